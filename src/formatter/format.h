@@ -1,0 +1,39 @@
+// The formatting engine: options in, bytes in, bytes out. Knows nothing of files or the
+// command line; the shell binds it to files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "keywords/dictionary.h"
+#include "platform/byte_stream.h"
+
+namespace kempt {
+
+/// The settings one file is formatted with.
+struct FormatOptions {
+  bool convertKeywords = true;   // write known words in their display form
+  bool structureBlocks = true;   // indent by the block structure
+  bool keepCompact = false;      // insert no blanks around symbols (-k)
+  bool commentColumnSet = false;  // -y was given
+  std::uint16_t commentColumn = 1;
+  std::uint8_t indentStep = 2;    // 0 to 10
+  std::uint8_t lineLength = 255;  // 40 to 255; below 255 lines are wrapped
+};
+
+/// 1 with the full line length, otherwise 3: format, wrap, format.
+int PassCount(const FormatOptions& options);
+
+/// Runs pass `passNumber` (1-based) of a file: passes 1 and 3 format, pass 2 wraps.
+/// Reads all of `source` and writes the pass's whole output to `sink`. Returns 0, or the
+/// status number of the read or write failure that ended the pass (the output is then
+/// incomplete and must be thrown away).
+std::uint16_t RunPass(int passNumber, ByteSource& source, ByteSink& sink,
+                      const FormatOptions& options, const KeywordDictionary& dictionary);
+
+/// Formats a text in memory with all the passes its options ask for.
+std::string FormatText(std::string_view text, const FormatOptions& options,
+                       const KeywordDictionary& dictionary);
+
+}  // namespace kempt
