@@ -18,14 +18,24 @@ enum class CaseMode : std::uint8_t { Lower = 0, AsListed = 1, Upper = 2 };
 /// Longest key the dictionary holds; longer words are never converted.
 inline constexpr std::size_t kMaxKeywordLength = 26;
 
+/// One known word. Both texts are held inline, so that a node needs no allocation of its own.
 struct KeywordNode {
-  std::string key;          // the word in upper case, 1 to 26 bytes
-  std::string displayForm;  // what is written for the word; same length and upper case as key
+  std::uint8_t length = 0;                   // 1 to 26
+  char key[kMaxKeywordLength] = {};          // the word in upper case
+  char displayForm[kMaxKeywordLength] = {};  // what is written for the word; same upper case
+
+  std::string_view Key() const { return {key, length}; }
+  std::string_view DisplayForm() const { return {displayForm, length}; }
 };
 
-/// Keys are kept by length, so that a lookup compares only keys of the right length.
+/// The known words, each key once. `nodes` keeps them in the order they were first added;
+/// `slots` is an open-addressing index over the upper-case keys, so that a lookup looks at
+/// one or two nodes instead of a whole list of keys of the same length.
 struct KeywordDictionary {
-  std::vector<KeywordNode> buckets[kMaxKeywordLength + 1];  // index 0 unused
+  std::vector<KeywordNode> nodes;
+  // Each slot is 0 (free) or the key's hash in the high 32 bits and node index + 1 in the
+  // low 32 bits. The size is 0 or a power of two, and at most half of the slots are used.
+  std::vector<std::uint64_t> slots;
 };
 
 /// The case modes and the own-words file, as the options give them.
@@ -53,8 +63,10 @@ std::uint8_t BuildDictionary(KeywordDictionary& dictionary, const DictionaryOpti
 /// Adds one word of 1 to 26 bytes; a repeated key only takes the new display form as given.
 void InsertKeyword(KeywordDictionary& dictionary, std::string_view word, CaseMode caseMode);
 
-/// Replaces `word` by the display form of `upperKey` when the dictionary knows it.
-/// `upperKey` must be UpperCase(word).
+/// Replaces `word` by the display form of `upperKey` when the dictionary knows it, and
+/// leaves it unchanged otherwise (always for keys of 0 or more than 26 bytes). `upperKey`
+/// must be UpperCase(word); the replacement then has the word's length, so it never
+/// allocates.
 void LookupKeyword(const KeywordDictionary& dictionary, std::string_view upperKey,
                    std::string& word);
 
@@ -62,7 +74,8 @@ void LookupKeyword(const KeywordDictionary& dictionary, std::string_view upperKe
 std::string UpperCase(std::string_view text);
 std::string LowerCase(std::string_view text);
 
-/// Upper-cases in place without allocating (the formatter's hot path).
+/// Writes UpperCase(text) into `out`; allocates only when `out` has too little capacity,
+/// so a caller that reuses one buffer upper-cases every word without allocating.
 void UpperCaseInto(std::string_view text, std::string& out);
 
 }  // namespace kempt

@@ -1,0 +1,165 @@
+#include "keywords/dictionary.h"
+
+#include <cstring>
+
+#include "keywords/keyword_tables.h"
+#include "keywords/next_word.h"
+#include "keywords/text_lines.h"
+
+namespace kempt {
+namespace {
+
+constexpr std::size_t kFirstSlotCount = 64;
+
+std::uint32_t HashKey(std::string_view key) {
+  std::uint32_t hash = 2166136261u;
+  for (char c : key) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+std::uint64_t MakeSlot(std::uint32_t hash, std::size_t nodeIndex) {
+  return (static_cast<std::uint64_t>(hash) << 32) | static_cast<std::uint32_t>(nodeIndex + 1);
+}
+
+std::size_t SlotNodeIndex(std::uint64_t slot) {
+  return static_cast<std::uint32_t>(slot) - std::size_t{1};
+}
+
+std::uint32_t SlotHash(std::uint64_t slot) {
+  return static_cast<std::uint32_t>(slot >> 32);
+}
+
+// Returns the node holding `upperKey`, or null. `upperKey` is 1 to 26 bytes.
+const KeywordNode* FindNode(const KeywordDictionary& dictionary, std::string_view upperKey,
+                            std::uint32_t hash) {
+  const std::vector<std::uint64_t>& slots = dictionary.slots;
+  if (slots.empty()) return nullptr;
+  std::size_t mask = slots.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    std::uint64_t slot = slots[i];
+    if (slot == 0) return nullptr;
+    if (SlotHash(slot) != hash) continue;
+    const KeywordNode& node = dictionary.nodes[SlotNodeIndex(slot)];
+    if (node.length == upperKey.size() &&
+        std::memcmp(node.key, upperKey.data(), upperKey.size()) == 0) {
+      return &node;
+    }
+  }
+}
+
+void PlaceSlot(std::vector<std::uint64_t>& slots, std::uint64_t slot) {
+  std::size_t mask = slots.size() - 1;
+  std::size_t i = SlotHash(slot) & mask;
+  while (slots[i] != 0) i = (i + 1) & mask;
+  slots[i] = slot;
+}
+
+// Keeps at most half of the slots in use, so that probe runs stay short.
+void ReserveSlotFor(KeywordDictionary& dictionary) {
+  std::size_t needed = (dictionary.nodes.size() + 1) * 2;
+  if (needed <= dictionary.slots.size()) return;
+  std::size_t count = dictionary.slots.empty() ? kFirstSlotCount : dictionary.slots.size();
+  while (count < needed) count *= 2;
+  std::vector<std::uint64_t> old(count, 0);
+  old.swap(dictionary.slots);
+  for (std::uint64_t slot : old) {
+    if (slot != 0) PlaceSlot(dictionary.slots, slot);
+  }
+}
+
+void LoadTable(KeywordDictionary& dictionary, const KeywordTable& table, CaseMode caseMode) {
+  for (std::string_view entry : table.entries) {
+    // An entry with digits gives the runs of letters around them: Bar3D gives Bar and D.
+    for (std::string_view word = NextWord(entry, SplitMode::ForKeywords); !word.empty();
+         word = NextWord(entry, SplitMode::ForKeywords)) {
+      InsertKeyword(dictionary, word, caseMode);
+    }
+  }
+}
+
+void LoadOwnWords(KeywordDictionary& dictionary, ByteSource& file) {
+  TextLineReader reader(file);
+  std::string line;
+  while (reader.ReadLine(line)) {
+    std::string_view rest = line;
+    for (std::string_view word = NextWord(rest, SplitMode::ForKeywords); !word.empty();
+         word = NextWord(rest, SplitMode::ForKeywords)) {
+      InsertKeyword(dictionary, word.substr(0, kMaxKeywordLength), CaseMode::AsListed);
+    }
+  }
+}
+
+}  // namespace
+
+std::uint8_t BuildDictionary(KeywordDictionary& dictionary, const DictionaryOptions& options,
+                             const OpenForReading& open) {
+  dictionary.nodes.clear();
+  dictionary.slots.clear();
+  if (options.convertKeywords) {
+    // Procedures come before functions: a later table overrides an earlier one.
+    LoadTable(dictionary, BuiltinProcedures(), options.procedureCase);
+    LoadTable(dictionary, BuiltinFunctions(), options.functionCase);
+    LoadTable(dictionary, ReservedWords(), options.reservedCase);
+    LoadTable(dictionary, BuiltinTypes(), options.typeCase);
+    LoadTable(dictionary, BuiltinVariables(), options.variableCase);
+  }
+  if (options.ownWordsFile.empty()) return 0;
+  // The own-words file is read also with conversion off, so that a bad name is reported.
+  std::uint16_t status = 0;
+  std::unique_ptr<ByteSource> file = open(options.ownWordsFile, &status);
+  if (file == nullptr) return static_cast<std::uint8_t>(status);
+  // A read failure ends the file like its end; the words taken so far stay.
+  LoadOwnWords(dictionary, *file);
+  return 0;
+}
+
+void InsertKeyword(KeywordDictionary& dictionary, std::string_view word, CaseMode caseMode) {
+  std::size_t length = word.size();
+  if (length == 0 || length > kMaxKeywordLength) return;
+  char key[kMaxKeywordLength];
+  for (std::size_t i = 0; i < length; ++i) {
+    char c = word[i];
+    key[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  }
+  std::string_view upperKey(key, length);
+  std::uint32_t hash = HashKey(upperKey);
+  if (const KeywordNode* found = FindNode(dictionary, upperKey, hash)) {
+    // A repeated key takes the new spelling as given; the case mode is not applied.
+    KeywordNode& node = dictionary.nodes[static_cast<std::size_t>(found - dictionary.nodes.data())];
+    std::memcpy(node.displayForm, word.data(), length);
+    return;
+  }
+  ReserveSlotFor(dictionary);
+  KeywordNode node;
+  node.length = static_cast<std::uint8_t>(length);
+  std::memcpy(node.key, key, length);
+  for (std::size_t i = 0; i < length; ++i) {
+    char c = word[i];
+    switch (caseMode) {
+      case CaseMode::Upper:
+        node.displayForm[i] = key[i];
+        break;
+      case CaseMode::Lower:
+        node.displayForm[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+        break;
+      default:
+        node.displayForm[i] = c;
+        break;
+    }
+  }
+  dictionary.nodes.push_back(node);
+  PlaceSlot(dictionary.slots, MakeSlot(hash, dictionary.nodes.size() - 1));
+}
+
+void LookupKeyword(const KeywordDictionary& dictionary, std::string_view upperKey,
+                   std::string& word) {
+  std::size_t length = upperKey.size();
+  if (length == 0 || length > kMaxKeywordLength) return;
+  const KeywordNode* node = FindNode(dictionary, upperKey, HashKey(upperKey));
+  if (node != nullptr) word.assign(node->displayForm, node->length);
+}
+
+}  // namespace kempt

@@ -1,0 +1,38 @@
+// The five built-in keyword tables: the words KEMPT knows without any input from the user.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace kempt {
+
+/// One built-in table, in table order, each entry exactly as stored.
+struct KeywordTable {
+  std::string_view name;                  // BuiltinProcedures, BuiltinFunctions, ...
+  std::size_t capacity = 0;               // the longest entry the table may hold
+  std::vector<std::string_view> entries;  // views into the embedded text; never change
+};
+
+const KeywordTable& BuiltinProcedures();
+const KeywordTable& BuiltinFunctions();
+const KeywordTable& ReservedWords();
+const KeywordTable& BuiltinTypes();
+const KeywordTable& BuiltinVariables();
+
+/// The tables in the order the dictionary loads them: procedures, functions, reserved
+/// words, types, variables and constants.
+std::array<const KeywordTable*, 5> TablesInLoadOrder();
+
+/// Number of entries of `table`.
+inline std::size_t TableSize(const KeywordTable& table) {
+  return table.entries.size();
+}
+
+/// Entry `index` of `table`, counted from 0; `index` must be below TableSize(table).
+inline std::string_view TableEntry(const KeywordTable& table, std::size_t index) {
+  return table.entries[index];
+}
+
+}  // namespace kempt
