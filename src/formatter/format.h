@@ -13,9 +13,9 @@ namespace kempt {
 
 /// The settings one file is formatted with.
 struct FormatOptions {
-  bool convertKeywords = true;   // write known words in their display form
-  bool structureBlocks = true;   // indent by the block structure
-  bool keepCompact = false;      // insert no blanks around symbols (-k)
+  bool convertKeywords = true;    // write known words in their display form
+  bool structureBlocks = true;    // indent by the block structure
+  bool keepCompact = false;       // insert no blanks around symbols (-k)
   bool commentColumnSet = false;  // -y was given
   std::uint16_t commentColumn = 1;
   std::uint8_t indentStep = 2;    // 0 to 10

@@ -1,0 +1,58 @@
+// The stack of open blocks that drives indentation, and the handling of words.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace kempt {
+
+struct FormatterState;
+
+/// What closes an open block. The upper-case closers are closed by the word that equals
+/// them; the lower-case markers (written with a final ';') only by explicit rules.
+enum class Closer : std::uint8_t {
+  End,        // "END": BEGIN, OBJECT, ASM, a CASE not directly inside a record
+  Until,      // "UNTIL": REPEAT
+  Then,       // "THEN": IF
+  Else,       // "ELSE": THEN
+  Do,         // "DO": WHILE
+  Rec,        // "rec;": RECORD
+  RecCase,    // "recca;": a CASE directly inside a record
+  UntilMark,  // "until;": UNTIL
+  ElseMark,   // "else;": ELSE
+  DoMark,     // "do;": DO
+  CaseLabel,  // "case:;": a ':' after a case label
+  BeginMark,  // "begin;": TYPE, CONST, VAR
+  LabelUses,  // "labus;": LABEL, USES
+};
+
+/// The closer as it is written in the block tables ("END", "rec;", ...).
+std::string_view CloserText(Closer closer);
+
+struct BlockEntry {
+  Closer closer = Closer::End;
+  std::uint8_t indent = 0;       // where the closing word goes; lines inside at indentStep + indent
+  bool lineBroken = false;       // a line has started since the block was opened
+  std::uint8_t alignColumn = 0;  // THEN, DO and until; entries: first column of the condition
+};
+
+inline constexpr int kMaxBlockDepth = 255;
+
+struct BlockStack {
+  BlockEntry entries[kMaxBlockDepth + 1];  // 1..blockDepth are open; entry 0 is never used
+  std::uint8_t blockDepth = 0;
+
+  BlockEntry& Top() { return entries[blockDepth]; }
+  const BlockEntry& Top() const { return entries[blockDepth]; }
+};
+
+/// Opens a block. A push onto a full stack is ignored and answers false.
+bool PushBlock(FormatterState& state, Closer closer, std::uint8_t indent);
+
+/// Converts the word in wordText and opens, closes or pops blocks for it.
+void HandleWord(FormatterState& state);
+
+/// Removes the statement-level markers that a ';' ends.
+void PopClosers(FormatterState& state);
+
+}  // namespace kempt

@@ -1,0 +1,37 @@
+#include "formatter/format.h"
+
+#include "formatter/format_pass.h"
+#include "formatter/formatter_state.h"
+#include "formatter/wrap_pass.h"
+
+namespace kempt {
+
+int PassCount(const FormatOptions& options) {
+  return options.lineLength == 255 ? 1 : 3;
+}
+
+std::uint16_t RunPass(int passNumber, ByteSource& source, ByteSink& sink,
+                      const FormatOptions& options, const KeywordDictionary& dictionary) {
+  FormatterState state(options, dictionary);
+  state.Bind(source, sink);
+  if (passNumber == 2) {
+    WrapPass(state);
+  } else {
+    FormatPass(state);
+  }
+  return state.Flush();
+}
+
+std::string FormatText(std::string_view text, const FormatOptions& options,
+                       const KeywordDictionary& dictionary) {
+  std::string current(text);
+  for (int pass = 1; pass <= PassCount(options); ++pass) {
+    MemorySource source(current);
+    MemorySink sink;
+    RunPass(pass, source, sink, options, dictionary);
+    current = sink.TakeText();
+  }
+  return current;
+}
+
+}  // namespace kempt

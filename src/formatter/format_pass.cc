@@ -1,0 +1,96 @@
+#include "formatter/format_pass.h"
+
+#include "formatter/block_stack.h"
+#include "formatter/formatter_state.h"
+#include "formatter/symbol_spacing.h"
+
+namespace kempt {
+namespace {
+
+// A run of code characters ends in front of these; letters start a word.
+bool IsWordRunStop(char c) {
+  return c == '\r' || c == '\n' || c == '\'' || c == ';' || c == '{' || IsIdentifierLetter(c);
+}
+
+// A run of string or comment text ends at a line end and at every character that can
+// close a string or comment.
+bool IsQuotedRunStop(char c) {
+  return c == '\r' || c == '\n' || c == '\'' || c == '"' || c == '*' || c == '}';
+}
+
+void StartPass(FormatterState& state) {
+  state.column = 0;
+  state.lineIndent = 0;
+  state.blocks.blockDepth = 0;
+  state.caseDepth = 0;
+  state.asmDepth = 0;
+  state.lexState = LexState::Code;
+  state.recentText.clear();
+  state.parenDepth = 0;
+  state.ReadChar();
+  // The first line's leading blanks are dropped: nothing puts a line break and an
+  // indentation in front of its first piece.
+  while (state.currentChar == ' ' || state.currentChar == '\t') {
+    state.lineIndent += state.currentChar == '\t' ? 8 : 1;
+    state.ReadChar();
+  }
+}
+
+void BeginPiece(FormatterState& state) {
+  if (state.lexState != LexState::Code) {
+    HandleQuotedChar(state, state.currentChar);
+    return;
+  }
+  state.charBeforeWord = state.previousChar;
+  while (IsIdentifierLetter(state.currentChar)) {
+    state.wordText += state.currentChar;
+    state.ReadChar();
+  }
+  if (state.wordText.empty()) {
+    HandleSymbol(state, state.currentChar);
+  } else {
+    HandleWord(state);
+    state.lineText = state.wordText;
+  }
+}
+
+void ContinuePiece(FormatterState& state) {
+  while (state.lexState == LexState::Code && !IsWordRunStop(state.currentChar) && !state.AtEnd()) {
+    HandleSymbol(state, state.currentChar);
+  }
+  if (state.lexState != LexState::Code) {
+    while (!IsQuotedRunStop(state.currentChar) && !state.AtEnd()) {
+      state.lineText += state.currentChar;
+      state.ReadChar();
+    }
+  }
+}
+
+}  // namespace
+
+void FormatPass(FormatterState& state) {
+  StartPass(state);
+  if (state.AtEnd()) {
+    // A text whose only character (after leading blanks) is its last byte: the loop
+    // below would never start, so write that character by itself.
+    if (state.CurrentCharFromSource()) {
+      state.lineText.clear();  // WritePiece adds the look-ahead character at the end
+      state.newLineDue = false;
+      state.WritePiece();
+    }
+    return;
+  }
+  while (!state.AtEnd()) {
+    state.lineText.clear();
+    state.wordText.clear();
+    state.newLineDue = false;
+    if (state.currentChar == '\n' || state.currentChar == '\r') state.StartLine();
+    if (state.currentChar != '\n' && state.currentChar != '\r') {
+      BeginPiece(state);
+      ContinuePiece(state);
+    }
+    state.WritePiece();
+  }
+}
+
+}  // namespace kempt

@@ -1,0 +1,132 @@
+#include "formatter/formatter_state.h"
+
+#include <algorithm>
+
+namespace kempt {
+namespace {
+
+constexpr std::size_t kInputBufferSize = 64 * 1024;
+constexpr std::size_t kOutputFlushSize = 64 * 1024;
+constexpr std::size_t kRecentTextKeep = 50;
+
+}  // namespace
+
+FormatterState::FormatterState(const FormatOptions& options, const KeywordDictionary& dict)
+    : convertKeywords(options.convertKeywords),
+      structureBlocks(options.structureBlocks),
+      keepCompact(options.keepCompact),
+      commentColumnSet(options.commentColumnSet),
+      commentColumn(options.commentColumn),
+      indentStep(options.indentStep),
+      lineLength(options.lineLength),
+      dictionary(dict),
+      inBuffer_(kInputBufferSize) {
+  outBuffer_.reserve(kOutputFlushSize + 512);
+}
+
+void FormatterState::Bind(ByteSource& source, ByteSink& sink) {
+  source_ = &source;
+  sink_ = &sink;
+  inPosition_ = 0;
+  inEnd_ = 0;
+  sourceExhausted_ = false;
+  readFromSource_ = false;
+  outBuffer_.clear();
+  ioError = 0;
+  currentChar = 0;
+  previousChar = 0;
+}
+
+bool FormatterState::Refill() {
+  if (sourceExhausted_ || ioError != 0) return false;
+  std::uint16_t error = 0;
+  std::size_t count = source_->Read(inBuffer_.data(), inBuffer_.size(), &error);
+  if (count == 0) {
+    sourceExhausted_ = true;
+    if (error != 0 && ioError == 0) ioError = error;
+    return false;
+  }
+  inPosition_ = 0;
+  inEnd_ = count;
+  return true;
+}
+
+void FormatterState::StartLine() {
+  lineIndent = 0;
+  newLineDue = true;
+  if (currentChar == '\r') ReadChar();
+  if (currentChar == '\n') ReadChar();
+  while (currentChar == ' ' || currentChar == '\t') {
+    lineIndent += currentChar == '\t' ? 8 : 1;
+    ReadChar();
+  }
+  // Entries opened since the last line start form the top of the stack: once a broken
+  // entry is met, all below it are broken too.
+  for (int i = blocks.blockDepth; i > 0 && !blocks.entries[i].lineBroken; --i) {
+    blocks.entries[i].lineBroken = true;
+  }
+  if (blocks.blockDepth > 0) {
+    const BlockEntry& top = blocks.Top();
+    if (top.closer == Closer::Then || top.closer == Closer::Do || top.closer == Closer::UntilMark) {
+      lineIndent = top.alignColumn;
+    } else {
+      lineIndent = static_cast<std::uint8_t>(indentStep + top.indent);
+    }
+  }
+  lineIndent = std::min<std::uint8_t>(lineIndent, lineLength / 2);
+  column = lineIndent;
+}
+
+void FormatterState::WritePiece() {
+  if (AtEnd()) lineText += currentChar;
+
+  // The prefix is written in front of lineText rather than into it, so that a long piece
+  // never has to be moved.
+  prefix_.clear();
+  if (newLineDue) prefix_ += "\r\n";
+  bool opensComment =
+      !lineText.empty() &&
+      (lineText[0] == '{' ||
+       (lineText[0] == '(' && (lineText.size() > 1 ? lineText[1] == '*' : currentChar == '*')));
+  if (commentColumnSet && opensComment) {
+    if (commentColumn > 1) prefix_.append(commentColumn - 1, ' ');
+  } else if (newLineDue) {
+    prefix_.append(lineIndent, ' ');
+  }
+
+  Emit(prefix_.data(), prefix_.size());
+  Emit(lineText.data(), lineText.size());
+  RememberWritten(prefix_.size());
+}
+
+void FormatterState::RememberWritten(std::size_t prefixLength) {
+  std::size_t pieceLength = prefixLength + lineText.size();
+  if (pieceLength >= kRecentTextKeep) {
+    recentText.assign(prefix_);
+    recentText += lineText;
+    return;
+  }
+  std::size_t keepOld = std::min(recentText.size(), kRecentTextKeep - pieceLength);
+  recentText.erase(0, recentText.size() - keepOld);
+  recentText += prefix_;
+  recentText += lineText;
+}
+
+void FormatterState::Emit(const char* data, std::size_t size) {
+  if (ioError != 0) return;
+  outBuffer_.append(data, size);
+  if (outBuffer_.size() >= kOutputFlushSize) Flush();
+}
+
+std::uint16_t FormatterState::Flush() {
+  if (ioError == 0 && !outBuffer_.empty()) {
+    std::uint16_t error = 0;
+    if (!sink_->Write(outBuffer_.data(), outBuffer_.size(), &error)) {
+      ioError = error != 0 ? error : 101;
+    }
+  }
+  outBuffer_.clear();
+  return ioError;
+}
+
+}  // namespace kempt

@@ -1,0 +1,120 @@
+// The state of one file being formatted, with the source reader and the line writer that
+// every pass uses.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formatter/block_stack.h"
+#include "formatter/format.h"
+#include "keywords/dictionary.h"
+#include "platform/byte_stream.h"
+
+namespace kempt {
+
+inline constexpr char kEndOfText = 0x1A;  // what the reader yields past the end
+
+/// The lexical state at the look-ahead position.
+enum class LexState : std::uint8_t {
+  Code = 0,
+  QuoteString = 1,
+  BraceComment = 2,
+  ParenStarComment = 3,
+  DoubleQuoteString = 4,
+};
+
+/// Everything the formatter knows about the text it is rewriting. Columns, indents and
+/// depths are 8-bit values, so sums and differences wrap modulo 256 on purpose.
+struct FormatterState {
+  FormatterState(const FormatOptions& options, const KeywordDictionary& dictionary);
+
+  // Options of this file, read-only during the passes.
+  bool convertKeywords;
+  bool structureBlocks;
+  bool keepCompact;
+  bool commentColumnSet;
+  std::uint16_t commentColumn;
+  std::uint8_t indentStep;
+  std::uint8_t lineLength;
+  const KeywordDictionary& dictionary;
+
+  std::string wordText;     // the word just scanned, then the text emitted for it
+  std::string upperWord;    // wordText in upper case, for the keyword tests
+  char charBeforeWord = 0;  // the source character in front of the word being handled
+  std::string lineText;     // the piece being assembled; may exceed 255 bytes, nothing is cut
+  std::string recentText;   // tail of the output of this pass: at least its last 50 bytes
+  char currentChar = 0;     // the look-ahead character
+  char previousChar = 0;    // the character read before currentChar
+  std::uint8_t column = 0;
+  std::uint8_t lineIndent = 0;
+  bool newLineDue = false;
+  BlockStack blocks;
+  LexState lexState = LexState::Code;
+  std::uint8_t caseDepth = 0;
+  std::uint8_t parenDepth = 0;
+  // Depth of the open ASM block's entry, 0 outside assembler code: inside it only the END
+  // that closes it touches the block stack.
+  std::uint8_t asmDepth = 0;
+
+  // The reader and writer. A read or write failure leaves its status number in ioError;
+  // from then on every read yields 0x1A, atEnd is true and nothing more is written.
+  std::uint16_t ioError = 0;
+
+  /// Binds the state to the input and output of one pass and rewinds the reader.
+  void Bind(ByteSource& source, ByteSink& sink);
+
+  /// Reads the next byte into currentChar (0x1A past the end or after a failure) and
+  /// counts it in column.
+  void ReadChar() {
+    previousChar = currentChar;
+    if (ioError == 0 && (inPosition_ < inEnd_ || Refill())) {
+      currentChar = inBuffer_[inPosition_++];
+      readFromSource_ = true;
+    } else {
+      currentChar = kEndOfText;
+      readFromSource_ = false;
+    }
+    ++column;
+  }
+
+  /// True when no byte of the source is left, when the next byte is 0x1A, or while a
+  /// failure is pending.
+  bool AtEnd() {
+    if (ioError != 0) return true;
+    if (inPosition_ >= inEnd_ && !Refill()) return true;
+    return inBuffer_[inPosition_] == kEndOfText;
+  }
+
+  /// Whether currentChar came from the source (false for the 0x1A of the end).
+  bool CurrentCharFromSource() const { return readFromSource_; }
+
+  /// Consumes the line end at currentChar and the next line's leading blanks and tabs, and
+  /// sets the new line's indentation from the top of the block stack.
+  void StartLine();
+
+  /// The one place that puts a line break and indentation in front of text: writes
+  /// lineText, with what must come before it, and updates recentText. A pass only inserts
+  /// blanks and line breaks and replaces leading blanks; it never removes a character.
+  void WritePiece();
+
+  /// Writes out what is still buffered; returns ioError.
+  std::uint16_t Flush();
+
+ private:
+  bool Refill();
+  void Emit(const char* data, std::size_t size);
+  void RememberWritten(std::size_t prefixLength);
+
+  ByteSource* source_ = nullptr;
+  ByteSink* sink_ = nullptr;
+  std::vector<char> inBuffer_;
+  std::size_t inPosition_ = 0;
+  std::size_t inEnd_ = 0;
+  bool sourceExhausted_ = false;
+  bool readFromSource_ = false;
+  std::string outBuffer_;
+  std::string prefix_;
+};
+
+}  // namespace kempt

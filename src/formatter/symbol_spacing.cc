@@ -1,0 +1,214 @@
+#include "formatter/symbol_spacing.h"
+
+#include "formatter/block_stack.h"
+#include "formatter/formatter_state.h"
+
+namespace kempt {
+namespace {
+
+bool IsLineEnd(char c) {
+  return c == '\r' || c == '\n';
+}
+
+/// The character in front of `ch` in the piece, or 0 when `ch` began the piece.
+char PreviousInPiece(const FormatterState& state) {
+  const std::string& text = state.lineText;
+  return text.size() > 1 ? text[text.size() - 2] : 0;
+}
+
+/// Puts a blank in front of the character just appended.
+void BlankBefore(FormatterState& state) {
+  char ch = state.lineText.back();
+  state.lineText.back() = ' ';
+  state.lineText += ch;
+  ++state.column;
+}
+
+void BlankAfter(FormatterState& state) {
+  state.lineText += ' ';
+  ++state.column;
+}
+
+bool IsIdentifierChar(char c) {
+  return IsIdentifierLetter(c) || IsDigit(c);
+}
+
+/// Whether the '^' just before the '[' at the end of the piece follows a pointer
+/// expression: ')', ']', '^' or the end of an identifier. Otherwise it is a control
+/// character literal (^[ is Esc) and must stay glued to its '['. Looks back across piece
+/// boundaries on the current output line.
+bool CaretIsPointer(const FormatterState& state) {
+  const std::string& piece = state.lineText;
+  const std::string& recent = state.recentText;
+  // Position 0 is the character before the '^'; counting back through the piece (less its
+  // "^[") and then the tail of what was written.
+  std::size_t inPiece = piece.size() - 2;
+  auto charAt = [&](std::size_t back) -> char {
+    if (back < inPiece) return piece[inPiece - 1 - back];
+    std::size_t r = back - inPiece;
+    if (r >= recent.size()) return 0;
+    char c = recent[recent.size() - 1 - r];
+    return IsLineEnd(c) ? 0 : c;
+  };
+  char before = charAt(0);
+  if (before == ')' || before == ']' || before == '^') return true;
+  if (!IsIdentifierChar(before)) return false;
+  std::size_t back = 0;
+  while (IsIdentifierChar(charAt(back + 1))) ++back;
+  char first = charAt(back);
+  char preceding = charAt(back + 1);
+  return IsIdentifierLetter(first) && preceding != '#' && preceding != '$' && preceding != '^';
+}
+
+void HandleColon(FormatterState& state) {
+  bool startsAssignment = state.currentChar == '=';
+  if (!state.keepCompact) {
+    char previous = PreviousInPiece(state);
+    if (startsAssignment && previous != 0 && previous != ' ') {
+      state.lineText.back() = ' ';
+      state.lineText += ":=";
+      ++state.column;
+      state.ReadChar();
+      if (state.currentChar != ' ') BlankAfter(state);
+    } else if (IsIdentifierLetter(state.currentChar) || IsDigit(state.currentChar)) {
+      BlankAfter(state);
+    }
+    while (state.currentChar == ' ') {
+      state.lineText += ' ';
+      state.ReadChar();
+    }
+  }
+  // A case label: the branch's continuation lines indent from its first statement.
+  if (state.caseDepth != 0 && !startsAssignment && !IsDigit(state.currentChar)) {
+    PushBlock(state, Closer::CaseLabel, state.keepCompact ? state.lineIndent : state.column);
+  }
+}
+
+void HandleOperator(FormatterState& state, char ch) {
+  char previous = PreviousInPiece(state);
+  char next = state.currentChar;
+  bool sign = ch == '+' || ch == '-';
+  bool afterExponentLetter = sign && (previous == 'e' || previous == 'E');
+  if (previous != 0 && previous != ' ' && previous != ':' && previous != '<' && previous != '=' &&
+      previous != '>' && !afterExponentLetter) {
+    BlankBefore(state);
+  }
+  if (!IsLineEnd(next) && next != ' ' && next != '<' && next != '=' && next != '>' &&
+      !(afterExponentLetter && IsDigit(next))) {
+    BlankAfter(state);
+  }
+}
+
+}  // namespace
+
+void HandleSymbol(FormatterState& state, char ch) {
+  state.lineText += ch;
+  state.ReadChar();
+  char next = state.currentChar;
+  bool spacing = !state.keepCompact;
+
+  switch (ch) {
+    case '\'':
+      state.lexState = LexState::QuoteString;
+      break;
+    case '"':
+      state.lexState = LexState::DoubleQuoteString;
+      break;
+    case '{':
+      state.lexState = LexState::BraceComment;
+      break;
+    case '(': {
+      char previous = PreviousInPiece(state);
+      if (spacing && previous != 0 && previous != ' ') BlankBefore(state);
+      if (next == '*') {
+        state.lexState = LexState::ParenStarComment;
+      } else {
+        ++state.parenDepth;
+      }
+      break;
+    }
+    case '[': {
+      char previous = PreviousInPiece(state);
+      if (spacing && previous != 0 && previous != ' ' &&
+          (previous != '^' || CaretIsPointer(state))) {
+        BlankBefore(state);
+      }
+      break;
+    }
+    case ']':
+      if (spacing && !IsLineEnd(next) && next != ' ' && next != ',' && next != '.' && next != ';' &&
+          next != '^') {
+        BlankAfter(state);
+      }
+      break;
+    case ')': {
+      // The ')' of a "*)" that ended a comment was never counted.
+      if (PreviousInPiece(state) != '*') --state.parenDepth;
+      if (spacing && !IsLineEnd(next) && next != ' ' && next != ',' && next != '.' && next != ':' &&
+          next != ';' && next != '^') {
+        BlankAfter(state);
+      }
+      break;
+    }
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '=':
+    case '<':
+    case '>':
+      if (spacing) HandleOperator(state, ch);
+      break;
+    case '.': {
+      char previous = PreviousInPiece(state);
+      if (spacing && (IsIdentifierLetter(previous) || previous == '^') &&
+          IsIdentifierLetter(next)) {
+        BlankAfter(state);
+      }
+      break;
+    }
+    case ';':
+      PopClosers(state);
+      if (spacing && !IsLineEnd(next) && next != ' ') BlankAfter(state);
+      break;
+    case ',':
+      if (spacing && !IsLineEnd(next) && next != ' ') BlankAfter(state);
+      break;
+    case ':':
+      HandleColon(state);
+      break;
+    default:
+      break;
+  }
+}
+
+void HandleQuotedChar(FormatterState& state, char ch) {
+  state.lineText += ch;
+  state.ReadChar();
+  switch (ch) {
+    case '\'':
+      if (state.lexState == LexState::QuoteString) state.lexState = LexState::Code;
+      break;
+    case '"':
+      if (state.lexState == LexState::DoubleQuoteString) state.lexState = LexState::Code;
+      break;
+    case '}':
+      if (state.lexState == LexState::BraceComment) {
+        state.lexState = LexState::Code;
+        char next = state.currentChar;
+        if (!state.keepCompact && next != '\r' && next != '\n' && next != ' ') {
+          BlankAfter(state);
+        }
+      }
+      break;
+    case '*':
+      if (state.currentChar == ')' && state.lexState == LexState::ParenStarComment) {
+        state.lexState = LexState::Code;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace kempt
