@@ -1,0 +1,136 @@
+// The line reader shared by option files and the own-words file.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "keywords/text_lines.h"
+#include "support/test_text.h"
+
+namespace kempt {
+namespace {
+
+using testing::Visible;
+
+// Hands out its text at most `chunk` bytes per read, then optionally fails.
+class ChunkedSource : public ByteSource {
+ public:
+  ChunkedSource(std::string text, std::size_t chunk, std::uint16_t failure = 0)
+      : text_(std::move(text)), chunk_(chunk), failure_(failure) {}
+  std::size_t Read(char* buffer, std::size_t capacity, std::uint16_t* error) override {
+    std::size_t count = std::min({capacity, chunk_, text_.size() - position_});
+    if (count == 0 && failure_ != 0) *error = failure_;
+    text_.copy(buffer, count, position_);
+    position_ += count;
+    return count;
+  }
+
+ private:
+  std::string text_;
+  std::size_t chunk_;
+  std::size_t position_ = 0;
+  std::uint16_t failure_;
+};
+
+std::vector<std::string> AllLines(TextLineReader& reader) {
+  std::vector<std::string> lines;
+  std::string line;
+  while (reader.ReadLine(line)) lines.push_back(line);
+  EXPECT_TRUE(line.empty());
+  EXPECT_TRUE(reader.AtEnd());
+  return lines;
+}
+
+std::string VisibleLines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += "[" + Visible(line) + "]";
+  return out;
+}
+
+struct LineCase {
+  std::string name;
+  std::string text;
+  std::vector<std::string> lines;
+};
+
+std::vector<LineCase> LineCases() {
+  std::string a300(300, 'a');
+  std::string a255(255, 'a');
+  std::string x4095(4095, 'x');
+  return {
+      {"empty file", "", {}},
+      {"last line without line end", "abc", {"abc"}},
+      {"CR LF", "abc\r\ndef\r\n", {"abc", "def"}},
+      {"CR alone", "abc\rdef\r", {"abc", "def"}},
+      {"empty lines", "\r\n\r\n", {"", ""}},
+      {"CR then CR LF", "\r\r\n", {"", ""}},
+      {"lone LF is a character", "a\nb\r\nc", {"a\nb", "c"}},
+      {"LF after CR LF starts a line", "abc\r\n\n", {"abc", "\n"}},
+      {"LF CR", "\n\r", {"\n"}},
+      {"LF-only file is one line", "one\ntwo\nthree\n", {"one\ntwo\nthree\n"}},
+      {"Ctrl-Z inside a line",
+       "abc\x1A"
+       "def\r\nghi",
+       {"abc"}},
+      {"Ctrl-Z after a line end", "abc\r\n\x1A\r\nxyz", {"abc"}},
+      {"Ctrl-Z first",
+       "\x1A"
+       "abc",
+       {}},
+      {"Ctrl-Z right after CR", "abc\r\x1A\n", {"abc"}},
+      {"long line is cut", a300 + "\r\nb", {a255, "b"}},
+      {"long line cut at Ctrl-Z", a300 + "\x1A" + "b", {a255}},
+      {"255 characters stay whole", a255 + "\r\n", {a255}},
+      {"256th character dropped", a255 + "z\r\n", {a255}},
+      {"line end across reads", x4095 + "\r\ny", {std::string(255, 'x'), "y"}},
+      {"NUL and high bytes are characters",
+       std::string("a\0b\xFF", 4),
+       {std::string("a\0b\xFF", 4)}},
+  };
+}
+
+TEST(TextLineReader, SplitsLinesWholeAndByteByByte) {
+  for (const LineCase& c : LineCases()) {
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(c.name + ", chunk " + std::to_string(chunk));
+      ChunkedSource source(c.text, chunk);
+      TextLineReader reader(source);
+      EXPECT_EQ(VisibleLines(AllLines(reader)), VisibleLines(c.lines));
+      EXPECT_EQ(reader.error(), 0);
+    }
+  }
+}
+
+TEST(TextLineReader, ReadErrorEndsTheFileAndIsKept) {
+  ChunkedSource source("abc\r\nde", 3, 100);
+  TextLineReader reader(source);
+  // The part of the line read before the failure counts as a last line.
+  EXPECT_EQ(VisibleLines(AllLines(reader)), VisibleLines({"abc", "de"}));
+  EXPECT_EQ(reader.error(), 100);
+
+  ChunkedSource failsAtOnce("", 1, 101);
+  TextLineReader early(failsAtOnce);
+  EXPECT_TRUE(early.AtEnd());
+  std::string line = "stale";
+  EXPECT_FALSE(early.ReadLine(line));
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(early.error(), 101);
+}
+
+TEST(TextLineReader, AtEndLooksAheadWithoutConsuming) {
+  MemorySource source("ab\r\ncd");
+  TextLineReader reader(source);
+  std::string line;
+  EXPECT_FALSE(reader.AtEnd());
+  EXPECT_FALSE(reader.AtEnd());
+  ASSERT_TRUE(reader.ReadLine(line));
+  EXPECT_EQ(line, "ab");
+  EXPECT_FALSE(reader.AtEnd());
+  ASSERT_TRUE(reader.ReadLine(line));
+  EXPECT_EQ(line, "cd");
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_FALSE(reader.ReadLine(line));
+}
+
+}  // namespace
+}  // namespace kempt
