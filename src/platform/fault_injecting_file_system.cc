@@ -1,0 +1,192 @@
+#include "platform/fault_injecting_file_system.h"
+
+namespace kempt {
+namespace {
+
+class FaultyInputFile : public InputFile {
+ public:
+  FaultyInputFile(FaultInjectingFileSystem& owner, std::string name,
+                  std::unique_ptr<InputFile> real)
+      : owner_(owner), name_(std::move(name)), real_(std::move(real)) {}
+
+  std::size_t Read(char* buffer, std::size_t capacity, std::uint16_t* error) override {
+    if (Status status = owner_.Fault(FileOperation::Read, name_)) {
+      owner_.Note("read " + name_ + " failed");
+      *error = status;
+      return 0;
+    }
+    return real_->Read(buffer, capacity, error);
+  }
+
+  unsigned Permissions() const override { return real_->Permissions(); }
+
+  Status Close() override {
+    if (closed_) return 0;
+    closed_ = true;
+    owner_.Note("close-input " + name_);
+    Status status = real_->Close();
+    Status fault = owner_.Fault(FileOperation::CloseInput, name_);
+    return fault != 0 ? fault : status;
+  }
+
+ private:
+  FaultInjectingFileSystem& owner_;
+  std::string name_;
+  std::unique_ptr<InputFile> real_;
+  bool closed_ = false;
+};
+
+class FaultyOutputFile : public OutputFile {
+ public:
+  FaultyOutputFile(FaultInjectingFileSystem& owner, std::string name,
+                   std::unique_ptr<OutputFile> real)
+      : owner_(owner), name_(std::move(name)), real_(std::move(real)) {}
+
+  bool Write(const char* data, std::size_t size, std::uint16_t* error) override {
+    if (Status status = owner_.Fault(FileOperation::Write, name_)) {
+      owner_.Note("write " + name_ + " failed");
+      *error = status;
+      return false;
+    }
+    return real_->Write(data, size, error);
+  }
+
+  Status Close() override {
+    if (closed_) return 0;
+    closed_ = true;
+    owner_.Note("close-output " + name_);
+    Status status = real_->Close();
+    Status fault = owner_.Fault(FileOperation::CloseOutput, name_);
+    return fault != 0 ? fault : status;
+  }
+
+ private:
+  FaultInjectingFileSystem& owner_;
+  std::string name_;
+  std::unique_ptr<OutputFile> real_;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+const char* FileOperationName(FileOperation operation) {
+  switch (operation) {
+    case FileOperation::Open:
+      return "open";
+    case FileOperation::Read:
+      return "read";
+    case FileOperation::CloseInput:
+      return "close-input";
+    case FileOperation::Create:
+      return "create";
+    case FileOperation::Write:
+      return "write";
+    case FileOperation::CloseOutput:
+      return "close-output";
+    case FileOperation::Delete:
+      return "delete";
+    case FileOperation::Rename:
+      return "rename";
+    case FileOperation::Stat:
+      return "stat";
+    case FileOperation::CurrentDirectory:
+      return "current-directory";
+    case FileOperation::ChangeDirectory:
+      return "change-directory";
+    case FileOperation::Search:
+      return "search";
+  }
+  return "?";
+}
+
+void FaultInjectingFileSystem::FailOn(FileOperation operation, std::string name, int occurrence,
+                                      Status status) {
+  rules_.push_back({operation, std::move(name), occurrence, status});
+}
+
+Status FaultInjectingFileSystem::Fault(FileOperation operation, std::string_view name) {
+  int calls = 0;
+  for (Count& count : counts_) {
+    if (count.operation == operation && count.name == name) calls = ++count.calls;
+  }
+  if (calls == 0) {
+    counts_.push_back({operation, std::string(name), 1});
+    calls = 1;
+  }
+  for (const Rule& rule : rules_) {
+    if (rule.operation == operation && rule.name == name &&
+        (rule.occurrence == 0 || rule.occurrence == calls)) {
+      return rule.status;
+    }
+  }
+  return 0;
+}
+
+std::unique_ptr<InputFile> FaultInjectingFileSystem::OpenForReading(std::string_view name,
+                                                                    Status* status) {
+  std::string fileName(name);
+  Note("open " + fileName);
+  if (Status fault = Fault(FileOperation::Open, name)) {
+    *status = fault;
+    return nullptr;
+  }
+  std::unique_ptr<InputFile> real = real_.OpenForReading(name, status);
+  if (!real) return nullptr;
+  return std::make_unique<FaultyInputFile>(*this, std::move(fileName), std::move(real));
+}
+
+std::unique_ptr<OutputFile> FaultInjectingFileSystem::CreateExclusive(std::string_view name,
+                                                                      unsigned permissions,
+                                                                      Status* status) {
+  std::string fileName(name);
+  Note("create " + fileName);
+  if (Status fault = Fault(FileOperation::Create, name)) {
+    *status = fault;
+    return nullptr;
+  }
+  std::unique_ptr<OutputFile> real = real_.CreateExclusive(name, permissions, status);
+  if (!real) return nullptr;
+  return std::make_unique<FaultyOutputFile>(*this, std::move(fileName), std::move(real));
+}
+
+Status FaultInjectingFileSystem::Delete(std::string_view name) {
+  Note("delete " + std::string(name));
+  if (Status fault = Fault(FileOperation::Delete, name)) return fault;
+  return real_.Delete(name);
+}
+
+Status FaultInjectingFileSystem::Rename(std::string_view from, std::string_view to) {
+  Note("rename " + std::string(from) + " " + std::string(to));
+  if (Status fault = Fault(FileOperation::Rename, from)) return fault;
+  return real_.Rename(from, to);
+}
+
+Status FaultInjectingFileSystem::Stat(std::string_view name, FileInfo* info) {
+  Note("stat " + std::string(name));
+  if (Status fault = Fault(FileOperation::Stat, name)) return fault;
+  return real_.Stat(name, info);
+}
+
+Status FaultInjectingFileSystem::CurrentDirectory(std::string* directory) {
+  Note("current-directory");
+  if (Status fault = Fault(FileOperation::CurrentDirectory, "")) return fault;
+  return real_.CurrentDirectory(directory);
+}
+
+Status FaultInjectingFileSystem::ChangeDirectory(std::string_view directory) {
+  Note("change-directory " + std::string(directory));
+  if (Status fault = Fault(FileOperation::ChangeDirectory, directory)) return fault;
+  return real_.ChangeDirectory(directory);
+}
+
+Status FaultInjectingFileSystem::Search(std::string_view pattern,
+                                        std::vector<DirectoryEntry>* matches) {
+  Note("search " + std::string(pattern));
+  if (Status fault = Fault(FileOperation::Search, pattern)) {
+    matches->clear();
+    return fault;
+  }
+  return real_.Search(pattern, matches);
+}
+
+}  // namespace kempt

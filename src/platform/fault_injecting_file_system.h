@@ -1,0 +1,78 @@
+// A file layer for tests: passes every operation to a real one, except the chosen ones,
+// which fail with a chosen status number, and keeps a log of what was asked for.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace kempt {
+
+enum class FileOperation {
+  Open,
+  Read,
+  CloseInput,
+  Create,
+  Write,
+  CloseOutput,
+  Delete,
+  Rename,  // matched by the name renamed from
+  Stat,
+  CurrentDirectory,
+  ChangeDirectory,
+  Search,  // matched by the pattern
+};
+
+/// "open", "read", "close-input", ... as they appear in the log.
+const char* FileOperationName(FileOperation operation);
+
+class FaultInjectingFileSystem : public FileSystem {
+ public:
+  explicit FaultInjectingFileSystem(FileSystem& real) : real_(real) {}
+
+  /// Makes the `occurrence`-th call (counted from 1) of `operation` on `name` fail with
+  /// `status`; occurrence 0 makes every such call fail. A failed call does nothing, except
+  /// that a failed close still releases the file. Reads, writes and closes count per name
+  /// of the file they work on; CurrentDirectory has the name "".
+  void FailOn(FileOperation operation, std::string name, int occurrence, Status status);
+
+  /// One line per call, "<operation> <name>" ("rename A B" for a rename), in call order.
+  /// Reads and writes are not logged, only their failures ("read A failed").
+  const std::vector<std::string>& log() const { return log_; }
+
+  std::unique_ptr<InputFile> OpenForReading(std::string_view name, Status* status) override;
+  std::unique_ptr<OutputFile> CreateExclusive(std::string_view name, unsigned permissions,
+                                              Status* status) override;
+  Status Delete(std::string_view name) override;
+  Status Rename(std::string_view from, std::string_view to) override;
+  Status Stat(std::string_view name, FileInfo* info) override;
+  Status CurrentDirectory(std::string* directory) override;
+  Status ChangeDirectory(std::string_view directory) override;
+  Status Search(std::string_view pattern, std::vector<DirectoryEntry>* matches) override;
+  ClockTime TimeOfDay() override { return real_.TimeOfDay(); }
+
+  /// The status to fail this call with, or 0; counts the call. Used by the file wrappers.
+  Status Fault(FileOperation operation, std::string_view name);
+  void Note(std::string line) { log_.push_back(std::move(line)); }
+
+ private:
+  struct Rule {
+    FileOperation operation;
+    std::string name;
+    int occurrence;
+    Status status;
+  };
+  struct Count {
+    FileOperation operation;
+    std::string name;
+    int calls;
+  };
+
+  FileSystem& real_;
+  std::vector<Rule> rules_;
+  std::vector<Count> counts_;
+  std::vector<std::string> log_;
+};
+
+}  // namespace kempt

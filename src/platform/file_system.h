@@ -1,0 +1,91 @@
+// The services the shell needs from the operating system: files, directories and the
+// clock. Every operation answers with a status number (file_status.h) and never stops the
+// program; the caller decides when to look. The POSIX implementation is posix_file_system.h,
+// the test double that makes chosen operations fail is fault_injecting_file_system.h.
+//
+// Names given to OpenForReading and ChangeDirectory are found without regard to ASCII letter
+// case, as on DOS: an exact match first, else a name that differs only in case. The other
+// operations take names exactly as given (they work on names the directory search returned
+// or names derived from them).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/byte_stream.h"
+#include "platform/file_status.h"
+
+namespace kempt {
+
+/// A file open for reading. Destroying it closes it and ignores any error.
+class InputFile : public ByteSource {
+ public:
+  /// The permission bits of the open file (the low 12 bits of its mode).
+  virtual unsigned Permissions() const = 0;
+  virtual Status Close() = 0;
+};
+
+/// A file open for writing; writes may be buffered until Close, which reports the failure
+/// of the last flush. Destroying it closes it and ignores any error.
+class OutputFile : public ByteSink {
+ public:
+  virtual Status Close() = 0;
+};
+
+struct DirectoryEntry {
+  std::string name;  // as the directory holds it, no directory part
+  std::int64_t size = 0;
+};
+
+struct FileInfo {
+  std::int64_t size = 0;
+  unsigned permissions = 0;
+};
+
+/// The local time of day.
+struct ClockTime {
+  int hours = 0;
+  int minutes = 0;
+  int seconds = 0;
+  int hundredths = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  /// Opens a file for reading; a directory gives kAccessDenied. On failure returns null and
+  /// sets *status.
+  virtual std::unique_ptr<InputFile> OpenForReading(std::string_view name, Status* status) = 0;
+
+  /// Creates a new file that must not exist yet (an existing file or symbolic link of that
+  /// name gives kAccessDenied; nothing is ever written through it), with the given
+  /// permission bits. On failure returns null and sets *status.
+  virtual std::unique_ptr<OutputFile> CreateExclusive(std::string_view name, unsigned permissions,
+                                                      Status* status) = 0;
+
+  /// Removes a file (a symbolic link itself, never its target).
+  virtual Status Delete(std::string_view name) = 0;
+
+  /// Renames a file. Never replaces: renaming onto an existing name gives kAccessDenied.
+  virtual Status Rename(std::string_view from, std::string_view to) = 0;
+
+  virtual Status Stat(std::string_view name, FileInfo* info) = 0;
+
+  virtual Status CurrentDirectory(std::string* directory) = 0;
+  virtual Status ChangeDirectory(std::string_view directory) = 0;
+
+  /// Finds the entries of the current directory whose names match the wildcard `pattern`
+  /// (see MatchesPattern), directories included, "." and ".." never. They come in
+  /// descending byte order of their upper-case names (ties in descending byte order of the
+  /// names themselves), so that a caller that reverses them works in ascending order.
+  /// Finding nothing is no failure: the list is empty and the status 0.
+  virtual Status Search(std::string_view pattern, std::vector<DirectoryEntry>* matches) = 0;
+
+  virtual ClockTime TimeOfDay() = 0;
+};
+
+}  // namespace kempt

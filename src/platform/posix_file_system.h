@@ -1,0 +1,32 @@
+// The file layer on a POSIX host.
+#pragma once
+
+#include "platform/file_system.h"
+
+namespace kempt {
+
+class PosixFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<InputFile> OpenForReading(std::string_view name, Status* status) override;
+  std::unique_ptr<OutputFile> CreateExclusive(std::string_view name, unsigned permissions,
+                                              Status* status) override;
+  Status Delete(std::string_view name) override;
+  Status Rename(std::string_view from, std::string_view to) override;
+  Status Stat(std::string_view name, FileInfo* info) override;
+  Status CurrentDirectory(std::string* directory) override;
+  Status ChangeDirectory(std::string_view directory) override;
+  Status Search(std::string_view pattern, std::vector<DirectoryEntry>* matches) override;
+  ClockTime TimeOfDay() override;
+};
+
+/// The status number for the errno of a failed operation on a name. A missing file is
+/// kFileNotFound; when a directory on the way to it is missing, kPathNotFound.
+Status StatusForErrno(int error);
+
+/// `path` with each component that does not exist under its own name replaced by the first
+/// entry (in byte order) of its directory whose name differs from it only in ASCII letter
+/// case. Components that match nothing are kept, so that opening the result fails as the
+/// original would.
+std::string ResolveLetterCase(std::string_view path);
+
+}  // namespace kempt

@@ -1,0 +1,47 @@
+#include "shell/exit_cleanup.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace kempt {
+namespace {
+
+bool cleanupInstalled = false;
+bool cleanupDone = false;
+
+void RunExitCleanup() {
+  ExitCleanup();
+}
+
+}  // namespace
+
+ExitState& CurrentExitState() {
+  static ExitState state;
+  return state;
+}
+
+void InstallExitCleanup(FileSystem& files) {
+  CurrentExitState().files = &files;
+  if (!cleanupInstalled) {
+    cleanupInstalled = true;
+    std::atexit(RunExitCleanup);
+  }
+}
+
+void ExitCleanup() {
+  if (cleanupDone) return;
+  cleanupDone = true;
+  ExitState& state = CurrentExitState();
+  if (state.files == nullptr) return;
+  // The temporary file lies in the source directory, which is still the current one.
+  if (!state.temporaryLeft.empty()) state.files->Delete(state.temporaryLeft);
+  state.temporaryLeft.clear();
+  if (!state.savedDirectory.empty()) state.files->ChangeDirectory(state.savedDirectory);
+  std::fflush(stdout);
+}
+
+void StopProgram(int exitStatus) {
+  std::exit(exitStatus);
+}
+
+}  // namespace kempt

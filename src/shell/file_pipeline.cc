@@ -1,0 +1,73 @@
+#include "shell/file_pipeline.h"
+
+#include <memory>
+#include <new>
+
+#include "platform/dos_names.h"
+
+namespace kempt {
+namespace {
+
+constexpr std::string_view kTemporaryName = "KEMPT.$$$";
+constexpr std::string_view kOtherTemporaryName = "KEMPT.$$1";
+
+Status RunOnePass(int passNumber, InputFile& source, OutputFile& output,
+                  const FormatOptions& options, const KeywordDictionary& dictionary) {
+  try {
+    return RunPass(passNumber, source, output, options, dictionary);
+  } catch (const std::bad_alloc&) {
+    return kHeapOverflow;
+  }
+}
+
+}  // namespace
+
+std::string BackupNameFor(std::string_view sourceName) {
+  std::size_t dot = sourceName.rfind('.');
+  return std::string(sourceName.substr(0, dot)) + ".BAK";
+}
+
+std::string TemporaryNameFor(std::string_view sourceName) {
+  return std::string(SameNameIgnoringCase(sourceName, kTemporaryName) ? kOtherTemporaryName
+                                                                      : kTemporaryName);
+}
+
+Status FormatFile(FileSystem& files, std::string_view sourceName, const FormatOptions& options,
+                  const KeywordDictionary& dictionary, std::string* temporaryLeft) {
+  const std::string source(sourceName);
+  const std::string backup = BackupNameFor(source);
+  const std::string temporary = TemporaryNameFor(source);
+  temporaryLeft->clear();
+
+  int passCount = PassCount(options);
+  for (int passNumber = 1; passNumber <= passCount; ++passNumber) {
+    Status status = 0;
+    std::unique_ptr<InputFile> input = files.OpenForReading(source, &status);
+    if (status != 0) return status;
+
+    files.Delete(temporary);  // a stale one, or whatever else holds the name
+    std::unique_ptr<OutputFile> output =
+        files.CreateExclusive(temporary, input->Permissions(), &status);
+    if (status != 0) return status;
+    *temporaryLeft = temporary;
+
+    if ((status = RunOnePass(passNumber, *input, *output, options, dictionary)) != 0) {
+      return status;
+    }
+    if ((status = output->Close()) != 0) return status;
+    if ((status = input->Close()) != 0) return status;
+
+    if (passNumber == 1) {
+      files.Delete(backup);  // a missing old backup is normal
+      status = files.Rename(source, backup);
+    } else {
+      status = files.Delete(source);  // the previous pass's output
+    }
+    if (status != 0) return status;
+    if ((status = files.Rename(temporary, source)) != 0) return status;
+    temporaryLeft->clear();
+  }
+  return 0;
+}
+
+}  // namespace kempt

@@ -1,0 +1,136 @@
+#include "shell/messages.h"
+
+#include "shell/console.h"
+#include "shell/exit_cleanup.h"
+
+namespace kempt {
+
+std::uint16_t lastIoError = 0;
+std::int16_t dosError = 0;
+
+namespace {
+
+Status pendingIoStatus = 0;
+
+constexpr const char* kUsageText =
+    "Usage: KEMPT [options] source[.PAS]\n"
+    "options:\n"
+    "-a       : about KEMPT\n"
+    "-b:<f|p|r|t|v> : (one of them) show builtin\n"
+    "           functions or procedures or reserved words or types or variables\n"
+    "-c:file  : get options from a file, separators are <CrLf(EoLn), ,EoF>\n"
+    "           all options are allowed except -a, -b:<f|p|r|t|v> and -c:file\n"
+    "-d:n     : n=depth of loops, default=2, max=10, n=0 => no structuring loops\n"
+    "-f:<u|l> : builtin functions in upper or lower case, default is mixed case\n"
+    "-k       : keep source compact\n"
+    "-o:file  : file=collection of own words, length of words 1-26 character(s)\n"
+    "           contents of line from # ignored, builtin words will be overwritten\n"
+    "-p:<u|l> : builtin procedures in upper or lower case, default is mixed case\n"
+    "-r:<u|l> : reserved words in upper or lower case, default is mixed case\n"
+    "-s:m     : m=length of line in the source, default(max)=255, min=40\n"
+    "-t:<u|l> : builtin types in upper or lower case, default is mixed case\n"
+    "-v:<u|l> : builtin variables, constants in upper or lower case, def. is mixed\n"
+    "-w       : no converting builtin keywords\n"
+    "-y:z     : z=position of lines beginning with { or (*, default is structured\n";
+
+std::string IoErrorText(std::uint16_t number) {
+  switch (number) {
+    case 2:
+      return "File not found";
+    case 3:
+      return "Path not found";
+    case 5:
+      return "File access denied";
+    case 100:
+      return "Disk read error";
+    case 101:
+      return "Disk write error";
+    case 150:
+      return "Disk is write-protected";
+    case 152:
+      return "Drive not ready";
+    case 203:
+      return "Heap overflow error";
+    default:
+      return "IO Error Code " + std::to_string(number);
+  }
+}
+
+std::string DosErrorText(std::int16_t number) {
+  switch (number) {
+    case 2:
+      return "File not found";
+    case 3:
+      return "Path not found";
+    case 8:
+      return "Not enough memory";
+    case 100:
+      return "Disk read error";
+    case 150:
+      return "Disk is write-protected";
+    case 152:
+      return "Disk not ready";
+    case 203:
+      return "Heap overflow error";
+    default:
+      return "DOS Error Code " + std::to_string(number);
+  }
+}
+
+}  // namespace
+
+std::string ReportText(MessageKind kind, std::uint16_t ioError, std::int16_t dosErrorWord) {
+  switch (kind) {
+    case MessageKind::PendingError:
+      if (ioError != 0) return "\n" + IoErrorText(ioError) + "\n";
+      if (dosErrorWord > 0) return "\n" + DosErrorText(dosErrorWord) + "\n";
+      return "";
+    case MessageKind::Usage:
+    case MessageKind::UsageForMissingSource:
+      return std::string("\n") + kUsageText;
+    case MessageKind::BadOption:
+      return "\nBad option!\nKEMPT -h for help\n";
+    case MessageKind::BadInput:
+      return "\nBad input!\nNo .BAK, .COM, .DLL, .EXE, .OBJ, .RES, .TPP, .TPU or .TPW files!\n";
+    case MessageKind::NotAllowedInOptionFile:
+      return "\nNot allowed option in the config file!\nKEMPT -h for help\n";
+  }
+  return "";
+}
+
+int ExitStatusFor(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::Usage:
+      return 0;
+    case MessageKind::BadOption:
+    case MessageKind::NotAllowedInOptionFile:
+    case MessageKind::UsageForMissingSource:
+      return 2;
+    case MessageKind::PendingError:
+    case MessageKind::BadInput:
+      return 1;
+  }
+  return 1;
+}
+
+void ReportAndStop(MessageKind kind) {
+  std::string text = ReportText(kind, lastIoError, dosError);
+  if (text.empty()) return;
+  WriteConsole(text);
+  StopProgram(ExitStatusFor(kind));
+}
+
+void LeaveIoStatusPending(Status status) {
+  if (pendingIoStatus == 0) pendingIoStatus = status;
+}
+
+void CheckIoResult(Status status) {
+  if (pendingIoStatus != 0) {
+    status = pendingIoStatus;
+    pendingIoStatus = 0;
+  }
+  lastIoError = status;
+  if (status != 0) ReportAndStop(MessageKind::PendingError);
+}
+
+}  // namespace kempt

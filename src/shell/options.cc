@@ -1,0 +1,224 @@
+#include "shell/options.h"
+
+#include <memory>
+
+#include "keywords/listings.h"
+#include "keywords/next_word.h"
+#include "keywords/text_lines.h"
+#include "platform/dos_names.h"
+#include "shell/console.h"
+#include "shell/messages.h"
+
+namespace kempt {
+namespace {
+
+constexpr const char* kAboutText =
+    "Use it only on your own risk!\n"
+    "\n"
+    "KEMPT 1.01 recognizes following builtin keywords:\n"
+    "  739 functions\n"
+    "  197 procedures\n"
+    "   62 reserved words\n"
+    "   94 types\n"
+    "  409 variables and constants\n";
+
+// A value that still fits when the number is taken whole; the checked ranges are far below.
+constexpr int kNumberLimit = 1 << 20;
+
+char UpperLetter(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool MayStartArgument(char c) {
+  return c == '!' || c == '*' || c == '-' || (c >= '0' && c <= '9') || c == '?' ||
+         (c >= 'A' && c <= 'Z') || c == '[' || c == ']' || c == '_' || (c >= 'a' && c <= 'z');
+}
+
+[[noreturn]] void RefuseOption() {
+  ReportAndStop(MessageKind::BadOption);
+  __builtin_unreachable();
+}
+
+// The value of a colon option whose whole length lies within [minLength, maxLength].
+std::string_view ColonValue(std::string_view argument, std::size_t minLength,
+                            std::size_t maxLength) {
+  if (argument.size() < minLength || argument.size() > maxLength || argument[2] != ':') {
+    RefuseOption();
+  }
+  return argument.substr(3);
+}
+
+int NumberInRange(std::string_view value, int low, int high) {
+  int number = 0;
+  if (!ParsePascalInteger(value, &number) || number < low || number > high) RefuseOption();
+  return number;
+}
+
+CaseMode CaseValue(std::string_view argument) {
+  std::string_view value = ColonValue(argument, 4, 4);
+  switch (UpperLetter(value[0])) {
+    case 'U':
+      return CaseMode::Upper;
+    case 'L':
+      return CaseMode::Lower;
+    default:
+      RefuseOption();
+  }
+}
+
+void RequireLength(std::string_view argument, std::size_t length) {
+  if (argument.size() != length) RefuseOption();
+}
+
+void ReadOptionFile(Options& options, FileSystem& files) {
+  Status status = 0;
+  std::unique_ptr<InputFile> file = files.OpenForReading(HostPath(options.optionFileName), &status);
+  CheckIoResult(status);
+  TextLineReader reader(*file);
+  std::string line;
+  while (reader.ReadLine(line)) {
+    std::string_view rest = line;
+    for (std::string_view word = NextWord(rest, SplitMode::ForOptions); !word.empty();
+         word = NextWord(rest, SplitMode::ForOptions)) {
+      if (word.size() >= 2 && word[0] == '-') {
+        char letter = UpperLetter(word[1]);
+        if (letter == 'A' || letter == 'B' || letter == 'C') {
+          ReportAndStop(MessageKind::NotAllowedInOptionFile);
+        }
+      }
+      ProcessOption(word, options, files);
+    }
+  }
+  // A failed read ends this file like its end would; the failure is reported later.
+  if (reader.error() != 0) LeaveIoStatusPending(reader.error());
+  file->Close();
+}
+
+void ApplyOption(std::string_view argument, Options& options, FileSystem& files) {
+  if (argument.size() < 2) RefuseOption();
+  switch (UpperLetter(argument[1])) {
+    case 'A':
+      RequireLength(argument, 2);
+      WriteConsoleLine("");
+      WriteConsole(kAboutText);
+      options.stopAfterOptions = true;
+      return;
+    case 'B': {
+      std::string_view value = ColonValue(argument, 4, 4);
+      const KeywordTable* table = ListingTableForLetter(value[0]);
+      if (table == nullptr) RefuseOption();
+      WriteConsole(ListKeywords(*table));
+      WriteConsoleLine("");
+      options.stopAfterOptions = true;
+      return;
+    }
+    case 'C':
+      options.optionFileName = ColonValue(argument, 4, std::string_view::npos);
+      ReadOptionFile(options, files);
+      return;
+    case 'D': {
+      int step = NumberInRange(ColonValue(argument, 4, 5), 0, Options::maxIndentStep);
+      options.indentStep = static_cast<std::uint8_t>(step);
+      if (step == 0) options.structureBlocks = false;
+      return;
+    }
+    case 'F':
+      options.functionCase = CaseValue(argument);
+      return;
+    case 'H':
+      RequireLength(argument, 2);
+      ReportAndStop(MessageKind::Usage);
+      return;
+    case 'K':
+      RequireLength(argument, 2);
+      options.keepCompact = true;
+      return;
+    case 'O':
+      options.ownWordsFile = ColonValue(argument, 4, std::string_view::npos);
+      return;
+    case 'P':
+      options.procedureCase = CaseValue(argument);
+      return;
+    case 'R':
+      options.reservedCase = CaseValue(argument);
+      return;
+    case 'S':
+      options.lineLength = static_cast<std::uint8_t>(
+          NumberInRange(ColonValue(argument, 4, 6), Options::minLineLength, options.lineLength));
+      return;
+    case 'T':
+      options.typeCase = CaseValue(argument);
+      return;
+    case 'V':
+      options.variableCase = CaseValue(argument);
+      return;
+    case 'W':
+      RequireLength(argument, 2);
+      options.convertKeywords = false;
+      return;
+    case 'Y':
+      options.commentColumn =
+          static_cast<std::uint16_t>(NumberInRange(ColonValue(argument, 4, 6), 1, 255));
+      options.commentColumnSet = true;
+      return;
+    default:
+      RefuseOption();
+  }
+}
+
+}  // namespace
+
+bool ParsePascalInteger(std::string_view text, int* value) {
+  bool negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  int base = 10;
+  if (!text.empty() && text[0] == '$') {
+    base = 16;
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return false;
+  int number = 0;
+  for (char c : text) {
+    int digit;
+    char upper = UpperLetter(c);
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (base == 16 && upper >= 'A' && upper <= 'F') {
+      digit = upper - 'A' + 10;
+    } else {
+      return false;
+    }
+    number = number * base + digit;
+    if (number > kNumberLimit) return false;
+  }
+  *value = negative ? -number : number;
+  return true;
+}
+
+void ProcessOption(std::string_view argument, Options& options, FileSystem& files) {
+  if (argument.empty() || !MayStartArgument(argument[0])) RefuseOption();
+  if (argument[0] == '-') {
+    ApplyOption(argument, options, files);
+    return;
+  }
+  if (!options.sourceSpec.empty()) RefuseOption();
+  options.sourceSpec = argument;
+}
+
+void ReadCommandLine(const std::vector<std::string>& arguments, Options& options,
+                     FileSystem& files) {
+  if (arguments.empty()) ReportAndStop(MessageKind::UsageForMissingSource);
+  if (arguments[0] == "?") ReportAndStop(MessageKind::Usage);
+  options.sourceSpec.clear();
+  for (const std::string& argument : arguments) ProcessOption(argument, options, files);
+  if (options.stopAfterOptions) return;
+  if (options.sourceSpec.empty()) ReportAndStop(MessageKind::UsageForMissingSource);
+  if (options.commentColumnSet && options.lineLength < options.commentColumn) {
+    ReportAndStop(MessageKind::BadOption);
+  }
+}
+
+}  // namespace kempt

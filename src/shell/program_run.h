@@ -1,0 +1,23 @@
+// One invocation of KEMPT, from the banner to the report of the last file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace kempt {
+
+/// Runs the program on `arguments` (without the program name) and ends it: every end,
+/// normal or not, goes through StopProgram with the exit handler.
+[[noreturn]] void RunProgram(const std::vector<std::string>& arguments, FileSystem& files);
+
+/// The time of day in seconds since midnight, to the hundredth.
+double TimeOfDaySeconds(FileSystem& files);
+
+/// "  (from 5120 Bytes to 4987 Bytes in 0.4 seconds)": the seconds to the nearest tenth,
+/// right-aligned in at least three characters.
+std::string ReportLine(std::int64_t sizeBefore, std::int64_t sizeAfter, double seconds);
+
+}  // namespace kempt
