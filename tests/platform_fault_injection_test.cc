@@ -1,0 +1,70 @@
+#include "platform/fault_injecting_file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/posix_file_system.h"
+#include "support/shell_harness.h"
+
+namespace kempt {
+namespace {
+
+TEST(FaultInjectingFileSystem, FailsTheChosenCallOfTheChosenNameOnly) {
+  testing::ScratchDirectory dir;
+  dir.Write("a", "text");
+  PosixFileSystem real;
+  FaultInjectingFileSystem files(real);
+  files.FailOn(FileOperation::Open, dir.PathOf("a"), 2, 77);
+  files.FailOn(FileOperation::Rename, dir.PathOf("a"), 0, 5);
+
+  Status status = 0;
+  EXPECT_NE(files.OpenForReading(dir.PathOf("a"), &status), nullptr);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(files.OpenForReading(dir.PathOf("a"), &status), nullptr);
+  EXPECT_EQ(status, 77);
+  status = 0;
+  EXPECT_NE(files.OpenForReading(dir.PathOf("a"), &status), nullptr);
+  EXPECT_EQ(status, 0);
+
+  // A failed rename does nothing, every time.
+  EXPECT_EQ(files.Rename(dir.PathOf("a"), dir.PathOf("b")), 5);
+  EXPECT_EQ(files.Rename(dir.PathOf("a"), dir.PathOf("b")), 5);
+  EXPECT_EQ(dir.Files(), (std::map<std::string, std::string>{{"a", "text"}}));
+}
+
+TEST(FaultInjectingFileSystem, FailsReadsWritesAndClosesOfTheNamedFile) {
+  testing::ScratchDirectory dir;
+  dir.Write("in", "text");
+  PosixFileSystem real;
+  FaultInjectingFileSystem files(real);
+  files.FailOn(FileOperation::Read, dir.PathOf("in"), 1, 100);
+  files.FailOn(FileOperation::Write, dir.PathOf("out"), 2, 101);
+  files.FailOn(FileOperation::CloseOutput, dir.PathOf("out"), 1, 152);
+
+  Status status = 0;
+  auto input = files.OpenForReading(dir.PathOf("in"), &status);
+  char buffer[16];
+  std::uint16_t error = 0;
+  EXPECT_EQ(input->Read(buffer, sizeof buffer, &error), 0u);
+  EXPECT_EQ(error, 100);
+  error = 0;
+  EXPECT_EQ(input->Read(buffer, sizeof buffer, &error), 4u);
+  EXPECT_EQ(input->Close(), 0);
+
+  auto output = files.CreateExclusive(dir.PathOf("out"), 0644, &status);
+  EXPECT_TRUE(output->Write("ab", 2, &error));
+  EXPECT_FALSE(output->Write("cd", 2, &error));
+  EXPECT_EQ(error, 101);
+  EXPECT_EQ(output->Close(), 152);
+  EXPECT_EQ(dir.Read("out"), "ab");  // the failed close still let the file go
+
+  std::string in = dir.PathOf("in");
+  std::string out = dir.PathOf("out");
+  EXPECT_EQ(files.log(), (std::vector<std::string>{
+                             "open " + in, "read " + in + " failed", "close-input " + in,
+                             "create " + out, "write " + out + " failed", "close-output " + out}));
+}
+
+}  // namespace
+}  // namespace kempt

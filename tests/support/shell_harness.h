@@ -1,0 +1,58 @@
+// Helpers for testing the program as a whole: scratch directories, and running either the
+// built binary or the program run in a child process, with its console output captured.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kempt::testing {
+
+/// A fresh, empty directory, removed with everything in it when the object goes.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string PathOf(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+  /// Writes a file (its directory must exist).
+  void Write(std::string_view name, std::string_view bytes) const;
+  void MakeDirectory(std::string_view name) const;
+  std::string Read(std::string_view name) const;
+
+  /// Every file below the directory, by relative path ("sub/a.pas"), with its bytes; a
+  /// directory appears as its path with a trailing '/' and no bytes, a symbolic link as its
+  /// path with " -> " and its target.
+  std::map<std::string, std::string> Files() const;
+
+ private:
+  std::string path_;
+};
+
+struct ProgramResult {
+  std::string output;   // everything written to standard output
+  std::string errors;   // everything written to standard error
+  int exitStatus = -1;  // the exit status, or -1 when the process did not exit normally
+};
+
+/// Runs the built kempt binary with `arguments` in `directory`.
+ProgramResult RunKempt(const std::string& directory, const std::vector<std::string>& arguments);
+
+/// Runs `body` in a child process whose current directory is `directory`; the child ends
+/// when `body` ends the program (or with status 99 if it returns).
+ProgramResult RunInChild(const std::string& directory, const std::function<void()>& body);
+
+/// The output with the number of seconds of every report line replaced by "<S>", the only
+/// part of a transcript that changes from run to run.
+std::string NormaliseSeconds(std::string_view output);
+
+/// The banner every run prints first.
+extern const char* const kBannerText;
+
+}  // namespace kempt::testing
