@@ -1,0 +1,223 @@
+// Indentation by the block stack, and the words that open, close and pop blocks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/engine.h"
+#include "support/test_text.h"
+
+namespace kempt {
+namespace {
+
+using testing::Crlf;
+using testing::Format;
+using testing::LineColumns;
+using testing::PlainOptions;
+using testing::Visible;
+
+// Source lines without leading blanks, joined by CR LF; the output columns of its lines.
+std::vector<int> Columns(const std::vector<std::string>& lines,
+                         const FormatOptions& options = PlainOptions()) {
+  std::string source;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) source += "\r\n";
+    source += lines[i];
+  }
+  return LineColumns(Format(source, options));
+}
+
+TEST(BlockStack, CompoundStatementConditionsAndLoops) {
+  EXPECT_EQ(Columns({"begin", "if x > 0 then", "begin", "x := x - 1;", "end", "else", "x := 0;",
+                     "repeat", "x := x + 1", "until x = 10;", "end."}),
+            (std::vector<int>{0, 2, 2, 4, 2, 2, 4, 2, 4, 2, 0}));
+}
+
+TEST(BlockStack, RecordWithVariantPart) {
+  std::vector<std::string> lines = {"type",
+                                    "TShape = record",
+                                    "Name: string;",
+                                    "case Kind: Byte of",
+                                    "0: (Radius: Real);",
+                                    "1: (Width, Height: Real);",
+                                    "end;"};
+  EXPECT_EQ(Columns(lines), (std::vector<int>{0, 2, 13, 13, 26, 15, 11}));
+
+  FormatOptions compact = PlainOptions();
+  compact.keepCompact = true;
+  EXPECT_EQ(Columns(lines, compact), (std::vector<int>{0, 2, 4, 4, 6, 6, 2}));
+}
+
+TEST(BlockStack, CaseWithCompoundBranchAndElse) {
+  EXPECT_EQ(Columns({"begin", "case k of", "1: x := 1;", "2: begin", "y;", "end;", "else", "z",
+                     "end;", "end."}),
+            (std::vector<int>{0, 2, 4, 4, 6, 4, 4, 6, 2, 0}));
+}
+
+TEST(BlockStack, WholeOutputOfASmallProgram) {
+  std::string source = Crlf(
+      "program P;\n"
+      "var\n"
+      "x: Integer;\n"
+      "procedure Q;\n"
+      "begin\n"
+      "while x < 10 do\n"
+      "x := x + 1;\n"
+      "end;\n"
+      "begin\n"
+      "Q;\n"
+      "end.");
+  std::string expected = Crlf(
+      "program P;\n"
+      "var\n"
+      "  x: Integer;\n"
+      "procedure Q;\n"
+      "begin\n"
+      "  while x < 10 do\n"
+      "    x := x + 1;\n"
+      "end;\n"
+      "begin\n"
+      "  Q;\n"
+      "end.");
+  EXPECT_EQ(Visible(Format(source)), Visible(expected));
+}
+
+struct ColumnsCase {
+  const char* name;
+  std::vector<std::string> lines;
+  std::vector<int> columns;
+};
+
+TEST(BlockStack, EdgeCases) {
+  const ColumnsCase cases[] = {
+      // The condition's second line aligns under its first character; THEN then closes an
+      // entry opened on an earlier line and moves to a line of its own.
+      {"two-line condition",
+       {"begin", "if (a > b) and", "(c < d) then", "x := 1;", "end."},
+       {0, 2, 5, 2, 4, 0}},
+      {"while on one line",
+       {"begin", "while i < 10 do", "i := i + 1;", "x;", "end."},
+       {0, 2, 4, 2, 0}},
+      // A BEGIN closes whatever is on top, the outer BEGIN included.
+      {"begin inside begin", {"begin", "begin", "y := 2;", "end;", "end;"}, {0, 0, 2, 0, 0}},
+      {"procedure ends a var section", {"var", "x: Integer;", "procedure P;"}, {0, 2, 0}},
+      // After '=' PROCEDURE starts a procedural type; VAR inside parentheses is no section.
+      {"procedural type",
+       {"type", "TProc = procedure(var a: Integer);", "TOther = Integer;"},
+       {0, 2, 2}},
+      {"block on one line", {"begin x := 1 end;", "y;"}, {0, 0}},
+      // END moves to its own line, leaving the blank in front of it on the line before.
+      {"end after a statement", {"begin", "x := 1; end;"}, {0, 2, 0}},
+      {"end with an empty stack", {"x;", "  end;", "   y;"}, {0, 2, 3}},
+      {"else with nothing to pop", {"x;", "else", "y;"}, {0, 0, 2}},
+      // A parameter list closed on a line of its own lowers the count, so VAR opens again.
+      {"closing parenthesis first on its line",
+       {"procedure P(a: Integer;", "b: Integer", ");", "var", "x: Integer;"},
+       {0, 0, 0, 0, 2}},
+      {"uses clause ends at its semicolon", {"uses", "Dos,", "Crt;", "x;"}, {0, 2, 2, 0}},
+      {"object", {"type", "T = object", "x: Integer;", "end;"}, {0, 2, 8, 6}},
+      {"keywords in any case", {"BEGIN", "Begin", "x;", "END;", "eNd;"}, {0, 0, 2, 0, 0}},
+  };
+  for (const ColumnsCase& c : cases) {
+    EXPECT_EQ(Columns(c.lines), c.columns) << c.name;
+  }
+}
+
+TEST(BlockStack, ClosingWordMovesToANewLine) {
+  EXPECT_EQ(Visible(Format("begin\r\nx := 1; end;")), Visible("begin\r\n  x := 1; \r\nend;"));
+  EXPECT_EQ(Visible(Format("begin\r\nif a and\r\nb then x;")),
+            Visible("begin\r\n  if a and\r\n     b \r\n  then x;"));
+}
+
+TEST(BlockStack, StructuringOffOnlyConvertsCase) {
+  FormatOptions options;  // keyword conversion on
+  options.structureBlocks = false;
+  options.indentStep = 0;
+  std::string source = "begin\r\n   if x then\r\n y := 1;\r\n     end.";
+  std::string expected = "Begin\r\n   If X Then\r\n Y := 1;\r\n     End.";
+  EXPECT_EQ(Visible(FormatText(source, options, testing::BuiltinDictionary())), Visible(expected));
+}
+
+TEST(BlockStack, IndentStepAndLineLengthCap) {
+  FormatOptions options = PlainOptions();
+  options.indentStep = 10;
+  options.lineLength = 60;  // no line is long enough to be wrapped
+  EXPECT_EQ(Columns({"repeat", "repeat", "repeat", "repeat", "x", "until a;"}, options),
+            (std::vector<int>{0, 10, 20, 30, 30, 30}));
+}
+
+TEST(BlockStack, DeepNestingNeverLosesText) {
+  // 300 nested blocks: pushes beyond the stack's 255 entries are ignored.
+  std::string source;
+  for (int i = 0; i < 300; ++i) source += "repeat\r\n";
+  for (int i = 0; i < 300; ++i) source += "until x;\r\n";
+  FormatOptions options = PlainOptions();
+  options.indentStep = 0;
+  std::string output = Format(source, options);
+  std::string expected;
+  for (int i = 0; i < 300; ++i) expected += "repeat\r\n";
+  for (int i = 0; i < 300; ++i) expected += "until x;\r\n";
+  expected += "\x1A\x1A";
+  EXPECT_EQ(Visible(output), Visible(expected));
+}
+
+// Words that only look like keywords.
+TEST(BlockStack, WordGluedToADigitIsTheTailOfAnIdentifier) {
+  std::string source = Crlf(
+      "const\n"
+      "CO80Type = 3;\n"
+      "Rec1End = 4;\n"
+      "x1do = 5;\n"
+      "y = 6;");
+  std::string expected = Crlf(
+      "const\n"
+      "  CO80Type = 3;\n"
+      "  Rec1End = 4;\n"
+      "  x1do = 5;\n"
+      "  y = 6;");
+  EXPECT_EQ(Visible(Format(source)), Visible(expected));
+
+  // Its case is still converted: the tail "type" is a known word.
+  FormatOptions converting;
+  EXPECT_EQ(Visible(FormatText("co80type", converting, testing::BuiltinDictionary())),
+            Visible("co80Type\x1A"));
+}
+
+TEST(BlockStack, WordFollowedByADigitStaysAKeyword) {
+  // "Label1" is the word LABEL and a digit: it opens a label clause.
+  EXPECT_EQ(Columns({"begin", "label1 x", "y;", "z;"}), (std::vector<int>{0, 2, 4, 2}));
+}
+
+TEST(BlockStack, AssemblerCodeTouchesNoBlocks) {
+  // Inside ASM only its END counts; words after '@' are labels.
+  std::string source = Crlf(
+      "begin\n"
+      "asm\n"
+      "mov var2,ax\n"
+      "mov dx,var3\n"
+      "jmp @end\n"
+      "@end:\n"
+      "cmp ax,@@Else\n"
+      "end;\n"
+      "x := 1;\n"
+      "end.");
+  std::string expected = Crlf(
+      "begin\n"
+      "  asm\n"
+      "    mov var2, ax\n"
+      "    mov dx, var3\n"
+      "    jmp @end\n"
+      "    @end:\n"
+      "    cmp ax, @@Else\n"
+      "  end;\n"
+      "  x := 1;\n"
+      "end.");
+  EXPECT_EQ(Visible(Format(source)), Visible(expected));
+}
+
+TEST(BlockStack, AtSignLabelOutsideAssembler) {
+  EXPECT_EQ(Columns({"begin", "p := @end;", "x;", "end."}), (std::vector<int>{0, 2, 2, 0}));
+}
+
+}  // namespace
+}  // namespace kempt

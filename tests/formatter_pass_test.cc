@@ -1,0 +1,176 @@
+// The formatting pass as a whole: line starts, the end of the input, comment columns, and
+// the reader and writer of the formatter state.
+#include <gtest/gtest.h>
+
+#include "formatter/formatter_state.h"
+#include "support/engine.h"
+#include "support/test_text.h"
+
+namespace kempt {
+namespace {
+
+using testing::Format;
+using testing::PlainOptions;
+using testing::Visible;
+
+struct PassCase {
+  const char* name;
+  std::string source;
+  std::string expected;
+};
+
+TEST(FormatPass, EndOfInput) {
+  const PassCase cases[] = {
+      {"empty source", "", ""},
+      {"a full stop last", "begin\r\nx\r\nend.", "begin\r\n  x\r\nend."},
+      // A handler that takes the last byte leaves the end-of-text byte as look-ahead.
+      {"a word last", "x := 1;\r\nEND", "x := 1;\r\nEND\x1A"},
+      {"a lone LF last", "x;\n", "x;\n"},
+      {"a lone CR last", "x;\r", "x;\r"},
+      {"CR LF last", "x;\r\n", "x;\r\n\x1A\x1A"},
+      {"CR LF last inside a block", "begin\r\n", "begin\r\n  \x1A\x1A"},
+      {"CR LF and end-of-text last", "x;\r\n\x1A", "x;\r\n\x1A\x1A"},
+      {"text after end-of-text is not read", "x;\x1Ay;", "x;"},
+      {"the only character", "x", "x"},
+      {"the only character after blanks", " \t x", "x"},
+      {"only blanks", "   ", ""},
+      {"the only character is end-of-text", "\x1A", "\x1A"},
+  };
+  for (const PassCase& c : cases) {
+    EXPECT_EQ(Visible(Format(c.source)), Visible(c.expected)) << c.name;
+  }
+}
+
+TEST(FormatPass, SecondRunReproducesItsOutput) {
+  std::string once = Format("begin\r\nx:=1;\r\nend.\r\n");
+  EXPECT_EQ(Visible(Format(once)), Visible(once));
+}
+
+TEST(FormatPass, LineStarts) {
+  const PassCase cases[] = {
+      {"first line loses its blanks", "   x;\r\n   y;", "x;\r\n   y;"},
+      // A tab always counts 8 columns.
+      {"tab and two blanks", "x;\r\n\t  y;", "x;\r\n          y;"},
+      {"lone CR and lone LF start lines", "a;\rb;\nc;", "a;\r\nb;\r\nc;"},
+      {"LF CR ends two lines", "a;\n\rb;", "a;\r\n\r\nb;"},
+      {"empty line in a block keeps the indentation", "begin\r\n\r\nx;\r\nend.",
+       "begin\r\n  \r\n  x;\r\nend."},
+      {"a digit ends a word", "Label1;x1y", "Label1; x1y"},
+  };
+  for (const PassCase& c : cases) {
+    EXPECT_EQ(Visible(Format(c.source)), Visible(c.expected)) << c.name;
+  }
+}
+
+TEST(FormatPass, CommentOverSeveralLinesIsReindented) {
+  std::string source = "begin\r\n{ one\r\n      two\r\n three }\r\nend.";
+  std::string expected = "begin\r\n  { one\r\n  two\r\n  three }\r\nend.";
+  EXPECT_EQ(Visible(Format(source)), Visible(expected));
+}
+
+TEST(FormatPass, CommentColumn) {
+  FormatOptions at20 = PlainOptions();
+  at20.commentColumnSet = true;
+  at20.commentColumn = 20;
+  FormatOptions at5 = at20;
+  at5.commentColumn = 5;
+  FormatOptions at1 = at20;
+  at1.commentColumn = 1;
+  FormatOptions at0 = at20;
+  at0.commentColumn = 0;
+
+  struct ColumnCase {
+    const char* name;
+    FormatOptions options;
+    std::string source;
+    std::string expected;
+  } cases[] = {
+      {"after code", at20, "x := 1; {c}", "x := 1; " + std::string(19, ' ') + "{c}"},
+      {"opening a line", at5, "x;\r\n{c}", "x;\r\n    {c}"},
+      {"opening a line inside a block", at5, "begin\r\n{c}", "begin\r\n    {c}"},
+      {"column 1", at1, "x;\r\n  {c}", "x;\r\n{c}"},
+      {"column 0", at0, "x;\r\n  {c}", "x;\r\n{c}"},
+      {"paren-star opening a line", at5, "x;\r\n(*c*)", "x;\r\n    (*c*)"},
+      {"paren-star after code is not moved", at5, "x; (*c*)", "x; (*c*)"},
+      {"a string is no comment", at5, "x;\r\n'{c}'", "x;\r\n'{c}'"},
+  };
+  for (const ColumnCase& c : cases) {
+    EXPECT_EQ(Visible(Format(c.source, c.options)), Visible(c.expected)) << c.name;
+  }
+}
+
+TEST(FormatPass, LongPiecesAreWrittenWhole) {
+  std::string comment = "{" + std::string(1000, 'c') + "}";
+  std::string word(600, 'w');
+  std::string source = "begin\r\n" + comment + " " + word + ";\r\nend.";
+  std::string expected = "begin\r\n  " + comment + " " + word + ";\r\nend.";
+  EXPECT_EQ(Visible(Format(source)), Visible(expected));
+}
+
+TEST(FormatPass, KeywordsInTheirDisplayForm) {
+  FormatOptions options;
+  EXPECT_EQ(Visible(FormatText("BEGIN writeln(bar3d) END.", options, testing::BuiltinDictionary())),
+            Visible("Begin WriteLn (Bar3D) End."));
+}
+
+// The writer keeps at least the last 50 bytes written.
+TEST(FormatterState, RecentTextKeepsTheTailOfTheOutput) {
+  FormatterState state(PlainOptions(), testing::EmptyDictionary());
+  std::string input = "xx";  // not at its end, so WritePiece adds no look-ahead
+  MemorySource source(input);
+  MemorySink sink;
+  state.Bind(source, sink);
+  state.ReadChar();
+
+  state.lineText = std::string(60, 'a');
+  state.WritePiece();
+  EXPECT_EQ(state.recentText, std::string(60, 'a'));
+
+  state.lineText = std::string(30, 'b');
+  state.WritePiece();
+  state.lineText = std::string(40, 'c');
+  state.WritePiece();
+  EXPECT_EQ(state.recentText, std::string(10, 'b') + std::string(40, 'c'));
+  EXPECT_EQ(state.Flush(), 0);
+  EXPECT_EQ(sink.text(), std::string(60, 'a') + std::string(30, 'b') + std::string(40, 'c'));
+}
+
+class FailingSink : public ByteSink {
+ public:
+  bool Write(const char*, std::size_t, std::uint16_t* error) override {
+    *error = 101;
+    return false;
+  }
+};
+
+class FailingSource : public ByteSource {
+ public:
+  std::size_t Read(char* buffer, std::size_t capacity, std::uint16_t* error) override {
+    if (served_) {
+      *error = 100;
+      return 0;
+    }
+    served_ = true;
+    std::string_view text = "begin\r\nx";
+    std::size_t n = std::min(capacity, text.size());
+    text.copy(buffer, n);
+    return n;
+  }
+
+ private:
+  bool served_ = false;
+};
+
+TEST(FormatPass, ReportsWriteAndReadFailures) {
+  std::string text = "begin\r\nx := 1;\r\nend.";
+  MemorySource source(text);
+  FailingSink failingSink;
+  EXPECT_EQ(RunPass(1, source, failingSink, PlainOptions(), testing::EmptyDictionary()), 101);
+
+  FailingSource failingSource;
+  MemorySink sink;
+  EXPECT_EQ(RunPass(1, failingSource, sink, PlainOptions(), testing::EmptyDictionary()), 100);
+}
+
+}  // namespace
+}  // namespace kempt

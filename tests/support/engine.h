@@ -1,0 +1,28 @@
+// Running the formatting engine in tests.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formatter/format.h"
+#include "keywords/dictionary.h"
+
+namespace kempt::testing {
+
+/// The dictionary of a run with the default options and no own-words file.
+const KeywordDictionary& BuiltinDictionary();
+
+/// An empty dictionary: no word changes its letter case.
+const KeywordDictionary& EmptyDictionary();
+
+/// Options with keyword conversion off, so that expected texts keep the source's spelling.
+FormatOptions PlainOptions();
+
+/// All passes over `text` with `options` and an empty dictionary.
+std::string Format(std::string_view text, const FormatOptions& options = PlainOptions());
+
+/// The number of leading blanks of every CR LF separated line of `text`.
+std::vector<int> LineColumns(std::string_view text);
+
+}  // namespace kempt::testing
