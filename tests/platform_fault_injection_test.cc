@@ -39,7 +39,7 @@ TEST(FaultInjectingFileSystem, FailsReadsWritesAndClosesOfTheNamedFile) {
   PosixFileSystem real;
   FaultInjectingFileSystem files(real);
   files.FailOn(FileOperation::Read, dir.PathOf("in"), 1, 100);
-  files.FailOn(FileOperation::Write, dir.PathOf("out"), 2, 101);
+  files.FailOn(FileOperation::Write, dir.PathOf("out"), 1, 101);
   files.FailOn(FileOperation::CloseOutput, dir.PathOf("out"), 1, 152);
 
   Status status = 0;
@@ -48,22 +48,26 @@ TEST(FaultInjectingFileSystem, FailsReadsWritesAndClosesOfTheNamedFile) {
   std::uint16_t error = 0;
   EXPECT_EQ(input->Read(buffer, sizeof buffer, &error), 0u);
   EXPECT_EQ(error, 100);
-  error = 0;
-  EXPECT_EQ(input->Read(buffer, sizeof buffer, &error), 4u);
   EXPECT_EQ(input->Close(), 0);
+  error = 0;
+  auto second = files.OpenForReading(dir.PathOf("in"), &status);  // the second file reads
+  EXPECT_EQ(second->Read(buffer, sizeof buffer, &error), 4u);
+  EXPECT_EQ(error, 0);
+  second.reset();
 
   auto output = files.CreateExclusive(dir.PathOf("out"), 0644, &status);
-  EXPECT_TRUE(output->Write("ab", 2, &error));
   EXPECT_FALSE(output->Write("cd", 2, &error));
   EXPECT_EQ(error, 101);
   EXPECT_EQ(output->Close(), 152);
-  EXPECT_EQ(dir.Read("out"), "ab");  // the failed close still let the file go
+  EXPECT_EQ(dir.Read("out"), "");
+  EXPECT_EQ(files.Delete(dir.PathOf("out")), 0);  // the failed close still let the file go
 
   std::string in = dir.PathOf("in");
   std::string out = dir.PathOf("out");
-  EXPECT_EQ(files.log(), (std::vector<std::string>{
-                             "open " + in, "read " + in + " failed", "close-input " + in,
-                             "create " + out, "write " + out + " failed", "close-output " + out}));
+  EXPECT_EQ(files.log(),
+            (std::vector<std::string>{"open " + in, "read " + in + " failed", "close-input " + in,
+                                      "open " + in, "create " + out, "write " + out + " failed",
+                                      "close-output " + out, "delete " + out}));
 }
 
 }  // namespace

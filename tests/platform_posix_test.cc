@@ -27,19 +27,6 @@ std::string ReadWhole(InputFile& file) {
   return text;
 }
 
-// Runs the checks of a test inside `directory`, as the program does after its change of
-// directory, and goes back afterwards.
-class InDirectory {
- public:
-  explicit InDirectory(const std::string& directory) : saved_(std::filesystem::current_path()) {
-    std::filesystem::current_path(directory);
-  }
-  ~InDirectory() { std::filesystem::current_path(saved_); }
-
- private:
-  std::filesystem::path saved_;
-};
-
 TEST(StatusForErrno, MapsHostErrorsToFileLayerNumbers) {
   struct Case {
     int error;
@@ -215,7 +202,7 @@ TEST(PosixFileSystem, SearchYieldsMatchesInDescendingUpperCaseOrder) {
   }
   dir.MakeDirectory("dir.pas");
   PosixFileSystem files;
-  InDirectory inside(dir.path());
+  testing::CurrentDirectoryScope inside(dir.path());
   std::vector<DirectoryEntry> found;
   ASSERT_EQ(files.Search("*.PAS", &found), 0);
   std::vector<std::string> names;

@@ -1,18 +1,26 @@
 #include "platform/fault_injecting_file_system.h"
 
+#include <map>
+
 namespace kempt {
 namespace {
+
+// The faults a file will meet, fixed when it is opened or created.
+struct FileFaults {
+  Status transfer = 0;  // every read or write
+  Status close = 0;
+};
 
 class FaultyInputFile : public InputFile {
  public:
   FaultyInputFile(FaultInjectingFileSystem& owner, std::string name,
-                  std::unique_ptr<InputFile> real)
-      : owner_(owner), name_(std::move(name)), real_(std::move(real)) {}
+                  std::unique_ptr<InputFile> real, FileFaults faults)
+      : owner_(owner), name_(std::move(name)), real_(std::move(real)), faults_(faults) {}
 
   std::size_t Read(char* buffer, std::size_t capacity, std::uint16_t* error) override {
-    if (Status status = owner_.Fault(FileOperation::Read, name_)) {
+    if (faults_.transfer != 0) {
       owner_.Note("read " + name_ + " failed");
-      *error = status;
+      *error = faults_.transfer;
       return 0;
     }
     return real_->Read(buffer, capacity, error);
@@ -25,27 +33,27 @@ class FaultyInputFile : public InputFile {
     closed_ = true;
     owner_.Note("close-input " + name_);
     Status status = real_->Close();
-    Status fault = owner_.Fault(FileOperation::CloseInput, name_);
-    return fault != 0 ? fault : status;
+    return faults_.close != 0 ? faults_.close : status;
   }
 
  private:
   FaultInjectingFileSystem& owner_;
   std::string name_;
   std::unique_ptr<InputFile> real_;
+  FileFaults faults_;
   bool closed_ = false;
 };
 
 class FaultyOutputFile : public OutputFile {
  public:
   FaultyOutputFile(FaultInjectingFileSystem& owner, std::string name,
-                   std::unique_ptr<OutputFile> real)
-      : owner_(owner), name_(std::move(name)), real_(std::move(real)) {}
+                   std::unique_ptr<OutputFile> real, FileFaults faults)
+      : owner_(owner), name_(std::move(name)), real_(std::move(real)), faults_(faults) {}
 
   bool Write(const char* data, std::size_t size, std::uint16_t* error) override {
-    if (Status status = owner_.Fault(FileOperation::Write, name_)) {
+    if (faults_.transfer != 0) {
       owner_.Note("write " + name_ + " failed");
-      *error = status;
+      *error = faults_.transfer;
       return false;
     }
     return real_->Write(data, size, error);
@@ -56,14 +64,14 @@ class FaultyOutputFile : public OutputFile {
     closed_ = true;
     owner_.Note("close-output " + name_);
     Status status = real_->Close();
-    Status fault = owner_.Fault(FileOperation::CloseOutput, name_);
-    return fault != 0 ? fault : status;
+    return faults_.close != 0 ? faults_.close : status;
   }
 
  private:
   FaultInjectingFileSystem& owner_;
   std::string name_;
   std::unique_ptr<OutputFile> real_;
+  FileFaults faults_;
   bool closed_ = false;
 };
 
@@ -104,6 +112,17 @@ void FaultInjectingFileSystem::FailOn(FileOperation operation, std::string name,
   rules_.push_back({operation, std::move(name), occurrence, status});
 }
 
+Status FaultInjectingFileSystem::RuleFor(FileOperation operation, std::string_view name,
+                                         int occurrence) const {
+  for (const Rule& rule : rules_) {
+    if (rule.operation == operation && rule.name == name &&
+        (rule.occurrence == 0 || rule.occurrence == occurrence)) {
+      return rule.status;
+    }
+  }
+  return 0;
+}
+
 Status FaultInjectingFileSystem::Fault(FileOperation operation, std::string_view name) {
   int calls = 0;
   for (Count& count : counts_) {
@@ -113,13 +132,7 @@ Status FaultInjectingFileSystem::Fault(FileOperation operation, std::string_view
     counts_.push_back({operation, std::string(name), 1});
     calls = 1;
   }
-  for (const Rule& rule : rules_) {
-    if (rule.operation == operation && rule.name == name &&
-        (rule.occurrence == 0 || rule.occurrence == calls)) {
-      return rule.status;
-    }
-  }
-  return 0;
+  return RuleFor(operation, name, calls);
 }
 
 std::unique_ptr<InputFile> FaultInjectingFileSystem::OpenForReading(std::string_view name,
@@ -132,7 +145,10 @@ std::unique_ptr<InputFile> FaultInjectingFileSystem::OpenForReading(std::string_
   }
   std::unique_ptr<InputFile> real = real_.OpenForReading(name, status);
   if (!real) return nullptr;
-  return std::make_unique<FaultyInputFile>(*this, std::move(fileName), std::move(real));
+  int number = ++opened_[fileName];
+  FileFaults faults{RuleFor(FileOperation::Read, name, number),
+                    RuleFor(FileOperation::CloseInput, name, number)};
+  return std::make_unique<FaultyInputFile>(*this, std::move(fileName), std::move(real), faults);
 }
 
 std::unique_ptr<OutputFile> FaultInjectingFileSystem::CreateExclusive(std::string_view name,
@@ -146,7 +162,10 @@ std::unique_ptr<OutputFile> FaultInjectingFileSystem::CreateExclusive(std::strin
   }
   std::unique_ptr<OutputFile> real = real_.CreateExclusive(name, permissions, status);
   if (!real) return nullptr;
-  return std::make_unique<FaultyOutputFile>(*this, std::move(fileName), std::move(real));
+  int number = ++created_[fileName];
+  FileFaults faults{RuleFor(FileOperation::Write, name, number),
+                    RuleFor(FileOperation::CloseOutput, name, number)};
+  return std::make_unique<FaultyOutputFile>(*this, std::move(fileName), std::move(real), faults);
 }
 
 Status FaultInjectingFileSystem::Delete(std::string_view name) {

@@ -2,6 +2,7 @@
 // which fail with a chosen status number, and keeps a log of what was asked for.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,11 @@ class FaultInjectingFileSystem : public FileSystem {
   explicit FaultInjectingFileSystem(FileSystem& real) : real_(real) {}
 
   /// Makes the `occurrence`-th call (counted from 1) of `operation` on `name` fail with
-  /// `status`; occurrence 0 makes every such call fail. A failed call does nothing, except
-  /// that a failed close still releases the file. Reads, writes and closes count per name
-  /// of the file they work on; CurrentDirectory has the name "".
+  /// `status`; occurrence 0 makes every such call fail. CurrentDirectory has the name "".
+  /// Reads, writes and closes count by file instead: occurrence n makes them fail on the
+  /// n-th file opened (for reads and input closes) or created (for writes and output closes)
+  /// under `name`, every read or write of that file. A failed call does nothing, except that
+  /// a failed close still releases the file.
   void FailOn(FileOperation operation, std::string name, int occurrence, Status status);
 
   /// One line per call, "<operation> <name>" ("rename A B" for a rename), in call order.
@@ -52,11 +55,14 @@ class FaultInjectingFileSystem : public FileSystem {
   Status Search(std::string_view pattern, std::vector<DirectoryEntry>* matches) override;
   ClockTime TimeOfDay() override { return real_.TimeOfDay(); }
 
-  /// The status to fail this call with, or 0; counts the call. Used by the file wrappers.
-  Status Fault(FileOperation operation, std::string_view name);
   void Note(std::string line) { log_.push_back(std::move(line)); }
 
  private:
+  // The status to fail this call with, or 0; counts the call.
+  Status Fault(FileOperation operation, std::string_view name);
+  // The status the rules give the `occurrence`-th call or file, or 0; counts nothing.
+  Status RuleFor(FileOperation operation, std::string_view name, int occurrence) const;
+
   struct Rule {
     FileOperation operation;
     std::string name;
@@ -72,6 +78,8 @@ class FaultInjectingFileSystem : public FileSystem {
   FileSystem& real_;
   std::vector<Rule> rules_;
   std::vector<Count> counts_;
+  std::map<std::string, int> opened_;   // files opened under each name
+  std::map<std::string, int> created_;  // files created under each name
   std::vector<std::string> log_;
 };
 

@@ -120,6 +120,16 @@ std::map<std::string, std::string> ScratchDirectory::Files() const {
   return files;
 }
 
+CurrentDirectoryScope::CurrentDirectoryScope(const std::string& directory)
+    : saved_(fs::current_path().string()) {
+  fs::current_path(directory);
+}
+
+CurrentDirectoryScope::~CurrentDirectoryScope() {
+  std::error_code ignored;
+  fs::current_path(saved_, ignored);
+}
+
 ProgramResult RunKempt(const std::string& directory, const std::vector<std::string>& arguments) {
 #ifdef KEMPT_BINARY
   return RunCaptured(directory, [&arguments] {

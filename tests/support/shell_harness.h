@@ -35,6 +35,19 @@ class ScratchDirectory {
   std::string path_;
 };
 
+/// Makes `directory` the current directory for the life of the object, as the program run
+/// does before it formats the files there.
+class CurrentDirectoryScope {
+ public:
+  explicit CurrentDirectoryScope(const std::string& directory);
+  ~CurrentDirectoryScope();
+  CurrentDirectoryScope(const CurrentDirectoryScope&) = delete;
+  CurrentDirectoryScope& operator=(const CurrentDirectoryScope&) = delete;
+
+ private:
+  std::string saved_;
+};
+
 struct ProgramResult {
   std::string output;   // everything written to standard output
   std::string errors;   // everything written to standard error
