@@ -1,0 +1,251 @@
+// The corpus checks over the real Free Pascal source tree: the formatter keeps every
+// character of every file, and the token stream of every file the Pascal lexer accepts,
+// with and without line wrapping. Small tests first prove that the checks themselves see
+// what they must.
+#include "support/corpus.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formatter/format.h"
+#include "keywords/dictionary.h"
+#include "support/pascal_tokens.h"
+#include "support/test_text.h"
+
+namespace kempt::testing {
+namespace {
+
+const std::string kFixtureTree = std::string(KEMPT_FIXTURES_DIR) + "/corpus/tree";
+
+TEST(CorpusFiles, FindsPascalSourcesInAnyLetterCaseSorted) {
+  EXPECT_EQ(
+      FindPascalFiles(kFixtureTree),
+      (std::vector<std::string>{"Z_OPEN.pAs", "hello.pas", "sub/ASM16.PP", "sub/LineComment.Inc",
+                                "sub/deeper/open_string.pas", "units.pas/kind.inc"}));
+}
+
+TEST(CorpusFiles, FindsNothingWithoutATree) {
+  EXPECT_TRUE(FindPascalFiles(kFixtureTree + "/no such directory").empty());
+  EXPECT_TRUE(FindPascalFiles(kFixtureTree + "/hello.pas").empty());
+}
+
+TEST(CorpusFiles, EndOfFileMarks) {
+  EXPECT_EQ(UpToEndOfFileMark("ab\x1A"
+                              "cd\x1A"),
+            "ab");
+  EXPECT_EQ(UpToEndOfFileMark("abc"), "abc");
+  EXPECT_EQ(WithoutTrailingEndOfFileMarks("ab\x1A"
+                                          "c\x1A\x1A"),
+            "ab\x1A"
+            "c");
+  EXPECT_EQ(WithoutTrailingEndOfFileMarks("\x1A"), "");
+}
+
+struct CharacterCase {
+  const char* name;
+  std::string source;
+  std::string formatted;
+  std::string change;  // empty: no character changed
+};
+
+TEST(CorpusCharacters, SeesEveryLostOrAddedCharacter) {
+  const std::vector<CharacterCase> cases = {
+      {"re-indented, re-spaced and re-cased", "begin\n\tx:=y\nend.",
+       "BEGIN\r\n  X := Y\r\nEnd.\x1A\x1A", ""},
+      {"the source ends at its first end mark",
+       "x;\x1A"
+       "garbage",
+       "x;", ""},
+      {"only end marks are added", "", "\r\n  \x1A\x1A", ""},
+      {"a lost character", "begin\n  x:=y;\nend.", "begin\r\n  x := y\r\nend.",
+       "source line 2 ';', output line 3 'e'\n"
+       "      source line:   x:=y;\n"
+       "      output line: end."},
+      {"an added character", "x", "x;",
+       "source line 1 <end of text>, output line 1 ';'\n      output line: x;"},
+      {"a lost last character", "x;", "x",
+       "source line 1 ';', output line 1 <end of text>\n      source line: x;"},
+      {"an end mark inside the output", "xy", "x\x1Ay",
+       "source line 1 'y', output line 1 '<1A>'\n"
+       "      source line: xy\n"
+       "      output line: x<1A>y"},
+  };
+  for (const CharacterCase& c : cases) {
+    EXPECT_EQ(FindChangedCharacter(c.source, c.formatted), c.change) << c.name;
+  }
+}
+
+std::string Identity(std::string_view text) {
+  return std::string(text);
+}
+
+// Turns every line end into a blank: harmless in code, fatal in an ASM block.
+std::string JoinLines(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c == '\n') c = ' ';
+  }
+  return out;
+}
+
+TEST(CorpusMeaning, ChecksAcceptedFilesAndNamesTheOnesThatDiffer) {
+  std::vector<FormatVariant> variants = {{"same", Identity}, {"joined", JoinLines}};
+  MeaningReport report =
+      RunMeaningCheck(kFixtureTree, FindPascalFiles(kFixtureTree), variants, TokenRules{});
+  EXPECT_EQ(report.DifferingCount(), 1u);
+  EXPECT_EQ(report.Summary(false),
+            "6 files: 3 checked, 3 skipped\n"
+            "  skipped, // in code: 1\n"
+            "    sub/LineComment.Inc (line 2: // in code)\n"
+            "  skipped, comment not closed: 1\n"
+            "    Z_OPEN.pAs (line 1: comment not closed)\n"
+            "  skipped, string not closed on its line: 1\n"
+            "    sub/deeper/open_string.pas (line 1: string not closed on its line)\n"
+            "  same: 0 of 3 checked files differ\n"
+            "  joined: 1 of 3 checked files differ\n"
+            "    DIFFERS sub/ASM16.PP (joined): token 15: source line 6 <line end>, output line "
+            "1 'xor'\n"
+            "      source line: asm\n"
+            "      output line: unit Asm16; interface procedure Clear; implementation "
+            "procedure Clear; assembler; asm   xor ax,ax @@End:   mov es:[di],ax end; end. \n");
+}
+
+TEST(CorpusMeaning, ListsEverySkippedFileOnRequest) {
+  std::vector<std::string> files(4, "sub/LineComment.Inc");
+  files.push_back("missing.pas");
+  MeaningReport report = RunMeaningCheck(kFixtureTree, files, {{"same", Identity}}, TokenRules{});
+  const std::string skipped = "    sub/LineComment.Inc (line 2: // in code)\n";
+  const std::string head =
+      "5 files: 0 checked, 4 skipped, 1 unreadable\n"
+      "  skipped, // in code: 4\n";
+  const std::string tail =
+      "  UNREADABLE missing.pas\n"
+      "  same: 0 of 0 checked files differ\n";
+  EXPECT_EQ(report.Summary(false), head + skipped + skipped + skipped + "    ...\n" + tail);
+  EXPECT_EQ(report.Summary(true), head + skipped + skipped + skipped + skipped + tail);
+}
+
+// The dictionary the checks format with: the built-in words, no own-words file.
+const KeywordDictionary& Dictionary() {
+  static const KeywordDictionary dictionary = [] {
+    KeywordDictionary built;
+    std::uint8_t status =
+        BuildDictionary(built, DictionaryOptions{}, [](const std::string&, std::uint16_t* error) {
+          *error = 2;
+          return std::unique_ptr<ByteSource>();
+        });
+    EXPECT_EQ(status, 0);
+    return built;
+  }();
+  return dictionary;
+}
+
+FormatVariant Variant(std::string name, FormatOptions options) {
+  return {std::move(name),
+          [options](std::string_view text) { return FormatText(text, options, Dictionary()); }};
+}
+
+// The whole corpus, or a reason to skip.
+struct Corpus {
+  std::string root;
+  std::vector<std::string> files;
+};
+
+Corpus FindCorpus() {
+  Corpus corpus;
+  corpus.root = CorpusRoot();
+  if (!corpus.root.empty()) corpus.files = FindPascalFiles(corpus.root);
+  return corpus;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool ListSkippedFiles() {
+  const char* list = std::getenv("KEMPT_CORPUS_LIST_SKIPPED");
+  return list != nullptr && *list != '\0' && std::string(list) != "0";
+}
+
+#define SKIP_WITHOUT_CORPUS(corpus)                                                   \
+  if ((corpus).files.empty()) {                                                       \
+    GTEST_SKIP() << "no Pascal source tree found (install the Debian package "        \
+                    "fpc-source-3.2.2 or configure with -DKEMPT_CORPUS_DIR=<tree>); " \
+                    "looked in '"                                                     \
+                 << KEMPT_CORPUS_DIR << "'";                                          \
+  }
+
+TEST(Corpus, EveryFileKeepsEveryCharacter) {
+  Corpus corpus = FindCorpus();
+  SKIP_WITHOUT_CORPUS(corpus);
+  auto start = std::chrono::steady_clock::now();
+  const KeywordDictionary& dictionary = Dictionary();
+  std::vector<std::string> changes(corpus.files.size());
+  std::vector<char> unreadable(corpus.files.size(), 0);
+  ForEachInParallel(corpus.files.size(), [&](std::size_t i) {
+    std::string bytes;
+    if (!ReadFileBytes(corpus.root + "/" + corpus.files[i], &bytes)) {
+      unreadable[i] = 1;
+      return;
+    }
+    changes[i] = FindChangedCharacter(bytes, FormatText(bytes, FormatOptions{}, dictionary));
+  });
+  std::size_t changed = 0;
+  for (std::size_t i = 0; i < corpus.files.size(); ++i) {
+    if (unreadable[i]) ADD_FAILURE() << "cannot read " << corpus.files[i];
+    if (changes[i].empty()) continue;
+    ++changed;
+    std::printf("  CHANGED %s: %s\n", corpus.files[i].c_str(), changes[i].c_str());
+  }
+  std::printf("Character check over %zu files of %s: %zu changed (%.1f s)\n", corpus.files.size(),
+              corpus.root.c_str(), changed, SecondsSince(start));
+  EXPECT_EQ(changed, 0u) << "files whose characters the formatter changed are listed above";
+}
+
+void RunCorpusMeaningCheck(const char* title, const std::vector<FormatVariant>& variants,
+                           const TokenRules& rules) {
+  Corpus corpus = FindCorpus();
+  SKIP_WITHOUT_CORPUS(corpus);
+  auto start = std::chrono::steady_clock::now();
+  MeaningReport report = RunMeaningCheck(corpus.root, corpus.files, variants, rules);
+  std::printf("%s over %s (%.1f s): %s", title, corpus.root.c_str(), SecondsSince(start),
+              report.Summary(ListSkippedFiles()).c_str());
+  EXPECT_TRUE(report.unreadable.empty());
+  EXPECT_GT(report.checked, 0u);
+  EXPECT_EQ(report.DifferingCount(), 0u) << "differing files are listed above";
+}
+
+TEST(Corpus, FormattingKeepsTheTokenStream) {
+  FormatOptions compact;
+  compact.keepCompact = true;
+  FormatOptions flat;
+  flat.indentStep = 0;
+  flat.structureBlocks = false;
+  FormatOptions commentColumn;
+  commentColumn.commentColumnSet = true;
+  commentColumn.commentColumn = 20;
+  RunCorpusMeaningCheck("Meaning check",
+                        {Variant("default", FormatOptions{}), Variant("-k", compact),
+                         Variant("-d:0", flat), Variant("-y:20", commentColumn)},
+                        TokenRules{});
+}
+
+TEST(CorpusWrap, WrappingKeepsTheTokenStream) {
+  std::vector<FormatVariant> variants;
+  for (std::uint8_t length : {40, 60, 80}) {
+    FormatOptions options;
+    options.lineLength = length;
+    variants.push_back(Variant("-s:" + std::to_string(length), options));
+  }
+  RunCorpusMeaningCheck("Wrap meaning check", variants, TokenRules{.wrapAllowances = true});
+}
+
+}  // namespace
+}  // namespace kempt::testing

@@ -1,0 +1,246 @@
+// The lexer and token comparison behind the corpus meaning checks: if they let a real
+// change through, or flag a harmless one, the corpus checks mean nothing.
+#include "support/pascal_tokens.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_text.h"
+
+namespace kempt::testing {
+namespace {
+
+const TokenRules kStrict{};
+const TokenRules kWrap{.wrapAllowances = true};
+
+std::string KindName(TokenKind kind) {
+  switch (kind) {
+    case TokenKind::Word:
+      return "W";
+    case TokenKind::Number:
+      return "N";
+    case TokenKind::String:
+      return "Str";
+    case TokenKind::Comment:
+      return "C";
+    case TokenKind::Directive:
+      return "D";
+    case TokenKind::Symbol:
+      return "S";
+    case TokenKind::LineEnd:
+      return "LE";
+  }
+  return "?";
+}
+
+// The token stream in one line: kind(text) for each token, LE for a line end.
+std::string Dump(const std::vector<Token>& tokens) {
+  std::string out;
+  for (const Token& token : tokens) {
+    if (!out.empty()) out += ' ';
+    out += KindName(token.kind);
+    if (token.kind != TokenKind::LineEnd) out += "(" + Visible(token.text) + ")";
+  }
+  return out;
+}
+
+struct LexCase {
+  const char* name;
+  std::string source;
+  std::string tokens;
+};
+
+TEST(PascalLexer, CutsTextIntoTokens) {
+  const std::vector<LexCase> cases = {
+      {"operators and numbers", "x:=1.5e-3+$FF-2E5*1..2;",
+       "W(x) S(:=) N(1.5e-3) S(+) N($FF) S(-) N(2E5) S(*) N(1) S(..) N(2) S(;)"},
+      {"comparison operators", "if a<>b then a<=b>=c",
+       "W(if) W(a) S(<>) W(b) W(then) W(a) "
+       "S(<=) W(b) S(>=) W(c)"},
+      {"glued string constant", "s:='it''s'#13#$0a^m;", "W(s) S(:=) Str('it''s'#13#$0A^M) S(;)"},
+      {"string parts with a blank between stay apart", "'a' #13", "Str('a') Str(#13)"},
+      {"control character constant", "Esc=^[;", "W(Esc) S(=) Str(^[) S(;)"},
+      {"pointer dereference before a bracket", "p^[1]:=f(x)^[2]",
+       "W(p) S(^) S([) N(1) S(]) S(:=) W(f) S(() W(x) S()) S(^) S([) N(2) S(])"},
+      {"pointer type", "type P=^Integer;", "W(type) W(P) S(=) S(^) W(Integer) S(;)"},
+      {"control character after a reserved word",
+       "case c of ^C:", "W(case) W(c) W(of) Str(^C) S(:)"},
+      {"identifiers with digits and glued numbers", "Label1 CO80Type 0FFh %101 &17 1to",
+       "W(Label1) W(CO80Type) N(0FFh) N(%101) N(&17) N(1to)"},
+      {"a name prefixed by & in asm", "asm mov ax,&Var end",
+       "W(asm) W(mov) W(ax) S(,) W(&Var) "
+       "W(end)"},
+      {"alternative brackets", "a(.1.)", "W(a) S((.) N(1) S(.))"},
+      {"comments and directives", "{a\n  b}(*$I x*){$R+}", "C({a<LF>\nb}) D((*$I x*)) D({$R+})"},
+      {"(*) does not close itself", "(*) x *) y", "C((*) x *)) W(y)"},
+      {"brace comment ends at the first closer", "{ { a } b", "C({ { a }) W(b)"},
+      {"double-quoted text", "db \"it's\"", "W(db) Str(\"it's\")"},
+      {"line ends count only inside asm", "x;\nasm\n  mov ax,1\n\n@@l: jmp @end\nend;\ny",
+       "W(x) S(;) W(asm) LE W(mov) W(ax) S(,) N(1) LE W(@@l) S(:) W(jmp) W(@end) LE W(end) "
+       "S(;) W(y)"},
+      {"a lone @ is a symbol", "@(x)", "S(@) S(() W(x) S())"},
+  };
+  for (const LexCase& c : cases) {
+    LexResult result = LexPascal(c.source, kStrict);
+    EXPECT_TRUE(result.accepted) << c.name << ": " << result.reason;
+    EXPECT_EQ(Dump(result.tokens), c.tokens) << c.name;
+  }
+}
+
+TEST(PascalLexer, StringValueJoinsItsParts) {
+  LexResult result = LexPascal("'it''s'#13#$0A^M^[^d^?", kStrict);
+  ASSERT_EQ(result.tokens.size(), 1u);
+  EXPECT_EQ(Visible(result.tokens[0].value), Visible("it's\r\n\r\x1B\x04\x7F"));
+}
+
+TEST(PascalLexer, CountsLinesForEveryKindOfLineEnd) {
+  LexResult result = LexPascal("a\r\nb\rc\nd\n\re{x\r\n\ny}f", kStrict);
+  std::vector<int> lines;
+  for (const Token& token : result.tokens) lines.push_back(token.line);
+  EXPECT_EQ(lines, (std::vector<int>{1, 2, 3, 4, 6, 6, 8}));
+}
+
+TEST(PascalLexer, WrapAllowancesDropWhitespaceOfCommentsButNotOfDirectives) {
+  LexResult result = LexPascal("{a b\n\tc} {$define  x}", kWrap);
+  EXPECT_EQ(Dump(result.tokens), "C({abc}) D({$define  x})");
+}
+
+struct RejectCase {
+  const char* name;
+  std::string source;
+  std::string reason;  // empty: accepted
+};
+
+TEST(PascalLexer, AcceptsOnlyBorlandPascal) {
+  const std::vector<RejectCase> cases = {
+      {"string over a line end", "x;\ns:='abc\n';", "line 2: string not closed on its line"},
+      {"string at the end of the text", "s:='abc", "line 1: string not closed on its line"},
+      {"double quote over a line end", "db \"abc\n\"", "line 1: string not closed on its line"},
+      {"line comment", "x := 1; // note", "line 1: // in code"},
+      {"power operator", "f:=f**2", "line 1: ** in code"},
+      {"C-style assignment", "y:=0;\ny+=1", "line 2: += in code"},
+      {"C-style assignments", "a-=1; b*=2; c/=3", "line 1: -= in code"},
+      {"escaped name", "x:=&17;\n&end:=1", "line 2: &name in code"},
+      {"brace comment never closed", "a\n\n{ never closed", "line 3: comment not closed"},
+      {"paren-star comment never closed", "(* open *", "line 1: comment not closed"},
+      {"(*) alone stays open", "(*)", "line 1: comment not closed"},
+      {"// inside strings and comments is fine", "x:='//'; { // } (* // *) y", ""},
+      {"a multi-line comment is fine", "{ a\n b\n}", ""},
+  };
+  for (const RejectCase& c : cases) {
+    LexResult result = LexPascal(c.source, kStrict);
+    EXPECT_EQ(result.accepted, c.reason.empty()) << c.name;
+    EXPECT_EQ(result.reason, c.reason) << c.name;
+  }
+}
+
+struct CompareCase {
+  const char* name;
+  std::string source;
+  std::string formatted;
+  bool sameStrict;  // same token stream under the strict rules
+  bool sameWrap;    // same under the wrap allowances
+};
+
+TEST(TokenComparison, TellsMeaningChangesFromLayoutChanges) {
+  const std::vector<CompareCase> cases = {
+      {"letter case of words", "begin x:=Length(s) end.", "BEGIN X := length (S) End.", true, true},
+      {"blanks and line breaks between tokens", "if a then b else c;",
+       "if a then\r\n    b\r\n  else\r\n    c;", true, true},
+      {"a closing word moved to a new line", "x:=y end", "x := y\r\nend", true, true},
+      {"letter case of a hex number", "x:=$ff+1e5", "x := $FF + 1E5", true, true},
+      {"a blank inside a string", "s:='ab';", "s := 'a b';", false, false},
+      {"letter case inside a string", "s:='ab';", "s := 'AB';", false, false},
+      {"a line break inside a string", "s:='ab';", "s := 'a\r\nb';", false, false},
+      {"a split assignment", "x:=1", "x: =1", false, false},
+      {"a split <>", "a<>b", "a < > b", false, false},
+      {"a split range", "1..2", "1. .2", false, false},
+      {"a split real number", "x:=1.5e-3", "x := 1.5e- 3", false, false},
+      {"a split identifier", "CO80Type", "CO80\r\nType", false, false},
+      {"a split hex number", "x:=$1F", "x := $1 F", false, false},
+      {"glued string parts pulled apart", "'ab'#13#10", "'ab' #13#10", false, false},
+      {"a blank inside a control character constant", "Esc=^[;", "Esc = ^ [;", false, false},
+      {"a blank after a pointer", "p^[1]:=0", "p^ [1] := 0", true, true},
+      {"letter case of a control character", "c:=^m", "c := ^M", true, true},
+      {"a name prefixed by & split in asm", "asm mov ax,&Var end", "asm mov ax, & Var end", false,
+       false},
+      {"a range of characters", "'a'..'z'", "'a' .. 'z'", true, true},
+      {"a lost token at the end", "x;", "x", false, false},
+      {"an added token", "x", "x;", false, false},
+      {"comment continuation lines re-indented", "{a\n   b\n\tc}", "{a\r\n      b\r\n  c}", true,
+       true},
+      {"a blank inside a comment line", "{a b}", "{a  b}", false, true},
+      {"a comment line broken", "{a b c}", "{a b\r\n    c}", false, true},
+      {"comment text changed", "{a b}", "{a c}", false, false},
+      {"a directive changed", "{$I  x}", "{$I x}", false, false},
+      {"a directive broken over two lines", "{$define a b}", "{$define a\r\n  b}", false, false},
+      {"code in a (*) comment spaced", "(*) x:=1 *)", "(*) x := 1 *)", false, true},
+      {"a line break inside asm", "asm mov ax,bx\n mov cx,dx end", "asm mov ax, bx mov cx, dx end",
+       false, false},
+      {"a line break added inside asm", "asm mov var2,ax end", "asm mov var2,\r\nax end", false,
+       false},
+      {"re-indented and spaced asm", "asm\n\n mov ax,1\nend", "asm\r\n\r\n    mov ax, 1\r\nend",
+       true, true},
+      {"blank lines in asm", "asm\n mov ax,1\n\n\n nop\nend", "asm\r\n mov ax,1\r\n nop\r\nend",
+       true, true},
+      {"a line break after the asm block", "asm nop end; x:=1", "asm nop end;\r\nx := 1", true,
+       true},
+      {"an assembler label split", "asm @@End: end", "asm @@\r\nEnd: end", false, false},
+      {"a literal continued with +", "s:='abcdef';", "s := 'abc'\r\n  + 'def';", false, true},
+      {"a glued constant continued with +", "'ab'#13", "'a'\r\n+'b'#13", false, true},
+      {"a doubled quote continued with +", "'it''s'", "'it'\r\n+'''s'", false, true},
+      {"a literal continued with another value", "s:='abc';", "s := 'ab'\r\n+ 'd';", false, false},
+      {"two literals left side by side", "s:='abcd';", "s := 'ab'\r\n'cd';", false, false},
+      {"a literal whose + joins other text", "s:='abc'+x;", "s := 'ab' + 'c' + x;", false, true},
+      {"+ between a literal and a name is no join", "s:='a'+x+'b';", "s := 'a' + 'x' + 'b';", false,
+       false},
+      {"#13 and ^M stand for the same character", "#13", "^M", false, true},
+  };
+  for (const CompareCase& c : cases) {
+    MeaningResult strict = CompareMeaning(c.source, c.formatted, kStrict);
+    EXPECT_EQ(strict.verdict == MeaningVerdict::Same, c.sameStrict)
+        << c.name << " (strict): " << strict.detail;
+    MeaningResult wrap = CompareMeaning(c.source, c.formatted, kWrap);
+    EXPECT_EQ(wrap.verdict == MeaningVerdict::Same, c.sameWrap)
+        << c.name << " (wrap): " << wrap.detail;
+  }
+}
+
+TEST(TokenComparison, NamesTheFirstDifferingPairWithItsLines) {
+  MeaningResult result =
+      CompareMeaning("begin\n  s:='ab';\nend.", "begin\r\n  s := 'a b';\r\nend.", kStrict);
+  EXPECT_EQ(result.verdict, MeaningVerdict::Differs);
+  EXPECT_EQ(result.detail,
+            "token 4: source line 2 ''ab'', output line 2 ''a b''\n"
+            "      source line:   s:='ab';\n"
+            "      output line:   s := 'a b';");
+}
+
+TEST(TokenComparison, NamesAStreamThatEndsEarly) {
+  MeaningResult result = CompareMeaning("x;\ny", "x;", kStrict);
+  EXPECT_EQ(result.verdict, MeaningVerdict::Differs);
+  EXPECT_EQ(result.detail,
+            "token 3: source line 2 'y', output at end <end of text>\n"
+            "      source line: y");
+}
+
+TEST(TokenComparison, SkipsASourceItDoesNotAcceptAndFlagsSuchOutput) {
+  MeaningResult skipped = CompareMeaning("x; // note", "x; // note", kStrict);
+  EXPECT_EQ(skipped.verdict, MeaningVerdict::SourceSkipped);
+  EXPECT_EQ(skipped.detail, "line 1: // in code");
+
+  MeaningResult broken = CompareMeaning("s:='a b';", "s := 'a\r\nb';", kStrict);
+  EXPECT_EQ(broken.verdict, MeaningVerdict::Differs);
+  EXPECT_EQ(broken.detail, "output not accepted: line 1: string not closed on its line");
+}
+
+TEST(TokenComparison, JoinsOnlyStringsLinkedByPlus) {
+  LexResult result = LexPascal("x+'a'+'b'#13+y+'c'", kStrict);
+  EXPECT_EQ(Dump(JoinConcatenatedStrings(result.tokens)),
+            "W(x) S(+) Str(ab<CR>) S(+) W(y) S(+) Str(c)");
+}
+
+}  // namespace
+}  // namespace kempt::testing
