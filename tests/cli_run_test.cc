@@ -1,0 +1,269 @@
+// The program run end to end: the built binary in a fresh directory, its whole console
+// output, its exit status and the files it leaves.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "formatter/format.h"
+#include "support/shell_harness.h"
+#include "support/test_text.h"
+
+namespace kempt {
+namespace {
+
+using testing::ProgramResult;
+using testing::RunKempt;
+using testing::ScratchDirectory;
+using testing::Visible;
+using Files = std::map<std::string, std::string>;
+
+const char kProgram[] = "program p;\r\nbegin\r\nwriteln(1+2);\r\nend.\r\n";
+const char kUnit[] = "unit u;\r\ninterface\r\nprocedure q;\r\nimplementation\r\nend.\r\n";
+
+std::string Formatted(std::string_view text) {
+  static const KeywordDictionary dictionary = [] {
+    KeywordDictionary built;
+    BuildDictionary(built, DictionaryOptions{}, nullptr);
+    return built;
+  }();
+  return FormatText(text, FormatOptions{}, dictionary);
+}
+
+std::string Report(std::string_view name, std::string_view before) {
+  return std::string(name) + "\n  (from " + std::to_string(before.size()) + " Bytes to " +
+         std::to_string(Formatted(before).size()) + " Bytes in <S> seconds)\n";
+}
+
+std::string Transcript(const std::string& afterBanner) {
+  return std::string(testing::kBannerText) + "\n" + afterBanner;
+}
+
+void ExpectRun(const ProgramResult& result, const std::string& output, int exitStatus) {
+  EXPECT_EQ(Visible(testing::NormaliseSeconds(result.output)), Visible(output));
+  EXPECT_EQ(result.exitStatus, exitStatus);
+  EXPECT_EQ(result.errors, "");
+}
+
+TEST(CliRun, FormatsEveryMatchInAscendingOrderAndReportsEach) {
+  ScratchDirectory dir;
+  dir.Write("b.pas", kUnit);
+  dir.Write("A.PAS", kProgram);
+  dir.Write("c.Pas", kProgram);
+  dir.Write("notes.txt", "not Pascal");
+  ProgramResult result = RunKempt(dir.path(), {"*"});
+  ExpectRun(
+      result,
+      Transcript(Report("A.PAS", kProgram) + Report("b.pas", kUnit) + Report("c.Pas", kProgram)),
+      0);
+  EXPECT_EQ(dir.Files(), (Files{{"A.BAK", kProgram},
+                                {"A.PAS", Formatted(kProgram)},
+                                {"b.BAK", kUnit},
+                                {"b.pas", Formatted(kUnit)},
+                                {"c.BAK", kProgram},
+                                {"c.Pas", Formatted(kProgram)},
+                                {"notes.txt", "not Pascal"}}));
+}
+
+TEST(CliRun, ASecondRunBacksUpTheFirstRunsText) {
+  ScratchDirectory dir;
+  dir.Write("TEST.PAS", kProgram);
+  ASSERT_EQ(RunKempt(dir.path(), {"TEST.PAS"}).exitStatus, 0);
+  const std::string once = dir.Read("TEST.PAS");
+  ProgramResult second = RunKempt(dir.path(), {"TEST.PAS"});
+  ExpectRun(second, Transcript(Report("TEST.PAS", once)), 0);
+  EXPECT_EQ(dir.Files(), (Files{{"TEST.BAK", once}, {"TEST.PAS", Formatted(once)}}));
+}
+
+// Which files a specification selects, and where it looks for them.
+TEST(CliRun, SourceSpecificationSelectsTheFiles) {
+  struct Case {
+    std::string spec;
+    std::vector<std::string> formatted;  // relative paths, in the order they are reported
+  } cases[] = {
+      {"TEST", {"TEST.PAS"}},    // the default extension
+      {"test", {"TEST.PAS"}},    // lower case
+      {"TEST.*", {"TEST.PAS"}},  // ".*" and ".???" mean ".PAS" too
+      {"TEST.???", {"TEST.PAS"}},
+      {"TEST.", {"TEST"}},  // a lone dot: names without an extension
+      {"test.pp", {"test.pp"}},
+      {"T*.P?", {"test.pp"}},
+      {"src/sub/*.INC", {"src/Sub/a.inc", "src/Sub/B.INC"}},
+      {"src\\sub\\*.inc", {"src/Sub/a.inc", "src/Sub/B.INC"}},
+      {"SRC/SUB/b.inc", {"src/Sub/B.INC"}},
+      {"C:TEST", {"TEST.PAS"}},  // a drive and no directory: the current directory
+      {"C:src\\sub\\unit1", {"src/Sub/unit1.pas"}},
+      {"[x]", {"[x].pas"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spec);
+    ScratchDirectory dir;
+    dir.MakeDirectory("src/Sub");
+    for (const char* name : {"TEST.PAS", "TEST", "test.pp", "[x].pas", "src/Sub/unit1.pas",
+                             "src/Sub/a.inc", "src/Sub/B.INC"}) {
+      dir.Write(name, kProgram);
+    }
+    ProgramResult result = RunKempt(dir.path(), {c.spec});
+    std::string reports;
+    for (const std::string& path : c.formatted) {
+      reports += Report(std::filesystem::path(path).filename().string(), kProgram);
+    }
+    ExpectRun(result, Transcript(reports), 0);
+    Files files = dir.Files();
+    for (const std::string& path : c.formatted) {
+      EXPECT_EQ(files[path], Formatted(kProgram)) << path;
+      std::string backup = std::filesystem::path(path).replace_extension(".BAK").string();
+      EXPECT_EQ(files[backup], kProgram) << backup;
+    }
+    int backups = 0;
+    for (const auto& [name, bytes] : files) backups += name.ends_with(".BAK");
+    EXPECT_EQ(backups, static_cast<int>(c.formatted.size()));
+  }
+}
+
+TEST(CliRun, AbsolutePathsUseTheDriveForm) {
+  ScratchDirectory dir;
+  dir.MakeDirectory("Deep/Down");
+  dir.Write("Deep/Down/x.pas", kProgram);
+  const std::string absolute = std::filesystem::canonical(dir.path()).string();
+  ScratchDirectory elsewhere;
+  for (std::string spec :
+       {"C:" + absolute + "/deep/down/X.PAS", "c:" + absolute + "\\DEEP\\DOWN\\x"}) {
+    SCOPED_TRACE(spec);
+    const std::string before = dir.Read("Deep/Down/x.pas");
+    ProgramResult result = RunKempt(elsewhere.path(), {spec});
+    ExpectRun(result, Transcript(Report("x.pas", before)), 0);
+  }
+  EXPECT_EQ(dir.Read("Deep/Down/x.BAK"), Formatted(kProgram));
+  EXPECT_TRUE(elsewhere.Files().empty());
+}
+
+TEST(CliRun, MessagesAndExitStatuses) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string afterBanner;
+    int exitStatus;
+  } cases[] = {
+      {{"nothing"}, "\nFile not found\n", 1},
+      {{"*.XYZ"}, "\nFile not found\n", 1},
+      {{"missing\\x.pas"}, "\nPath not found\n", 1},
+      {{"TEST.PAS\\x"}, "\nPath not found\n", 1},  // a file where a directory should be
+      {{"X.BA?"},
+       "\nBad input!\nNo .BAK, .COM, .DLL, .EXE, .OBJ, .RES, .TPP, .TPU or .TPW files!\n",
+       1},
+      {{"*.exe"},
+       "\nBad input!\nNo .BAK, .COM, .DLL, .EXE, .OBJ, .RES, .TPP, .TPU or .TPW files!\n",
+       1},
+      {{"-o:missing.txt", "TEST"}, "\nFile not found\n", 1},
+      {{"-o:nodir\\words.txt", "TEST"}, "\nPath not found\n", 1},
+      {{"-w", "-o:missing.txt", "TEST"}, "\nFile not found\n", 1},
+      {{"-o:dir.pas", "TEST"}, "\nDOS Error Code 5\n", 1},  // the DOS table has no 5
+      {{"dir"}, "\ndir.pas\n\nFile access denied\n", 1},
+      {{"-c:missing.cfg"}, "\nFile not found\n", 1},
+      {{"-q"}, "\nBad option!\nKEMPT -h for help\n", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    ScratchDirectory dir;
+    dir.Write("TEST.PAS", kProgram);
+    dir.Write("X.BAS", kProgram);
+    dir.Write("X.BAK", kProgram);
+    dir.Write("prog.exe", "MZ");
+    dir.MakeDirectory("dir.pas");
+    const Files before = dir.Files();
+    ProgramResult result = RunKempt(dir.path(), c.arguments);
+    ExpectRun(result, testing::kBannerText + c.afterBanner, c.exitStatus);
+    EXPECT_EQ(dir.Files(), before);
+  }
+}
+
+TEST(CliRun, ExcludedExtensionStopsTheRunBeforeAnyFileWhateverTheOrder) {
+  for (const char* excluded : {"A.BAK", "Z.BAK"}) {
+    ScratchDirectory dir;
+    dir.Write("M.BAS", kProgram);
+    dir.Write(excluded, kProgram);
+    const Files before = dir.Files();
+    ProgramResult result = RunKempt(dir.path(), {"?.BA?"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(dir.Files(), before) << excluded;
+  }
+}
+
+TEST(CliRun, UsageText) {
+  ScratchDirectory dir;
+  const std::string usage = testing::RunKempt(dir.path(), {"-h"}).output;
+  ASSERT_EQ(usage.rfind(testing::kBannerText, 0), 0u);
+  const std::string text = usage.substr(std::string(testing::kBannerText).size());
+  EXPECT_EQ(text.substr(0, 37), "\nUsage: KEMPT [options] source[.PAS]\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitStatus;
+  } cases[] = {
+      {{}, 2},     // no arguments
+      {{"?"}, 0},  // asked for
+      {{"?", "x"}, 0},
+      {{"-h"}, 0},
+      {{"-H", "x"}, 0},
+      {{"-k", "-h"}, 0},
+      {{"-k"}, 2},  // no source named
+      {{"-s:80", "-w"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments.back());
+    ProgramResult result = RunKempt(dir.path(), c.arguments);
+    ExpectRun(result, usage, c.exitStatus);
+  }
+  EXPECT_TRUE(dir.Files().empty());
+}
+
+TEST(CliRun, QuestionMarkLaterIsTheSourceSpecification) {
+  ScratchDirectory dir;
+  dir.Write("A.PAS", kProgram);
+  ExpectRun(RunKempt(dir.path(), {"-d:2", "?"}), Transcript(Report("A.PAS", kProgram)), 0);
+}
+
+TEST(CliRun, ExitHandlerRemovesOnlyATemporaryFileOfItsOwn) {
+  // A file of that name outside the source directory, or after -a, is the user's.
+  ScratchDirectory dir;
+  dir.Write("KEMPT.$$$", "mine");
+  dir.MakeDirectory("src");
+  dir.Write("src/A.PAS", kProgram);
+  EXPECT_EQ(RunKempt(dir.path(), {"-a"}).exitStatus, 0);
+  EXPECT_EQ(RunKempt(dir.path(), {"src\\a"}).exitStatus, 0);
+  EXPECT_EQ(RunKempt(dir.path(), {"nothing"}).exitStatus, 1);
+  EXPECT_EQ(dir.Files(), (Files{{"KEMPT.$$$", "mine"},
+                                {"src/", ""},
+                                {"src/A.BAK", kProgram},
+                                {"src/A.PAS", Formatted(kProgram)}}));
+}
+
+TEST(CliRun, AStaleTemporaryFileInTheSourceDirectoryIsReplaced) {
+  ScratchDirectory dir;
+  dir.Write("KEMPT.$$$", "stale");
+  dir.Write("victim", "precious");
+  dir.Write("A.PAS", kProgram);
+  ExpectRun(RunKempt(dir.path(), {"A"}), Transcript(Report("A.PAS", kProgram)), 0);
+  EXPECT_EQ(dir.Files(),
+            (Files{{"A.BAK", kProgram}, {"A.PAS", Formatted(kProgram)}, {"victim", "precious"}}));
+
+  ASSERT_EQ(::symlink("victim", dir.PathOf("KEMPT.$$$").c_str()), 0);
+  ExpectRun(RunKempt(dir.path(), {"A"}), Transcript(Report("A.PAS", Formatted(kProgram))), 0);
+  EXPECT_EQ(dir.Read("victim"), "precious");
+  EXPECT_EQ(dir.Files().size(), 3u);
+}
+
+TEST(CliRun, APrivateFileStaysPrivate) {
+  ScratchDirectory dir;
+  dir.Write("secret.pas", kProgram);
+  ASSERT_EQ(::chmod(dir.PathOf("secret.pas").c_str(), 0600), 0);
+  EXPECT_EQ(RunKempt(dir.path(), {"-s:60", "secret"}).exitStatus, 0);
+  for (const char* name : {"secret.pas", "secret.BAK"}) {
+    struct stat info;
+    ASSERT_EQ(::stat(dir.PathOf(name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
+  }
+}
+
+}  // namespace
+}  // namespace kempt

@@ -1,0 +1,254 @@
+// Every way a run can fail while it rewrites files, made to happen by the fault-injecting
+// file layer: the message, the exit status and exactly what the directory holds afterwards.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "formatter/format.h"
+#include "platform/fault_injecting_file_system.h"
+#include "platform/posix_file_system.h"
+#include "shell/program_run.h"
+#include "support/shell_harness.h"
+#include "support/test_text.h"
+
+namespace kempt {
+namespace {
+
+using testing::ProgramResult;
+using testing::ScratchDirectory;
+using testing::Visible;
+using Files = std::map<std::string, std::string>;
+
+const char kSource[] =
+    "program demo;\r\n"
+    "var total:integer;\r\n"
+    "begin\r\n"
+    "if total>0 then writeln('a string literal long enough to be wrapped at sixty columns',"
+    "total*2)\r\n"
+    "else total:=1;\r\n"
+    "end.\r\n";
+const char kOldBackup[] = "the backup of an earlier run\r\n";
+
+struct Fault {
+  FileOperation operation;
+  std::string name;
+  int occurrence;
+  Status status;
+};
+
+ProgramResult RunWithFaults(const ScratchDirectory& dir, const std::vector<std::string>& arguments,
+                            const std::vector<Fault>& faults) {
+  return testing::RunInChild(dir.path(), [&] {
+    static PosixFileSystem real;
+    static FaultInjectingFileSystem files(real);
+    for (const Fault& fault : faults) {
+      files.FailOn(fault.operation, fault.name, fault.occurrence, fault.status);
+    }
+    RunProgram(arguments, files);
+  });
+}
+
+const KeywordDictionary& Dictionary() {
+  static const KeywordDictionary dictionary = [] {
+    KeywordDictionary built;
+    BuildDictionary(built, DictionaryOptions{}, nullptr);
+    return built;
+  }();
+  return dictionary;
+}
+
+std::string AfterPasses(std::string text, int lineLength, int passes) {
+  FormatOptions options;
+  options.lineLength = static_cast<std::uint8_t>(lineLength);
+  for (int pass = 1; pass <= passes; ++pass) {
+    MemorySource source(text);
+    MemorySink sink;
+    EXPECT_EQ(RunPass(pass, source, sink, options, Dictionary()), 0);
+    text = sink.TakeText();
+  }
+  return text;
+}
+
+std::string Transcript(const std::string& afterBanner) {
+  return std::string(testing::kBannerText) + "\n" + afterBanner;
+}
+
+TEST(PipelineFailure, EveryFailingStepLeavesTheDirectoryAsDocumented) {
+  using Op = FileOperation;
+  const std::string pass1 = AfterPasses(kSource, 60, 1);
+  const std::string pass2 = AfterPasses(kSource, 60, 2);
+  ASSERT_NE(pass1, pass2);
+  const Files untouched = {{"TEST.BAK", kOldBackup}, {"TEST.PAS", kSource}};
+  const Files onlyBackup = {{"TEST.BAK", kSource}};
+  const Files afterPass1 = {{"TEST.BAK", kSource}, {"TEST.PAS", pass1}};
+  const Files afterPass2 = {{"TEST.BAK", kSource}, {"TEST.PAS", pass2}};
+  struct Case {
+    const char* step;
+    bool threePasses;
+    Fault fault;
+    const char* message;
+    Files left;
+  } cases[] = {
+      {"pass 1: open", false, {Op::Open, "TEST.PAS", 1, 5}, "File access denied", untouched},
+      {"pass 1: create",
+       false,
+       {Op::Create, "KEMPT.$$$", 1, 150},
+       "Disk is write-protected",
+       untouched},
+      {"pass 1: read", false, {Op::Read, "TEST.PAS", 1, 100}, "Disk read error", untouched},
+      {"pass 1: write", false, {Op::Write, "KEMPT.$$$", 1, 101}, "Disk write error", untouched},
+      {"pass 1: close output",
+       false,
+       {Op::CloseOutput, "KEMPT.$$$", 1, 101},
+       "Disk write error",
+       untouched},
+      {"pass 1: close source",
+       false,
+       {Op::CloseInput, "TEST.PAS", 1, 152},
+       "Drive not ready",
+       untouched},
+      // The old backup cannot be deleted, so the source cannot take its name.
+      {"pass 1: rename to backup",
+       false,
+       {Op::Delete, "TEST.BAK", 1, 5},
+       "File access denied",
+       untouched},
+      {"pass 1: rename output",
+       false,
+       {Op::Rename, "KEMPT.$$$", 1, 5},
+       "File access denied",
+       onlyBackup},
+      {"pass 1 of 3: rename output",
+       true,
+       {Op::Rename, "KEMPT.$$$", 1, 5},
+       "File access denied",
+       onlyBackup},
+      {"pass 2: open", true, {Op::Open, "TEST.PAS", 2, 2}, "File not found", afterPass1},
+      {"pass 2: create", true, {Op::Create, "KEMPT.$$$", 2, 5}, "File access denied", afterPass1},
+      {"pass 2: read", true, {Op::Read, "TEST.PAS", 2, 100}, "Disk read error", afterPass1},
+      {"pass 2: write", true, {Op::Write, "KEMPT.$$$", 2, 101}, "Disk write error", afterPass1},
+      {"pass 2: close output",
+       true,
+       {Op::CloseOutput, "KEMPT.$$$", 2, 101},
+       "Disk write error",
+       afterPass1},
+      {"pass 2: close source",
+       true,
+       {Op::CloseInput, "TEST.PAS", 2, 100},
+       "Disk read error",
+       afterPass1},
+      {"pass 2: delete source",
+       true,
+       {Op::Delete, "TEST.PAS", 1, 5},
+       "File access denied",
+       afterPass1},
+      {"pass 2: rename output",
+       true,
+       {Op::Rename, "KEMPT.$$$", 2, 5},
+       "File access denied",
+       onlyBackup},
+      {"pass 3: open", true, {Op::Open, "TEST.PAS", 3, 3}, "Path not found", afterPass2},
+      {"pass 3: create", true, {Op::Create, "KEMPT.$$$", 3, 5}, "File access denied", afterPass2},
+      {"pass 3: read", true, {Op::Read, "TEST.PAS", 3, 100}, "Disk read error", afterPass2},
+      {"pass 3: write", true, {Op::Write, "KEMPT.$$$", 3, 101}, "Disk write error", afterPass2},
+      {"pass 3: close output",
+       true,
+       {Op::CloseOutput, "KEMPT.$$$", 3, 77},
+       "IO Error Code 77",
+       afterPass2},
+      {"pass 3: close source",
+       true,
+       {Op::CloseInput, "TEST.PAS", 3, 100},
+       "Disk read error",
+       afterPass2},
+      {"pass 3: delete source",
+       true,
+       {Op::Delete, "TEST.PAS", 2, 5},
+       "File access denied",
+       afterPass2},
+      {"pass 3: rename output",
+       true,
+       {Op::Rename, "KEMPT.$$$", 3, 5},
+       "File access denied",
+       onlyBackup},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    ScratchDirectory dir;
+    dir.Write("TEST.PAS", kSource);
+    dir.Write("TEST.BAK", kOldBackup);
+    std::vector<std::string> arguments = {"test"};
+    if (c.threePasses) arguments.insert(arguments.begin(), "-s:60");
+    ProgramResult result = RunWithFaults(dir, arguments, {c.fault});
+    EXPECT_EQ(Visible(result.output),
+              Visible(Transcript("TEST.PAS\n\n" + std::string(c.message) + "\n")));
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.errors, "");
+    Files left = dir.Files();
+    EXPECT_EQ(left.count("KEMPT.$$$"), 0u) << "the temporary file is gone";
+    EXPECT_EQ(left, c.left);
+  }
+}
+
+TEST(PipelineFailure, AFailingFileEndsTheRunAndLaterFilesAreNotTouched) {
+  ScratchDirectory dir;
+  for (const char* name : {"A.PAS", "B.PAS", "C.PAS"}) dir.Write(name, kSource);
+  ProgramResult result = RunWithFaults(dir, {"*"}, {{FileOperation::Open, "B.PAS", 1, 5}});
+  const std::string formatted = AfterPasses(kSource, 255, 1);
+  EXPECT_EQ(Visible(testing::NormaliseSeconds(result.output)),
+            Visible(Transcript("A.PAS\n  (from " + std::to_string(sizeof kSource - 1) +
+                               " Bytes to " + std::to_string(formatted.size()) +
+                               " Bytes in <S> seconds)\nB.PAS\n\nFile access denied\n")));
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(
+      dir.Files(),
+      (Files{{"A.BAK", kSource}, {"A.PAS", formatted}, {"B.PAS", kSource}, {"C.PAS", kSource}}));
+}
+
+TEST(PipelineFailure, DirectoryFailuresOfTheRun) {
+  ScratchDirectory dir;
+  dir.MakeDirectory("src");
+  dir.Write("src/A.PAS", kSource);
+  const std::string here = std::filesystem::canonical(dir.path()).string();
+  const std::string formatted = AfterPasses(kSource, 255, 1);
+  struct Case {
+    const char* what;
+    Fault fault;
+    std::string afterBanner;
+    Files left;
+  } cases[] = {
+      {"reading the current directory",
+       {FileOperation::CurrentDirectory, "", 1, 152},
+       "\nDrive not ready\n",
+       {{"src/", ""}, {"src/A.PAS", kSource}}},
+      {"entering the source directory",
+       {FileOperation::ChangeDirectory, "SRC", 1, 5},
+       "\nFile access denied\n",
+       {{"src/", ""}, {"src/A.PAS", kSource}}},
+      {"searching",
+       {FileOperation::Search, "*.PAS", 1, 3},
+       "\nPath not found\n",
+       {{"src/", ""}, {"src/A.PAS", kSource}}},
+      {"returning to the starting directory",
+       {FileOperation::ChangeDirectory, here, 1, 3},
+       "\nA.PAS\n  (from " + std::to_string(sizeof kSource - 1) + " Bytes to " +
+           std::to_string(formatted.size()) + " Bytes in <S> seconds)\n\nPath not found\n",
+       {{"src/", ""}, {"src/A.BAK", kSource}, {"src/A.PAS", formatted}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDirectory fresh;
+    fresh.MakeDirectory("src");
+    fresh.Write("src/A.PAS", kSource);
+    Fault fault = c.fault;
+    if (fault.name == here) fault.name = std::filesystem::canonical(fresh.path()).string();
+    ProgramResult result = RunWithFaults(fresh, {"src\\*"}, {fault});
+    EXPECT_EQ(Visible(testing::NormaliseSeconds(result.output)),
+              Visible(std::string(testing::kBannerText) + c.afterBanner));
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(fresh.Files(), c.left);
+  }
+}
+
+}  // namespace
+}  // namespace kempt
