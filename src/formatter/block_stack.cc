@@ -101,10 +101,8 @@ bool IsSectionKeyword(Word word) {
 
 /// The last character written that is not CR, LF or a blank; ';' when there is none.
 char LastWrittenChar(const FormatterState& state) {
-  for (auto it = state.recentText.rbegin(); it != state.recentText.rend(); ++it) {
-    if (*it != '\r' && *it != '\n' && *it != ' ') return *it;
-  }
-  return ';';
+  char last = state.recentText.LastSolid();
+  return last != 0 ? last : ';';
 }
 
 bool ClosesTop(const FormatterState& state, Word word) {
@@ -271,8 +269,16 @@ void PopClosers(FormatterState& state) {
 }
 
 void HandleWord(FormatterState& state) {
-  std::string& upperWord = state.upperWord;
-  UpperCaseInto(state.wordText, upperWord);
+  // Longer words are neither in the dictionary nor block words.
+  char upper[kMaxKeywordLength];
+  std::string_view upperWord;
+  if (state.wordText.size() <= kMaxKeywordLength) {
+    for (std::size_t i = 0; i < state.wordText.size(); ++i) {
+      char c = state.wordText[i];
+      upper[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    }
+    upperWord = std::string_view(upper, state.wordText.size());
+  }
   if (state.convertKeywords) LookupKeyword(state.dictionary, upperWord, state.wordText);
   if (!state.structureBlocks) return;
 

@@ -25,7 +25,7 @@ void StartPass(FormatterState& state) {
   state.caseDepth = 0;
   state.asmDepth = 0;
   state.lexState = LexState::Code;
-  state.recentText.clear();
+  state.recentText.Clear();
   state.parenDepth = 0;
   state.ReadChar();
   // The first line's leading blanks are dropped: nothing puts a line break and an
@@ -42,15 +42,13 @@ void BeginPiece(FormatterState& state) {
     return;
   }
   state.charBeforeWord = state.previousChar;
-  while (IsIdentifierLetter(state.currentChar)) {
-    state.wordText += state.currentChar;
-    state.ReadChar();
-  }
+  state.TakeRun(
+      state.wordText, [](char c) { return !IsIdentifierLetter(c); }, false);
   if (state.wordText.empty()) {
     HandleSymbol(state, state.currentChar);
   } else {
     HandleWord(state);
-    state.lineText = state.wordText;
+    std::swap(state.lineText, state.wordText);
   }
 }
 
@@ -59,10 +57,8 @@ void ContinuePiece(FormatterState& state) {
     HandleSymbol(state, state.currentChar);
   }
   if (state.lexState != LexState::Code) {
-    while (!IsQuotedRunStop(state.currentChar) && !state.AtEnd()) {
-      state.lineText += state.currentChar;
-      state.ReadChar();
-    }
+    // The text of strings and comments is copied unchanged.
+    state.TakeRun(state.lineText, IsQuotedRunStop, true);
   }
 }
 

@@ -7,7 +7,6 @@ namespace {
 
 constexpr std::size_t kInputBufferSize = 64 * 1024;
 constexpr std::size_t kOutputFlushSize = 64 * 1024;
-constexpr std::size_t kRecentTextKeep = 50;
 
 }  // namespace
 
@@ -96,20 +95,7 @@ void FormatterState::WritePiece() {
 
   Emit(prefix_.data(), prefix_.size());
   Emit(lineText.data(), lineText.size());
-  RememberWritten(prefix_.size());
-}
-
-void FormatterState::RememberWritten(std::size_t prefixLength) {
-  std::size_t pieceLength = prefixLength + lineText.size();
-  if (pieceLength >= kRecentTextKeep) {
-    recentText.assign(prefix_);
-    recentText += lineText;
-    return;
-  }
-  std::size_t keepOld = std::min(recentText.size(), kRecentTextKeep - pieceLength);
-  recentText.erase(0, recentText.size() - keepOld);
-  recentText += prefix_;
-  recentText += lineText;
+  recentText.Append(prefix_, lineText);
 }
 
 void FormatterState::Emit(const char* data, std::size_t size) {

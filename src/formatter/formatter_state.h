@@ -8,6 +8,7 @@
 
 #include "formatter/block_stack.h"
 #include "formatter/format.h"
+#include "formatter/recent_text.h"
 #include "keywords/dictionary.h"
 #include "platform/byte_stream.h"
 
@@ -43,7 +44,7 @@ struct FormatterState {
   std::string upperWord;    // wordText in upper case, for the keyword tests
   char charBeforeWord = 0;  // the source character in front of the word being handled
   std::string lineText;     // the piece being assembled; may exceed 255 bytes, nothing is cut
-  std::string recentText;   // tail of the output of this pass: at least its last 50 bytes
+  RecentText recentText;    // the tail of what this pass has written
   char currentChar = 0;     // the look-ahead character
   char previousChar = 0;    // the character read before currentChar
   std::uint8_t column = 0;
@@ -89,6 +90,12 @@ struct FormatterState {
   /// Whether currentChar came from the source (false for the 0x1A of the end).
   bool CurrentCharFromSource() const { return readFromSource_; }
 
+  /// Appends currentChar to `out` and reads on while `isStop` does not hold for
+  /// currentChar, and, when `stopAtEnd`, while input is left. Runs that lie in the input
+  /// buffer are copied at once.
+  template <typename IsStop>
+  void TakeRun(std::string& out, IsStop isStop, bool stopAtEnd);
+
   /// Consumes the line end at currentChar and the next line's leading blanks and tabs, and
   /// sets the new line's indentation from the top of the block stack.
   void StartLine();
@@ -104,7 +111,6 @@ struct FormatterState {
  private:
   bool Refill();
   void Emit(const char* data, std::size_t size);
-  void RememberWritten(std::size_t prefixLength);
 
   ByteSource* source_ = nullptr;
   ByteSink* sink_ = nullptr;
@@ -116,5 +122,31 @@ struct FormatterState {
   std::string outBuffer_;
   std::string prefix_;
 };
+
+template <typename IsStop>
+void FormatterState::TakeRun(std::string& out, IsStop isStop, bool stopAtEnd) {
+  while (!isStop(currentChar) && !(stopAtEnd && AtEnd())) {
+    // The buffered bytes that neither stop the run nor end the input can be taken in one
+    // step; the last of them becomes the look-ahead.
+    std::size_t start = inPosition_;
+    std::size_t end = start;
+    if (ioError == 0) {
+      while (end < inEnd_ && !isStop(inBuffer_[end]) && inBuffer_[end] != kEndOfText) ++end;
+    }
+    std::size_t count = end - start;
+    if (count == 0) {
+      out += currentChar;
+      ReadChar();
+      continue;
+    }
+    out += currentChar;
+    out.append(inBuffer_.data() + start, count - 1);
+    previousChar = count > 1 ? inBuffer_[end - 2] : currentChar;
+    currentChar = inBuffer_[end - 1];
+    readFromSource_ = true;
+    inPosition_ = end;
+    column = static_cast<std::uint8_t>(column + count);
+  }
+}
 
 }  // namespace kempt

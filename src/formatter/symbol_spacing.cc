@@ -39,15 +39,12 @@ bool IsIdentifierChar(char c) {
 /// boundaries on the current output line.
 bool CaretIsPointer(const FormatterState& state) {
   const std::string& piece = state.lineText;
-  const std::string& recent = state.recentText;
   // Position 0 is the character before the '^'; counting back through the piece (less its
   // "^[") and then the tail of what was written.
   std::size_t inPiece = piece.size() - 2;
   auto charAt = [&](std::size_t back) -> char {
     if (back < inPiece) return piece[inPiece - 1 - back];
-    std::size_t r = back - inPiece;
-    if (r >= recent.size()) return 0;
-    char c = recent[recent.size() - 1 - r];
+    char c = state.recentText.Back(back - inPiece);
     return IsLineEnd(c) ? 0 : c;
   };
   char before = charAt(0);
