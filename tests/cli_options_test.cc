@@ -1,0 +1,296 @@
+// Options and option files end to end: what the binary accepts, refuses and does with them.
+#include <gtest/gtest.h>
+
+#include "formatter/format.h"
+#include "support/shell_harness.h"
+#include "support/test_text.h"
+
+namespace kempt {
+namespace {
+
+using testing::ProgramResult;
+using testing::RunKempt;
+using testing::ScratchDirectory;
+using testing::Visible;
+using Files = std::map<std::string, std::string>;
+
+const char kProgram[] =
+    "program p;\r\n"
+    "begin\r\n"
+    "  { a comment at the start of a line }\r\n"
+    "if x>1 then writeln('a string long enough to be wrapped at forty columns',x);\r\n"
+    "end.\r\n";
+const char kBadOption[] = "\nBad option!\nKEMPT -h for help\n";
+const char kNotAllowed[] = "\nNot allowed option in the config file!\nKEMPT -h for help\n";
+
+// The text the binary should write for kProgram with these settings.
+std::string FormattedWith(const FormatOptions& options, const std::string& ownWords = "") {
+  DictionaryOptions words;
+  words.convertKeywords = options.convertKeywords;
+  if (!ownWords.empty()) words.ownWordsFile = "words";
+  KeywordDictionary dictionary;
+  BuildDictionary(dictionary, words, [&ownWords](const std::string&, std::uint16_t*) {
+    return std::unique_ptr<ByteSource>(new MemorySource(ownWords));
+  });
+  return FormatText(kProgram, options, dictionary);
+}
+
+std::string Banner(const std::string& afterBanner) {
+  return testing::kBannerText + afterBanner;
+}
+
+TEST(CliOptions, RefusedArgumentsStopBeforeAnyFileIsTouched) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"-ab", "P"},
+      {"-a:", "P"},
+      {"-b:z"},
+      {"-b:"},
+      {"-b:fp"},
+      {"-bf"},
+      {"-s:39", "P"},
+      {"-s:256", "P"},
+      {"-s:80", "-s:100", "P"},
+      {"-s:1000", "P"},
+      {"-s:", "P"},
+      {"-s:4o", "P"},
+      {"-d:11", "P"},
+      {"-d:-1", "P"},
+      {"-d:$B", "P"},
+      {"-d:100", "P"},
+      {"-d:", "P"},
+      {"-d", "P"},
+      {"-y:0", "P"},
+      {"-y:256", "P"},
+      {"-y:0", "-s:60"},
+      {"-s:60", "-y:61", "P"},
+      {"-y:61", "P", "-s:60"},
+      {"-o:", "P"},
+      {"-c:", "P"},
+      {"-w:", "P"},
+      {"-kk", "P"},
+      {"-h:", "P"},
+      {"-", "P"},
+      {"-q", "P"},
+      {"-f:x", "P"},
+      {"-f:uu", "P"},
+      {"-f", "P"},
+      {"-v:", "P"},
+      {"-t;u", "P"},
+      {"P", "Q"},
+      {"\\P"},
+      {".\\P"},
+      {"/P"},
+      {"~P"},
+      {""},
+      {"+P"},
+      {"P", "-s:60", "-y:70"},
+  };
+  for (const std::vector<std::string>& arguments : cases) {
+    std::string shown;
+    for (const std::string& argument : arguments) shown += argument + " ";
+    SCOPED_TRACE(shown);
+    ScratchDirectory dir;
+    dir.Write("P.PAS", kProgram);
+    ProgramResult result = RunKempt(dir.path(), arguments);
+    EXPECT_EQ(Visible(result.output), Visible(Banner(kBadOption)));
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(dir.Files(), (Files{{"P.PAS", kProgram}}));
+  }
+}
+
+TEST(CliOptions, AcceptedOptionsReachTheFormatter) {
+  struct Case {
+    std::vector<std::string> arguments;
+    FormatOptions options;
+  } cases[] = {
+      {{"P"}, {}},
+      {{"-s:40", "P"}, {.lineLength = 40}},
+      {{"-S:100", "-s:$28", "P"}, {.lineLength = 40}},
+      {{"-k", "P"}, {.keepCompact = true}},
+      {{"-w", "P"}, {.convertKeywords = false}},
+      {{"-d:0", "-d:3", "P"}, {.structureBlocks = false, .indentStep = 3}},
+      {{"-d:$A", "P"}, {.indentStep = 10}},
+      {{"-y:5", "P"}, {.commentColumnSet = true, .commentColumn = 5}},
+      {{"-y:40", "-s:40", "P"}, {.commentColumnSet = true, .commentColumn = 40, .lineLength = 40}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    ScratchDirectory dir;
+    dir.Write("P.PAS", kProgram);
+    ProgramResult result = RunKempt(dir.path(), c.arguments);
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_EQ(Visible(dir.Read("P.PAS")), Visible(FormattedWith(c.options)));
+  }
+}
+
+TEST(CliOptions, CaseOptionsChangeTheirCategoryOnly) {
+  ScratchDirectory dir;
+  dir.Write("P.PAS", "begin writeln(length(s)); end.");
+  ASSERT_EQ(RunKempt(dir.path(), {"-p:u", "-r:l", "P"}).exitStatus, 0);
+  EXPECT_EQ(dir.Read("P.PAS").substr(0, 30), "begin WRITELN (Length (s) ); e");
+}
+
+TEST(CliOptions, AboutTextAndListingsEndTheRunAfterTheirOutput) {
+  const std::string about =
+      "\nUse it only on your own risk!\n"
+      "\n"
+      "KEMPT 1.01 recognizes following builtin keywords:\n"
+      "  739 functions\n"
+      "  197 procedures\n"
+      "   62 reserved words\n"
+      "   94 types\n"
+      "  409 variables and constants\n";
+  ScratchDirectory dir;
+  dir.Write("X.PAS", kProgram);
+  const std::string functions = RunKempt(dir.path(), {"-b:f"}).output;
+  const std::string procedures = RunKempt(dir.path(), {"-b:P"}).output;
+  const std::string listingF = functions.substr(std::string(testing::kBannerText).size());
+  const std::string listingP = procedures.substr(std::string(testing::kBannerText).size());
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string afterBanner;
+    int exitStatus;
+  } cases[] = {
+      {{"-a"}, about, 0},
+      {{"-A", "X.PAS"}, about, 0},
+      {{"X.PAS", "-a"}, about, 0},
+      {{"-a", "-a"}, about + about, 0},
+      {{"-b:f", "-b:p"}, listingF + listingP, 0},
+      {{"-f:u", "-b:F", "-o:nothing"}, listingF, 0},  // the table as stored, no dictionary
+      {{"-a", "-q"}, about + kBadOption, 2},          // what came before still happened
+      {{"-a", "X", "Y"}, about + kBadOption, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
+    ProgramResult result = RunKempt(dir.path(), c.arguments);
+    EXPECT_EQ(Visible(result.output), Visible(Banner(c.afterBanner)));
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+  }
+  EXPECT_EQ(dir.Files(), (Files{{"X.PAS", kProgram}}));
+}
+
+TEST(CliOptions, OptionFileWordsCountAsArguments) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> arguments;
+    FormatOptions options;
+  } cases[] = {
+      {"options, a remark, then the source on the next line",
+       "-k -s:80 # remark -w\r\nP.PAS\r\n",
+       {},
+       {.keepCompact = true, .lineLength = 80}},
+      {"the source as the last word, without a line end",
+       "-k\r\n\r\n  P",
+       {},
+       {.keepCompact = true}},
+      {"a remark right after a word", "-k#-w\r\n", {"P"}, {.keepCompact = true}},
+      {"commas, semicolons and tabs separate",
+       "-k,-d:4;\t-y:3=P",
+       {},
+       {.keepCompact = true, .commentColumnSet = true, .commentColumn = 3, .indentStep = 4}},
+      {"only remarks", "# nothing here\r\n#-k\r\n", {"P"}, {}},
+      {"empty", "", {"P"}, {}},
+      {"a later -s only lowers", "-s:100\r\n", {"-s:60", "P"}, {.lineLength = 60}},
+      {"the end of the file at Ctrl-Z", "-k\r\n\x1a-w\r\n", {"P"}, {.keepCompact = true}},
+      {"line feeds alone separate words",
+       "-k\n-s:70\nP",
+       {},
+       {.keepCompact = true, .lineLength = 70}},
+      {"only the first 255 characters of a line",
+       "-k" + std::string(270, ' ') + "-w\r\nP\r\n",
+       {},
+       {.keepCompact = true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDirectory dir;
+    dir.Write("P.PAS", kProgram);
+    dir.Write("opts.cfg", c.file);
+    std::vector<std::string> arguments = {"-c:OPTS.CFG"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    ProgramResult result = RunKempt(dir.path(), arguments);
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_EQ(Visible(dir.Read("P.PAS")), Visible(FormattedWith(c.options)));
+  }
+}
+
+TEST(CliOptions, OptionFileWordsSplitAtCharactersOutsideTheOptionSet) {
+  // -o:MY~1.TXT gives the two words -o:MY and 1.TXT; the second is the source.
+  ScratchDirectory dir;
+  dir.Write("1.TXT", kProgram);
+  dir.Write("MY", "WRITELN, Then");
+  dir.Write("opts", "-o:MY~1.TXT\r\n");
+  dir.MakeDirectory("Words");
+  dir.Write("Words/own.txt", "WRITELN");
+  ProgramResult result = RunKempt(dir.path(), {"-c:opts"});
+  EXPECT_EQ(result.exitStatus, 0) << result.output;
+  EXPECT_NE(result.output.find("\n1.TXT\n"), std::string::npos) << result.output;
+  EXPECT_EQ(Visible(dir.Read("1.TXT")), Visible(FormattedWith({}, "WRITELN, Then")));
+
+  // A path with a drive, colons and backslashes stays one word.
+  dir.Write("P.PAS", kProgram);
+  dir.Write("opts", "-o:C:WORDS\\OWN.TXT P\r\n");
+  result = RunKempt(dir.path(), {"-c:opts"});
+  EXPECT_EQ(result.exitStatus, 0) << result.output;
+  EXPECT_EQ(Visible(dir.Read("P.PAS")), Visible(FormattedWith({}, "WRITELN")));
+}
+
+TEST(CliOptions, OptionFileFailures) {
+  struct Case {
+    std::string file;
+    std::vector<std::string> arguments;
+    std::string afterBanner;
+    int exitStatus;
+  } cases[] = {
+      {"-a\r\n", {"P"}, kNotAllowed, 2},
+      {"-B:F\r\n", {"P"}, kNotAllowed, 2},
+      {"-c:OTHER\r\n", {"P"}, kNotAllowed, 2},
+      {"-bogus\r\n", {"P"}, kNotAllowed, 2},  // only the letter counts
+      {"-k -CX", {"P"}, kNotAllowed, 2},
+      {"Q\r\n", {"P"}, kBadOption, 2},  // a second source
+      {"-s:60 -y:61", {"P"}, kBadOption, 2},
+      {"-q\r\n-a\r\n", {"P"}, kBadOption, 2},  // words are taken in order
+      {"-k" + std::string(251, ' ') + "-d:4\r\n", {"P"}, kBadOption, 2},  // cut to "-d:"
+      {"-", {"P"}, kBadOption, 2},
+      {"-w\r\n", {}, "", 2},  // no source named at all: the usage text
+  };
+  ScratchDirectory usageDir;
+  const std::string usage =
+      RunKempt(usageDir.path(), {}).output.substr(std::string(testing::kBannerText).size());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ScratchDirectory dir;
+    dir.Write("P.PAS", kProgram);
+    dir.Write("opts", c.file);
+    std::vector<std::string> arguments = {"-c:opts"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    ProgramResult result = RunKempt(dir.path(), arguments);
+    EXPECT_EQ(Visible(result.output),
+              Visible(Banner(c.afterBanner.empty() ? usage : c.afterBanner)));
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    EXPECT_EQ(dir.Read("P.PAS"), kProgram);
+  }
+}
+
+TEST(CliOptions, HelpInsideAnOptionFileShowsTheUsageText) {
+  ScratchDirectory dir;
+  dir.Write("opts", "-k -h");
+  const std::string usage = RunKempt(dir.path(), {"-h"}).output;
+  ProgramResult result = RunKempt(dir.path(), {"-c:opts", "P"});
+  EXPECT_EQ(Visible(result.output), Visible(usage));
+  EXPECT_EQ(result.exitStatus, 0);
+}
+
+TEST(CliOptions, SeveralOptionFilesAreReadInTurn) {
+  ScratchDirectory dir;
+  dir.Write("P.PAS", kProgram);
+  dir.Write("one", "-k");
+  dir.Write("two", "-s:50 P");
+  ASSERT_EQ(RunKempt(dir.path(), {"-c:one", "-c:TWO"}).exitStatus, 0);
+  EXPECT_EQ(Visible(dir.Read("P.PAS")),
+            Visible(FormattedWith({.keepCompact = true, .lineLength = 50})));
+}
+
+}  // namespace
+}  // namespace kempt
