@@ -54,9 +54,13 @@ TEST(CliListings, EachListingIsItsTableInLinesOfAtMost79Characters) {
       EXPECT_LE(lines[i].size(), 79u) << lines[i];
       bool last = i == c.lines;
       EXPECT_EQ(lines[i].ends_with(", "), !last) << lines[i];
-      if (last) EXPECT_LE(lines[i].size(), 77u);
+      if (last) {
+        EXPECT_LE(lines[i].size(), 77u);
+      }
     }
-    if (c.lastLine != nullptr) EXPECT_EQ(lines[c.lines], c.lastLine);
+    if (c.lastLine != nullptr) {
+      EXPECT_EQ(lines[c.lines], c.lastLine);
+    }
   }
   EXPECT_TRUE(dir.Files().empty());
 }
