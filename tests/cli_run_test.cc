@@ -23,12 +23,7 @@ const char kProgram[] = "program p;\r\nbegin\r\nwriteln(1+2);\r\nend.\r\n";
 const char kUnit[] = "unit u;\r\ninterface\r\nprocedure q;\r\nimplementation\r\nend.\r\n";
 
 std::string Formatted(std::string_view text) {
-  static const KeywordDictionary dictionary = [] {
-    KeywordDictionary built;
-    BuildDictionary(built, DictionaryOptions{}, nullptr);
-    return built;
-  }();
-  return FormatText(text, FormatOptions{}, dictionary);
+  return testing::AfterPasses(std::string(text), FormatOptions{}, 1);
 }
 
 std::string Report(std::string_view name, std::string_view before) {

@@ -48,25 +48,10 @@ ProgramResult RunWithFaults(const ScratchDirectory& dir, const std::vector<std::
   });
 }
 
-const KeywordDictionary& Dictionary() {
-  static const KeywordDictionary dictionary = [] {
-    KeywordDictionary built;
-    BuildDictionary(built, DictionaryOptions{}, nullptr);
-    return built;
-  }();
-  return dictionary;
-}
-
-std::string AfterPasses(std::string text, int lineLength, int passes) {
+std::string AfterPasses(const std::string& text, int lineLength, int passes) {
   FormatOptions options;
   options.lineLength = static_cast<std::uint8_t>(lineLength);
-  for (int pass = 1; pass <= passes; ++pass) {
-    MemorySource source(text);
-    MemorySink sink;
-    EXPECT_EQ(RunPass(pass, source, sink, options, Dictionary()), 0);
-    text = sink.TakeText();
-  }
-  return text;
+  return testing::AfterPasses(text, options, passes);
 }
 
 std::string Transcript(const std::string& afterBanner) {
@@ -203,6 +188,20 @@ TEST(PipelineFailure, AFailingFileEndsTheRunAndLaterFilesAreNotTouched) {
   EXPECT_EQ(
       dir.Files(),
       (Files{{"A.BAK", kSource}, {"A.PAS", formatted}, {"B.PAS", kSource}, {"C.PAS", kSource}}));
+}
+
+TEST(PipelineFailure, AReadErrorInAnOptionFileIsReportedAtTheNextCheck) {
+  // The reading of that file just ends there; the run goes on until it next looks at the
+  // file layer's status, after it has read the current directory.
+  ScratchDirectory dir;
+  dir.Write("A.PAS", kSource);
+  dir.Write("opts", "-k");
+  ProgramResult result =
+      RunWithFaults(dir, {"-c:opts", "A"}, {{FileOperation::Read, "opts", 1, 100}});
+  EXPECT_EQ(Visible(result.output),
+            Visible(std::string(testing::kBannerText) + "\nDisk read error\n"));
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(dir.Files(), (Files{{"A.PAS", kSource}, {"opts", "-k"}}));
 }
 
 TEST(PipelineFailure, DirectoryFailuresOfTheRun) {

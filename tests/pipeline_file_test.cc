@@ -12,6 +12,7 @@
 namespace kempt {
 namespace {
 
+using testing::AfterPasses;
 using testing::CurrentDirectoryScope;
 using testing::ScratchDirectory;
 using testing::Visible;
@@ -25,26 +26,6 @@ const char kSource[] =
     "total*2,' and more text after it')\r\n"
     "else total:=1;\r\n"
     "end.\r\n";
-
-const KeywordDictionary& Dictionary() {
-  static const KeywordDictionary dictionary = [] {
-    KeywordDictionary built;
-    BuildDictionary(built, DictionaryOptions{}, nullptr);
-    return built;
-  }();
-  return dictionary;
-}
-
-// The text after `passes` passes, run in memory the way the pipeline runs them on files.
-std::string AfterPasses(std::string text, const FormatOptions& options, int passes) {
-  for (int pass = 1; pass <= passes; ++pass) {
-    MemorySource source(text);
-    MemorySink sink;
-    EXPECT_EQ(RunPass(pass, source, sink, options, Dictionary()), 0);
-    text = sink.TakeText();
-  }
-  return text;
-}
 
 FormatOptions WithLineLength(int lineLength) {
   FormatOptions options;
@@ -64,7 +45,7 @@ PipelineRun Format(const ScratchDirectory& dir, const std::string& name,
   PosixFileSystem real;
   FaultInjectingFileSystem files(real);
   PipelineRun run;
-  run.status = FormatFile(files, name, options, Dictionary(), &run.temporaryLeft);
+  run.status = FormatFile(files, name, options, testing::DefaultDictionary(), &run.temporaryLeft);
   run.log = files.log();
   return run;
 }
@@ -188,12 +169,12 @@ TEST(FormatFile, AFailedStepReturnsItsStatusAndNamesTheTemporaryLeft) {
   FaultInjectingFileSystem files(real);
   files.FailOn(FileOperation::Rename, "KEMPT.$$$", 1, 5);
   std::string left;
-  EXPECT_EQ(FormatFile(files, "A.PAS", FormatOptions{}, Dictionary(), &left), 5);
+  EXPECT_EQ(FormatFile(files, "A.PAS", FormatOptions{}, testing::DefaultDictionary(), &left), 5);
   EXPECT_EQ(left, "KEMPT.$$$");
   EXPECT_EQ(dir.Files(), (Files{{"A.BAK", kSource}, {"KEMPT.$$$", AfterPasses(kSource, {}, 1)}}));
 
   files.FailOn(FileOperation::Open, "B.PAS", 1, 2);
-  EXPECT_EQ(FormatFile(files, "B.PAS", FormatOptions{}, Dictionary(), &left), 2);
+  EXPECT_EQ(FormatFile(files, "B.PAS", FormatOptions{}, testing::DefaultDictionary(), &left), 2);
   EXPECT_EQ(left, "");
 }
 

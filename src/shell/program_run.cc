@@ -99,19 +99,18 @@ void RunProgram(const std::vector<std::string>& arguments, FileSystem& files) {
   ExitState& exitState = CurrentExitState();
   WriteConsole(kBanner);
 
-  static Options options;
+  Options options;
   dosError = 0;
   ReadCommandLine(arguments, options, files);
   if (options.stopAfterOptions) StopProgram(0);
 
-  static KeywordDictionary dictionary;
+  KeywordDictionary dictionary;
   BuildKeywords(dictionary, options, files);
 
   SourceParts parts = SplitSourceSpec(UpperCaseName(options.sourceSpec));
   const std::string pattern = parts.baseName + parts.extension;
 
-  Status status = files.CurrentDirectory(&exitState.savedDirectory);
-  CheckIoResult(status);
+  CheckIoResult(files.CurrentDirectory(&exitState.savedDirectory));
   CheckIoResult(files.ChangeDirectory(HostPath(parts.directory)));
 
   dosError = 0;

@@ -153,6 +153,27 @@ ProgramResult RunInChild(const std::string& directory, const std::function<void(
   return RunCaptured(directory, body);
 }
 
+const KeywordDictionary& DefaultDictionary() {
+  static const KeywordDictionary dictionary = [] {
+    KeywordDictionary built;
+    BuildDictionary(built, DictionaryOptions{}, nullptr);
+    return built;
+  }();
+  return dictionary;
+}
+
+std::string AfterPasses(std::string text, const FormatOptions& options, int passes) {
+  for (int pass = 1; pass <= passes; ++pass) {
+    MemorySource source(text);
+    MemorySink sink;
+    if (RunPass(pass, source, sink, options, DefaultDictionary()) != 0) {
+      throw std::runtime_error("a pass in memory failed");
+    }
+    text = sink.TakeText();
+  }
+  return text;
+}
+
 std::string NormaliseSeconds(std::string_view output) {
   static const std::regex kSeconds(" Bytes in -?[0-9]+\\.[0-9] seconds\\)");
   return std::regex_replace(std::string(output), kSeconds, " Bytes in <S> seconds)");

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formatter/format.h"
+
 namespace kempt::testing {
 
 /// A fresh, empty directory, removed with everything in it when the object goes.
@@ -64,6 +66,13 @@ ProgramResult RunInChild(const std::string& directory, const std::function<void(
 /// The output with the number of seconds of every report line replaced by "<S>", the only
 /// part of a transcript that changes from run to run.
 std::string NormaliseSeconds(std::string_view output);
+
+/// The dictionary of a run with the default options.
+const KeywordDictionary& DefaultDictionary();
+
+/// `text` after the first `passes` passes with `options`, run in memory the way the file
+/// pipeline runs them on files: each pass reads what the previous one wrote.
+std::string AfterPasses(std::string text, const FormatOptions& options, int passes);
 
 /// The banner every run prints first.
 extern const char* const kBannerText;
