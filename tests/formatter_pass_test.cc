@@ -124,13 +124,13 @@ TEST(FormatterState, RecentTextKeepsTheTailOfTheOutput) {
 
   state.lineText = std::string(60, 'a');
   state.WritePiece();
-  EXPECT_EQ(state.recentText.Kept(), std::string(60, 'a'));
+  EXPECT_EQ(state.RecentTextKept(), std::string(60, 'a'));
 
   state.lineText = std::string(30, 'b');
   state.WritePiece();
   state.lineText = std::string(40, 'c');
   state.WritePiece();
-  EXPECT_EQ(state.recentText.Kept(), std::string(10, 'b') + std::string(40, 'c'));
+  EXPECT_EQ(state.RecentTextKept(), std::string(10, 'b') + std::string(40, 'c'));
   EXPECT_EQ(state.Flush(), 0);
   EXPECT_EQ(sink.text(), std::string(60, 'a') + std::string(30, 'b') + std::string(40, 'c'));
 }

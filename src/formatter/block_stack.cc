@@ -32,40 +32,48 @@ enum class Word : std::uint8_t {
   Implementation,
 };
 
-struct WordName {
-  std::string_view text;
-  Word word;
-};
-
-// In the order of the opening table; the first match decides.
-constexpr WordName kWordNames[] = {
-    {"BEGIN", Word::Begin},
-    {"REPEAT", Word::Repeat},
-    {"CASE", Word::Case},
-    {"RECORD", Word::Record},
-    {"IF", Word::If},
-    {"THEN", Word::Then},
-    {"WHILE", Word::While},
-    {"UNTIL", Word::Until},
-    {"ELSE", Word::Else},
-    {"DO", Word::Do},
-    {"OBJECT", Word::Object},
-    {"ASM", Word::Asm},
-    {"TYPE", Word::Type},
-    {"CONST", Word::Const},
-    {"VAR", Word::Var},
-    {"LABEL", Word::Label},
-    {"USES", Word::Uses},
-    {"END", Word::End},
-    {"PROCEDURE", Word::Procedure},
-    {"FUNCTION", Word::Function},
-    {"IMPLEMENTATION", Word::Implementation},
-};
-
-Word Classify(std::string_view upperWord) {
-  if (upperWord.size() < 2 || upperWord.size() > 14) return Word::Other;
-  for (const WordName& name : kWordNames) {
-    if (upperWord == name.text) return name.word;
+Word Classify(std::string_view w) {
+  // By length first: most words are none of these, and are rejected in one or two tests.
+  switch (w.size()) {
+    case 2:
+      if (w == "IF") return Word::If;
+      if (w == "DO") return Word::Do;
+      break;
+    case 3:
+      if (w == "END") return Word::End;
+      if (w == "VAR") return Word::Var;
+      if (w == "ASM") return Word::Asm;
+      break;
+    case 4:
+      if (w == "THEN") return Word::Then;
+      if (w == "ELSE") return Word::Else;
+      if (w == "CASE") return Word::Case;
+      if (w == "TYPE") return Word::Type;
+      if (w == "USES") return Word::Uses;
+      break;
+    case 5:
+      if (w == "BEGIN") return Word::Begin;
+      if (w == "WHILE") return Word::While;
+      if (w == "UNTIL") return Word::Until;
+      if (w == "CONST") return Word::Const;
+      if (w == "LABEL") return Word::Label;
+      break;
+    case 6:
+      if (w == "REPEAT") return Word::Repeat;
+      if (w == "RECORD") return Word::Record;
+      if (w == "OBJECT") return Word::Object;
+      break;
+    case 8:
+      if (w == "FUNCTION") return Word::Function;
+      break;
+    case 9:
+      if (w == "PROCEDURE") return Word::Procedure;
+      break;
+    case 14:
+      if (w == "IMPLEMENTATION") return Word::Implementation;
+      break;
+    default:
+      break;
   }
   return Word::Other;
 }

@@ -19,7 +19,7 @@ FormatterState::FormatterState(const FormatOptions& options, const KeywordDictio
       indentStep(options.indentStep),
       lineLength(options.lineLength),
       dictionary(dict),
-      inBuffer_(kInputBufferSize) {
+      inBuffer_(new char[kInputBufferSize]) {
   outBuffer_.reserve(kOutputFlushSize + 512);
 }
 
@@ -31,6 +31,7 @@ void FormatterState::Bind(ByteSource& source, ByteSink& sink) {
   sourceExhausted_ = false;
   readFromSource_ = false;
   outBuffer_.clear();
+  outFlushed_ = 0;
   ioError = 0;
   currentChar = 0;
   previousChar = 0;
@@ -39,7 +40,7 @@ void FormatterState::Bind(ByteSource& source, ByteSink& sink) {
 bool FormatterState::Refill() {
   if (sourceExhausted_ || ioError != 0) return false;
   std::uint16_t error = 0;
-  std::size_t count = source_->Read(inBuffer_.data(), inBuffer_.size(), &error);
+  std::size_t count = source_->Read(inBuffer_.get(), kInputBufferSize, &error);
   if (count == 0) {
     sourceExhausted_ = true;
     if (error != 0 && ioError == 0) ioError = error;
@@ -95,7 +96,7 @@ void FormatterState::WritePiece() {
 
   Emit(prefix_.data(), prefix_.size());
   Emit(lineText.data(), lineText.size());
-  recentText.Append(prefix_, lineText);
+  recentText.Append(prefix_.size(), lineText);
 }
 
 void FormatterState::Emit(const char* data, std::size_t size) {
@@ -105,14 +106,26 @@ void FormatterState::Emit(const char* data, std::size_t size) {
 }
 
 std::uint16_t FormatterState::Flush() {
-  if (ioError == 0 && !outBuffer_.empty()) {
+  if (ioError == 0 && outBuffer_.size() > outFlushed_) {
     std::uint16_t error = 0;
-    if (!sink_->Write(outBuffer_.data(), outBuffer_.size(), &error)) {
+    if (!sink_->Write(outBuffer_.data() + outFlushed_, outBuffer_.size() - outFlushed_, &error)) {
       ioError = error != 0 ? error : 101;
     }
   }
-  outBuffer_.clear();
+  // The tail stays for the rules that look back at what was written.
+  if (outBuffer_.size() > RecentText::kKept) {
+    outBuffer_.erase(0, outBuffer_.size() - RecentText::kKept);
+  }
+  outFlushed_ = outBuffer_.size();
   return ioError;
+}
+
+std::string FormatterState::RecentTextKept() const {
+  std::string kept;
+  for (std::size_t back = std::min(recentText.size(), outBuffer_.size()); back > 0; --back) {
+    kept += RecentBack(back - 1);
+  }
+  return kept;
 }
 
 }  // namespace kempt

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "formatter/block_stack.h"
 #include "formatter/format.h"
@@ -108,18 +108,30 @@ struct FormatterState {
   /// Writes out what is still buffered; returns ioError.
   std::uint16_t Flush();
 
+  /// The byte of recentText `back` places before its end (0 is the last one); 0 past
+  /// its start or past the last RecentText::kKept bytes.
+  char RecentBack(std::size_t back) const {
+    if (back >= recentText.size() || back >= outBuffer_.size()) return 0;
+    return outBuffer_[outBuffer_.size() - 1 - back];
+  }
+
+  /// recentText as far as its bytes are kept.
+  std::string RecentTextKept() const;
+
  private:
   bool Refill();
   void Emit(const char* data, std::size_t size);
 
   ByteSource* source_ = nullptr;
   ByteSink* sink_ = nullptr;
-  std::vector<char> inBuffer_;
+  std::unique_ptr<char[]> inBuffer_;
   std::size_t inPosition_ = 0;
   std::size_t inEnd_ = 0;
   bool sourceExhausted_ = false;
   bool readFromSource_ = false;
+  // What was written and not yet flushed, behind the kept tail of what was flushed.
   std::string outBuffer_;
+  std::size_t outFlushed_ = 0;
   std::string prefix_;
 };
 
@@ -140,7 +152,7 @@ void FormatterState::TakeRun(std::string& out, IsStop isStop, bool stopAtEnd) {
       continue;
     }
     out += currentChar;
-    out.append(inBuffer_.data() + start, count - 1);
+    out.append(inBuffer_.get() + start, count - 1);
     previousChar = count > 1 ? inBuffer_[end - 2] : currentChar;
     currentChar = inBuffer_[end - 1];
     readFromSource_ = true;

@@ -44,7 +44,7 @@ bool CaretIsPointer(const FormatterState& state) {
   std::size_t inPiece = piece.size() - 2;
   auto charAt = [&](std::size_t back) -> char {
     if (back < inPiece) return piece[inPiece - 1 - back];
-    char c = state.recentText.Back(back - inPiece);
+    char c = state.RecentBack(back - inPiece);
     return IsLineEnd(c) ? 0 : c;
   };
   char before = charAt(0);
