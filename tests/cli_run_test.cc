@@ -71,10 +71,10 @@ TEST(CliRun, ASecondRunBacksUpTheFirstRunsText) {
   EXPECT_EQ(dir.Files(), (Files{{"TEST.BAK", once}, {"TEST.PAS", Formatted(once)}}));
 }
 
-// Which files a specification selects, and where it looks for them.
+// Which files a source specification selects, and where it looks for them.
 TEST(CliRun, SourceSpecificationSelectsTheFiles) {
   struct Case {
-    std::string spec;
+    std::string sourceSpec;
     std::vector<std::string> formatted;  // relative paths, in the order they are reported
   } cases[] = {
       {"TEST", {"TEST.PAS"}},    // the default extension
@@ -92,14 +92,14 @@ TEST(CliRun, SourceSpecificationSelectsTheFiles) {
       {"[x]", {"[x].pas"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec);
+    SCOPED_TRACE(c.sourceSpec);
     ScratchDirectory dir;
     dir.MakeDirectory("src/Sub");
     for (const char* name : {"TEST.PAS", "TEST", "test.pp", "[x].pas", "src/Sub/unit1.pas",
                              "src/Sub/a.inc", "src/Sub/B.INC"}) {
       dir.Write(name, kProgram);
     }
-    ProgramResult result = RunKempt(dir.path(), {c.spec});
+    ProgramResult result = RunKempt(dir.path(), {c.sourceSpec});
     std::string reports;
     for (const std::string& path : c.formatted) {
       reports += Report(std::filesystem::path(path).filename().string(), kProgram);
@@ -123,11 +123,11 @@ TEST(CliRun, AbsolutePathsUseTheDriveForm) {
   dir.Write("Deep/Down/x.pas", kProgram);
   const std::string absolute = std::filesystem::canonical(dir.path()).string();
   ScratchDirectory elsewhere;
-  for (std::string spec :
+  for (std::string sourceSpec :
        {"C:" + absolute + "/deep/down/X.PAS", "c:" + absolute + "\\DEEP\\DOWN\\x"}) {
-    SCOPED_TRACE(spec);
+    SCOPED_TRACE(sourceSpec);
     const std::string before = dir.Read("Deep/Down/x.pas");
-    ProgramResult result = RunKempt(elsewhere.path(), {spec});
+    ProgramResult result = RunKempt(elsewhere.path(), {sourceSpec});
     ExpectRun(result, Transcript(Report("x.pas", before)), 0);
   }
   EXPECT_EQ(dir.Read("Deep/Down/x.BAK"), Formatted(kProgram));

@@ -10,7 +10,7 @@ namespace {
 
 TEST(SplitSourceSpec, DirectoryBaseNameAndExtension) {
   struct Case {
-    const char* spec;
+    const char* sourceSpec;
     const char* directory;
     const char* baseName;
     const char* extension;
@@ -38,10 +38,10 @@ TEST(SplitSourceSpec, DirectoryBaseNameAndExtension) {
       {"AVERYLONGNAMEINDEED.PASCAL", "", "AVERYLONGNAMEINDEED", ".PASCAL"},  // nothing is cut
   };
   for (const Case& c : cases) {
-    SourceParts parts = SplitSourceSpec(c.spec);
-    EXPECT_EQ(parts.directory, c.directory) << c.spec;
-    EXPECT_EQ(parts.baseName, c.baseName) << c.spec;
-    EXPECT_EQ(parts.extension, c.extension) << c.spec;
+    SourceParts parts = SplitSourceSpec(c.sourceSpec);
+    EXPECT_EQ(parts.directory, c.directory) << c.sourceSpec;
+    EXPECT_EQ(parts.baseName, c.baseName) << c.sourceSpec;
+    EXPECT_EQ(parts.extension, c.extension) << c.sourceSpec;
   }
 }
 

@@ -20,12 +20,12 @@ bool IsRoot(std::string_view directory) {
 
 }  // namespace
 
-SourceParts SplitSourceSpec(std::string_view spec) {
+SourceParts SplitSourceSpec(std::string_view sourceSpec) {
   SourceParts parts;
-  std::size_t nameStart = spec.find_last_of("\\/:");
+  std::size_t nameStart = sourceSpec.find_last_of("\\/:");
   nameStart = nameStart == std::string_view::npos ? 0 : nameStart + 1;
-  parts.directory = spec.substr(0, nameStart);
-  std::string_view name = spec.substr(nameStart);
+  parts.directory = sourceSpec.substr(0, nameStart);
+  std::string_view name = sourceSpec.substr(nameStart);
   std::size_t dot = name.find('.');
   parts.baseName = name.substr(0, dot);
   if (dot != std::string_view::npos) parts.extension = name.substr(dot);

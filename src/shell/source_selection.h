@@ -23,10 +23,10 @@ struct SourceParts {
   std::string extension;
 };
 
-/// Splits an (already upper-cased) specification. An empty extension, ".*" and ".???"
+/// Splits an (already upper-cased) source specification. An empty extension, ".*" and ".???"
 /// become ".PAS". A trailing separator is taken off the directory unless the directory is
 /// a root ("\", "/", or a drive letter, colon and separator).
-SourceParts SplitSourceSpec(std::string_view spec);
+SourceParts SplitSourceSpec(std::string_view sourceSpec);
 
 /// True for a name whose last four characters are, in any case, one of the extensions KEMPT
 /// refuses to touch: .BAK, .COM, .DLL, .EXE, .OBJ, .RES, .TPP, .TPU, .TPW.
