@@ -1,0 +1,226 @@
+// libFuzzer target over the formatting engine. The first four bytes of an input choose the
+// options, the rest is the source text. Beyond "no crash, no sanitizer report" it checks
+// what a user relies on when a file is rewritten in place:
+//  - a formatting pass loses and adds no character: once blanks, tabs, CR, LF and the
+//    trailing 0x1A bytes are removed and letters folded to one case, its output is the
+//    source up to its first 0x1A;
+//  - the three passes of a short line length add nothing but the "'+'" that continues a
+//    split literal;
+//  - the engine gives the same bytes however its input arrives (one block, or small chunks
+//    that split every run the reader takes at once).
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formatter/format.h"
+#include "keywords/dictionary.h"
+#include "platform/byte_stream.h"
+
+namespace {
+
+using kempt::CaseMode;
+using kempt::FormatOptions;
+using kempt::KeywordDictionary;
+
+constexpr std::size_t kOptionBytes = 4;
+constexpr char kEndOfText = 0x1A;
+
+// Dictionaries for the case modes a run can ask for; built once, read-only afterwards.
+struct Dictionaries {
+  KeywordDictionary none;
+  KeywordDictionary modes[4];
+};
+
+const Dictionaries& TheDictionaries() {
+  static const Dictionaries built = [] {
+    Dictionaries d;
+    const CaseMode byChoice[4][5] = {
+        {CaseMode::AsListed, CaseMode::AsListed, CaseMode::AsListed, CaseMode::AsListed,
+         CaseMode::AsListed},
+        {CaseMode::Upper, CaseMode::Upper, CaseMode::Upper, CaseMode::Upper, CaseMode::Upper},
+        {CaseMode::Lower, CaseMode::Lower, CaseMode::Lower, CaseMode::Lower, CaseMode::Lower},
+        {CaseMode::Upper, CaseMode::Lower, CaseMode::AsListed, CaseMode::Lower, CaseMode::Upper},
+    };
+    auto noFile = [](const std::string&, std::uint16_t* error) {
+      *error = 2;
+      return std::unique_ptr<kempt::ByteSource>();
+    };
+    for (int i = 0; i < 4; ++i) {
+      kempt::DictionaryOptions options;
+      options.functionCase = byChoice[i][0];
+      options.procedureCase = byChoice[i][1];
+      options.reservedCase = byChoice[i][2];
+      options.typeCase = byChoice[i][3];
+      options.variableCase = byChoice[i][4];
+      kempt::BuildDictionary(d.modes[i], options, noFile);
+    }
+    kempt::DictionaryOptions off;
+    off.convertKeywords = false;
+    kempt::BuildDictionary(d.none, off, noFile);
+    return d;
+  }();
+  return built;
+}
+
+// Gives its text in chunks of a fixed small size, so that the reader's buffer boundaries
+// fall everywhere.
+class ChunkedSource : public kempt::ByteSource {
+ public:
+  ChunkedSource(std::string_view text, std::size_t chunk) : text_(text), chunk_(chunk) {}
+  std::size_t Read(char* buffer, std::size_t capacity, std::uint16_t*) override {
+    std::size_t count = std::min({capacity, chunk_, text_.size() - position_});
+    std::copy_n(text_.data() + position_, count, buffer);
+    position_ += count;
+    return count;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t chunk_;
+  std::size_t position_ = 0;
+};
+
+struct Choice {
+  FormatOptions options;
+  int caseModes = 0;      // which of the dictionaries' case modes
+  std::size_t chunk = 1;  // chunk size of the second reading
+};
+
+// Byte 0: flags; byte 1: indent step; byte 2: line length; byte 3: comment column and
+// chunk size. Every value the command line can give is reachable, and only those.
+Choice DecodeChoice(const std::uint8_t* bytes) {
+  Choice choice;
+  FormatOptions& o = choice.options;
+  std::uint8_t flags = bytes[0];
+  o.convertKeywords = (flags & 0x01) == 0;
+  o.structureBlocks = (flags & 0x02) == 0;
+  o.keepCompact = (flags & 0x04) != 0;
+  o.commentColumnSet = (flags & 0x08) != 0;
+  bool wraps = (flags & 0x10) != 0;
+  choice.caseModes = (flags >> 5) & 0x03;
+  o.indentStep = static_cast<std::uint8_t>(bytes[1] % 11);
+  if (o.indentStep == 0) o.structureBlocks = false;  // -d:0
+  o.lineLength = wraps ? static_cast<std::uint8_t>(40 + bytes[2] % 215) : 255;
+  // -y may not lie beyond the line length.
+  o.commentColumn = static_cast<std::uint16_t>(1 + bytes[3] % o.lineLength);
+  choice.chunk = 1 + (bytes[3] >> 4) % 8;
+  return choice;
+}
+
+std::string_view UpToEndOfText(std::string_view text) {
+  std::size_t mark = text.find(kEndOfText);
+  return mark == std::string_view::npos ? text : text.substr(0, mark);
+}
+
+std::string_view WithoutTrailingEndOfText(std::string_view text) {
+  while (!text.empty() && text.back() == kEndOfText) text.remove_suffix(1);
+  return text;
+}
+
+// With KEMPT_FUZZ_TOLERATE_TEXT_AFTER_EOF set, text that a pass formats beyond a 0x1A of
+// the source is not counted against it, so that a long run can look for other faults
+// while that one is open. The text before the 0x1A is checked either way.
+bool ToleratesTextAfterEndOfText() {
+  static const bool tolerates = std::getenv("KEMPT_FUZZ_TOLERATE_TEXT_AFTER_EOF") != nullptr;
+  return tolerates;
+}
+
+std::string_view AfterPassUpToEndOfText(std::string_view output) {
+  return ToleratesTextAfterEndOfText() ? UpToEndOfText(output) : WithoutTrailingEndOfText(output);
+}
+
+// The characters of a text that formatting must keep: no blanks, tabs or line ends, and
+// letters in one case.
+std::string Normalised(std::string_view text) {
+  std::string kept;
+  kept.reserve(text.size());
+  for (char c : text) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    kept += c;
+  }
+  return kept;
+}
+
+// Whether `wrapped` is `source` with nothing added but copies of "'+'". Which of the
+// quotes and pluses of `wrapped` are the added ones can be ambiguous, so every way of
+// reading it is followed (the set of source positions reachable at each position of
+// `wrapped` stays tiny in practice).
+bool OnlyContinuationsAdded(std::string_view source, std::string_view wrapped) {
+  if (wrapped.size() < source.size() || (wrapped.size() - source.size()) % 3 != 0) return false;
+  // reachable[j % 4] holds the source positions that can stand against wrapped position j;
+  // a step goes from j to j + 1 (a kept character) or j + 3 (an added "'+'").
+  std::vector<std::size_t> reachable[4];
+  reachable[0].push_back(0);
+  auto add = [&reachable](std::size_t at, std::size_t position) {
+    std::vector<std::size_t>& there = reachable[at % 4];
+    if (std::find(there.begin(), there.end(), position) == there.end()) {
+      there.push_back(position);
+    }
+  };
+  for (std::size_t j = 0; j < wrapped.size(); ++j) {
+    std::vector<std::size_t>& here = reachable[j % 4];
+    for (std::size_t i : here) {
+      if (i < source.size() && source[i] == wrapped[j]) add(j + 1, i + 1);
+      if (wrapped.substr(j, 3) == "'+'") add(j + 3, i);
+    }
+    here.clear();
+  }
+  const std::vector<std::size_t>& last = reachable[wrapped.size() % 4];
+  return std::find(last.begin(), last.end(), source.size()) != last.end();
+}
+
+std::string OnePass(std::string_view text, const FormatOptions& options,
+                    const KeywordDictionary& dictionary, std::size_t chunk) {
+  kempt::MemorySink sink;
+  if (chunk == 0) {
+    kempt::MemorySource source(text);
+    kempt::RunPass(1, source, sink, options, dictionary);
+  } else {
+    ChunkedSource source(text, chunk);
+    kempt::RunPass(1, source, sink, options, dictionary);
+  }
+  return sink.TakeText();
+}
+
+[[noreturn]] void Fail(const char* what, std::string_view expected, std::string_view actual) {
+  std::fprintf(stderr, "%s\n--- expected (%zu bytes):\n%.*s\n--- actual (%zu bytes):\n%.*s\n", what,
+               expected.size(), static_cast<int>(expected.size()), expected.data(), actual.size(),
+               static_cast<int>(actual.size()), actual.data());
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < kOptionBytes) return 0;
+  Choice choice = DecodeChoice(data);
+  std::string_view source(reinterpret_cast<const char*>(data) + kOptionBytes, size - kOptionBytes);
+  const Dictionaries& dictionaries = TheDictionaries();
+  const KeywordDictionary& dictionary =
+      choice.options.convertKeywords ? dictionaries.modes[choice.caseModes] : dictionaries.none;
+
+  std::string once = OnePass(source, choice.options, dictionary, 0);
+  std::string expected = Normalised(UpToEndOfText(source));
+  std::string kept = Normalised(AfterPassUpToEndOfText(once));
+  if (kept != expected) Fail("a formatting pass lost or added a character", expected, kept);
+
+  std::string chunked = OnePass(source, choice.options, dictionary, choice.chunk);
+  if (chunked != once) Fail("the output depends on how the input is read", once, chunked);
+
+  if (kempt::PassCount(choice.options) == 3) {
+    std::string wrapped = kempt::FormatText(source, choice.options, dictionary);
+    std::string wrappedKept = Normalised(AfterPassUpToEndOfText(wrapped));
+    if (!OnlyContinuationsAdded(expected, wrappedKept)) {
+      Fail("the three passes changed more than the continuation of literals", expected,
+           wrappedKept);
+    }
+  }
+  return 0;
+}
