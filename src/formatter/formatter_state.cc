@@ -80,29 +80,26 @@ void FormatterState::StartLine() {
 void FormatterState::WritePiece() {
   if (AtEnd()) lineText += currentChar;
 
-  // The prefix is written in front of lineText rather than into it, so that a long piece
-  // never has to be moved.
-  prefix_.clear();
-  if (newLineDue) prefix_ += "\r\n";
+  // The prefix goes straight into the output buffer in front of lineText, so that a long
+  // piece never has to be moved.
+  std::size_t blanks = 0;
   bool opensComment =
       !lineText.empty() &&
       (lineText[0] == '{' ||
        (lineText[0] == '(' && (lineText.size() > 1 ? lineText[1] == '*' : currentChar == '*')));
   if (commentColumnSet && opensComment) {
-    if (commentColumn > 1) prefix_.append(commentColumn - 1, ' ');
+    blanks = commentColumn > 1 ? commentColumn - 1 : 0;
   } else if (newLineDue) {
-    prefix_.append(lineIndent, ' ');
+    blanks = lineIndent;
   }
-
-  Emit(prefix_.data(), prefix_.size());
-  Emit(lineText.data(), lineText.size());
-  recentText.Append(prefix_.size(), lineText);
-}
-
-void FormatterState::Emit(const char* data, std::size_t size) {
-  if (ioError != 0) return;
-  outBuffer_.append(data, size);
-  if (outBuffer_.size() >= kOutputFlushSize) Flush();
+  std::size_t prefixLength = (newLineDue ? 2 : 0) + blanks;
+  if (ioError == 0) {
+    if (newLineDue) outBuffer_ += "\r\n";
+    if (blanks > 0) outBuffer_.append(blanks, ' ');
+    outBuffer_ += lineText;
+    if (outBuffer_.size() >= kOutputFlushSize) Flush();
+  }
+  recentText.Append(prefixLength, lineText);
 }
 
 std::uint16_t FormatterState::Flush() {

@@ -120,7 +120,6 @@ struct FormatterState {
 
  private:
   bool Refill();
-  void Emit(const char* data, std::size_t size);
 
   ByteSource* source_ = nullptr;
   ByteSink* sink_ = nullptr;
@@ -132,7 +131,6 @@ struct FormatterState {
   // What was written and not yet flushed, behind the kept tail of what was flushed.
   std::string outBuffer_;
   std::size_t outFlushed_ = 0;
-  std::string prefix_;
 };
 
 template <typename IsStop>
