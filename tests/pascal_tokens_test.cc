@@ -59,14 +59,14 @@ TEST(PascalLexer, CutsTextIntoTokens) {
       {"comparison operators", "if a<>b then a<=b>=c",
        "W(if) W(a) S(<>) W(b) W(then) W(a) "
        "S(<=) W(b) S(>=) W(c)"},
-      {"glued string constant", "s:='it''s'#13#$0a^m;", "W(s) S(:=) Str('it''s'#13#$0A^M) S(;)"},
-      {"string parts with a blank between stay apart", "'a' #13", "Str('a') Str(#13)"},
-      {"control character constant", "Esc=^[;", "W(Esc) S(=) Str(^[) S(;)"},
+      {"glued string constant", "s:='it''s'#13#$0a^m;", "W(s) S(:=) Str(it's<CR><LF>\n<CR>) S(;)"},
+      {"string parts with a blank between stay apart", "'a' #13", "Str(a) Str(<CR>)"},
+      {"control character constant", "Esc=^[;", "W(Esc) S(=) Str(<1B>) S(;)"},
       {"pointer dereference before a bracket", "p^[1]:=f(x)^[2]",
        "W(p) S(^) S([) N(1) S(]) S(:=) W(f) S(() W(x) S()) S(^) S([) N(2) S(])"},
       {"pointer type", "type P=^Integer;", "W(type) W(P) S(=) S(^) W(Integer) S(;)"},
       {"control character after a reserved word",
-       "case c of ^C:", "W(case) W(c) W(of) Str(^C) S(:)"},
+       "case c of ^C:", "W(case) W(c) W(of) Str(<03>) S(:)"},
       {"identifiers with digits and glued numbers", "Label1 CO80Type 0FFh %101 &17 1to",
        "W(Label1) W(CO80Type) N(0FFh) N(%101) N(&17) N(1to)"},
       {"a name prefixed by & in asm", "asm mov ax,&Var end",
@@ -89,10 +89,10 @@ TEST(PascalLexer, CutsTextIntoTokens) {
   }
 }
 
-TEST(PascalLexer, StringValueJoinsItsParts) {
+TEST(PascalLexer, StringConstantStandsForItsCharacters) {
   LexResult result = LexPascal("'it''s'#13#$0A^M^[^d^?", kStrict);
   ASSERT_EQ(result.tokens.size(), 1u);
-  EXPECT_EQ(Visible(result.tokens[0].value), Visible("it's\r\n\r\x1B\x04\x7F"));
+  EXPECT_EQ(Visible(result.tokens[0].text), Visible("it's\r\n\r\x1B\x04\x7F"));
 }
 
 TEST(PascalLexer, CountsLinesForEveryKindOfLineEnd) {
@@ -196,7 +196,8 @@ TEST(TokenComparison, TellsMeaningChangesFromLayoutChanges) {
       {"a literal whose + joins other text", "s:='abc'+x;", "s := 'ab' + 'c' + x;", false, true},
       {"+ between a literal and a name is no join", "s:='a'+x+'b';", "s := 'a' + 'x' + 'b';", false,
        false},
-      {"#13 and ^M stand for the same character", "#13", "^M", false, true},
+      {"#13 and ^M stand for the same character", "#13", "^M", true, true},
+      {"#13 and #10 do not", "#13", "#10", false, false},
   };
   for (const CompareCase& c : cases) {
     MeaningResult strict = CompareMeaning(c.source, c.formatted, kStrict);
@@ -213,7 +214,7 @@ TEST(TokenComparison, NamesTheFirstDifferingPairWithItsLines) {
       CompareMeaning("begin\n  s:='ab';\nend.", "begin\r\n  s := 'a b';\r\nend.", kStrict);
   EXPECT_EQ(result.verdict, MeaningVerdict::Differs);
   EXPECT_EQ(result.detail,
-            "token 4: source line 2 ''ab'', output line 2 ''a b''\n"
+            "token 4: source line 2 'ab', output line 2 'a b'\n"
             "      source line:   s:='ab';\n"
             "      output line:   s := 'a b';");
 }

@@ -1,22 +1,42 @@
 #include "support/pascal_tokens.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 
 namespace kempt::testing {
 namespace {
 
+// Character classes by table: the lexer runs over the whole corpus several times, also in
+// unoptimised sanitizer builds, where every small call counts.
+enum : std::uint8_t { kLetter = 1, kDigit = 2, kHex = 4 };
+
+constexpr std::array<std::uint8_t, 256> MakeClasses() {
+  std::array<std::uint8_t, 256> classes{};
+  for (int c = 'A'; c <= 'Z'; ++c) classes[c] |= kLetter;
+  for (int c = 'a'; c <= 'z'; ++c) classes[c] |= kLetter;
+  classes['_'] |= kLetter;
+  for (int c = '0'; c <= '9'; ++c) classes[c] |= kDigit | kHex;
+  for (int c = 'A'; c <= 'F'; ++c) classes[c] |= kHex;
+  for (int c = 'a'; c <= 'f'; ++c) classes[c] |= kHex;
+  return classes;
+}
+constexpr std::array<std::uint8_t, 256> kClasses = MakeClasses();
+
+bool Is(char c, std::uint8_t mask) {
+  return (kClasses[static_cast<unsigned char>(c)] & mask) != 0;
+}
 bool IsLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+  return Is(c, kLetter);
 }
 bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
+  return Is(c, kDigit);
 }
 bool IsIdentifierChar(char c) {
-  return IsLetter(c) || IsDigit(c);
+  return Is(c, kLetter | kDigit);
 }
 bool IsHexDigit(char c) {
-  return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+  return Is(c, kHex);
 }
 bool IsLineEnd(char c) {
   return c == '\r' || c == '\n';
@@ -33,14 +53,10 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Symbols of two characters that are one token; a blank between their characters would
-// change what the program says.
-constexpr std::array<std::string_view, 10> kTwoCharSymbols = {":=", "<=", ">=", "<>", "..",
-                                                              "(.", ".)", "><", "<<", ">>"};
-
-// Operators of another dialect (power, C-style assignments) that Borland Pascal does not
-// have: a text using them is not taken.
-constexpr std::array<std::string_view, 5> kForeignOperators = {"**", "+=", "-=", "*=", "/="};
+// Symbols of two characters are one token (:= <= >= <> .. (. .) >< << >>); a blank
+// between their characters would change what the program says. The power operator and
+// the C-style assignments (** += -= *= /=) belong to another dialect: a text using them
+// is not taken.
 
 // Reserved words after which an operand starts, so that a '^' after them begins a control
 // character constant (case c of ^C:), not a pointer dereference.
@@ -51,32 +67,35 @@ constexpr std::array<std::string_view, 19> kOperandStarters = {
 class Lexer {
  public:
   Lexer(std::string_view text, const TokenRules& rules, LexResult& result)
-      : text_(text), rules_(rules), result_(result) {}
+      : text_(text), data_(text.data()), size_(text.size()), rules_(rules), result_(result) {}
 
   void Run() {
     result_.accepted = true;
-    while (pos_ < text_.size() && result_.accepted) Step();
+    // About one token for every six bytes of real code: enough that the vector rarely
+    // moves its tokens.
+    result_.tokens.reserve(size_ / 6 + 16);
+    while (pos_ < size_ && result_.accepted) Step();
   }
 
  private:
-  char At(std::size_t i) const { return i < text_.size() ? text_[i] : '\0'; }
+  char At(std::size_t i) const { return i < size_ ? data_[i] : '\0'; }
 
   void Reject(int line, std::string_view why) {
     result_.accepted = false;
     result_.reason = "line " + std::to_string(line) + ": " + std::string(why);
   }
 
-  Token& Push(TokenKind kind, std::string_view text, int line) {
+  Token& Push(TokenKind kind, std::size_t start, std::size_t end, int line) {
     Token& token = result_.tokens.emplace_back();
     token.kind = kind;
-    token.text.assign(text);
+    token.text.assign(data_ + start, end - start);
     token.line = line;
     return token;
   }
 
   // Consumes the line end at pos_ (CR LF, a lone CR or a lone LF).
   void SkipLineEnd() {
-    if (text_[pos_] == '\r') {
+    if (data_[pos_] == '\r') {
       ++pos_;
       if (At(pos_) == '\n') ++pos_;
     } else {
@@ -86,17 +105,17 @@ class Lexer {
   }
 
   void Step() {
-    char c = text_[pos_];
+    char c = data_[pos_];
+    if (c == ' ' || c == '\t') {
+      ++pos_;
+      return;
+    }
     if (IsLineEnd(c)) {
       int line = line_;
       SkipLineEnd();
       if (inAsm_ && (result_.tokens.empty() || result_.tokens.back().kind != TokenKind::LineEnd)) {
-        Push(TokenKind::LineEnd, "", line);
+        Push(TokenKind::LineEnd, pos_, pos_, line);
       }
-      return;
-    }
-    if (c == ' ' || c == '\t') {
-      ++pos_;
       return;
     }
     if (c == '{') return LexComment(1, "}");
@@ -136,7 +155,8 @@ class Lexer {
     end += closer.size();
     bool directive = At(start + openerLength) == '$';
     std::string_view raw = text_.substr(start, end - start);
-    Token& token = Push(directive ? TokenKind::Directive : TokenKind::Comment, "", line);
+    Token& token = Push(directive ? TokenKind::Directive : TokenKind::Comment, start, start, line);
+    token.text.reserve(raw.size());
     bool dropAllWhitespace = rules_.wrapAllowances && !directive;
     bool atLineStart = false;
     for (std::size_t i = 0; i < raw.size(); ++i) {
@@ -186,7 +206,8 @@ class Lexer {
       }
       if (it->kind == TokenKind::Number) return false;
       if (it->kind == TokenKind::Symbol) {
-        return it->text != ")" && it->text != "]" && it->text != "^";
+        char symbol = it->text[0];
+        return it->text.size() != 1 || (symbol != ')' && symbol != ']' && symbol != '^');
       }
       return true;
     }
@@ -197,92 +218,85 @@ class Lexer {
   void LexString() {
     int line = line_;
     std::string value;
-    std::string text;
     bool first = true;
     while (true) {
       char c = At(pos_);
       if (c == '\'') {
-        std::size_t partStart = pos_;
         ++pos_;
         while (true) {
-          if (pos_ >= text_.size() || IsLineEnd(text_[pos_])) {
+          if (pos_ >= size_ || IsLineEnd(data_[pos_])) {
             return Reject(line, "string not closed on its line");
           }
-          if (text_[pos_] == '\'') {
+          if (data_[pos_] == '\'') {
             if (At(pos_ + 1) != '\'') break;
             value += '\'';
             pos_ += 2;
             continue;
           }
-          value += text_[pos_++];
+          value += data_[pos_++];
         }
         ++pos_;
-        text.append(text_.substr(partStart, pos_ - partStart));
       } else if (c == '#' && StartsCharCode(pos_ + 1)) {
-        std::size_t partStart = pos_;
         ++pos_;
         unsigned long code = 0;
-        if (text_[pos_] == '$') {
+        if (data_[pos_] == '$') {
           ++pos_;
           while (IsHexDigit(At(pos_))) {
-            char h = Upper(text_[pos_++]);
+            char h = Upper(data_[pos_++]);
             code = code * 16 + static_cast<unsigned long>(IsDigit(h) ? h - '0' : h - 'A' + 10);
             if (code > 0x10FFFF) code = 0x110000;
           }
         } else {
           while (IsDigit(At(pos_))) {
-            code = code * 10 + static_cast<unsigned long>(text_[pos_++] - '0');
+            code = code * 10 + static_cast<unsigned long>(data_[pos_++] - '0');
             if (code > 0x10FFFF) code = 0x110000;
           }
         }
-        for (std::size_t i = partStart; i < pos_; ++i) text += Upper(text_[i]);
         if (code <= 0xFF) {
           value += static_cast<char>(code);
         } else {
-          // A wide character: kept distinct from every byte sequence a literal can hold.
+          // A wide character, written as its number between two NUL bytes.
           value += '\0';
           value += std::to_string(code);
           value += '\0';
         }
       } else if (c == '^' && ControlCharAt(pos_) && (!first || OperandExpected())) {
-        char x = Upper(text_[pos_ + 1]);
+        char x = Upper(data_[pos_ + 1]);
         value += static_cast<char>(x ^ 0x40);
-        text += '^';
-        text += x;
         pos_ += 2;
       } else {
         break;
       }
       first = false;
     }
-    Token& token = Push(TokenKind::String, text, line);
-    token.value = std::move(value);
+    Push(TokenKind::String, pos_, pos_, line).text = std::move(value);
   }
 
   // "..." is no Borland Pascal string, but the formatter copies it like one.
   void LexDoubleQuoted() {
     int line = line_;
     std::size_t end = pos_ + 1;
-    while (end < text_.size() && text_[end] != '"') {
-      if (IsLineEnd(text_[end])) return Reject(line, "string not closed on its line");
+    while (end < size_ && data_[end] != '"') {
+      if (IsLineEnd(data_[end])) return Reject(line, "string not closed on its line");
       ++end;
     }
-    if (end >= text_.size()) return Reject(line, "string not closed on its line");
+    if (end >= size_) return Reject(line, "string not closed on its line");
     ++end;
-    Token& token = Push(TokenKind::String, text_.substr(pos_, end - pos_), line);
-    token.value = token.text;
+    Push(TokenKind::String, pos_, end, line);
     pos_ = end;
   }
 
   void LexWord(std::size_t start, std::size_t letters) {
     pos_ = letters;
-    while (IsIdentifierChar(At(pos_))) ++pos_;
-    std::string_view word = text_.substr(start, pos_ - start);
-    Push(TokenKind::Word, word, line_);
-    if (!inAsm_ && EqualIgnoringCase(word, "ASM")) {
-      inAsm_ = true;
-    } else if (inAsm_ && EqualIgnoringCase(word, "END")) {
-      inAsm_ = false;
+    while (pos_ < size_ && IsIdentifierChar(data_[pos_])) ++pos_;
+    std::string_view word(data_ + start, pos_ - start);
+    Push(TokenKind::Word, start, pos_, line_);
+    if (word.size() == 3) {
+      if (!inAsm_ && EqualIgnoringCase(word, "ASM")) {
+        inAsm_ = true;
+      } else if (inAsm_ && EqualIgnoringCase(word, "END")) {
+        inAsm_ = false;
+      }
     }
   }
 
@@ -306,8 +320,8 @@ class Lexer {
         }
       }
     }
-    while (IsIdentifierChar(At(pos_))) ++pos_;
-    Push(TokenKind::Number, text_.substr(start, pos_ - start), line_);
+    while (pos_ < size_ && IsIdentifierChar(data_[pos_])) ++pos_;
+    Push(TokenKind::Number, start, pos_, line_);
   }
 
   // '@', '@@' and an assembler label or name glued to them (@@Loop, @Result).
@@ -315,31 +329,53 @@ class Lexer {
     std::size_t end = pos_;
     while (At(end) == '@') ++end;
     if (!IsIdentifierChar(At(end))) {
-      Push(TokenKind::Symbol, "@", line_);
+      Push(TokenKind::Symbol, pos_, pos_ + 1, line_);
       ++pos_;
       return;
     }
     while (IsIdentifierChar(At(end))) ++end;
-    Push(TokenKind::Word, text_.substr(pos_, end - pos_), line_);
+    Push(TokenKind::Word, pos_, end, line_);
     pos_ = end;
   }
 
   void LexSymbol() {
-    for (std::string_view symbol : kForeignOperators) {
-      if (text_.substr(pos_, 2) == symbol) return Reject(line_, std::string(symbol) + " in code");
+    char c = data_[pos_];
+    char next = At(pos_ + 1);
+    std::size_t length = 1;
+    switch (c) {
+      case '*':
+      case '+':
+      case '-':
+      case '/':
+        if (next == '=' || (c == '*' && next == '*')) {
+          return Reject(line_, std::string{c, next} + " in code");
+        }
+        break;
+      case ':':
+        length = next == '=' ? 2 : 1;
+        break;
+      case '<':
+        length = (next == '=' || next == '>' || next == '<') ? 2 : 1;
+        break;
+      case '>':
+        length = (next == '=' || next == '<' || next == '>') ? 2 : 1;
+        break;
+      case '.':
+        length = (next == '.' || next == ')') ? 2 : 1;
+        break;
+      case '(':
+        length = next == '.' ? 2 : 1;
+        break;
+      default:
+        break;
     }
-    for (std::string_view symbol : kTwoCharSymbols) {
-      if (text_.substr(pos_, 2) == symbol) {
-        Push(TokenKind::Symbol, symbol, line_);
-        pos_ += 2;
-        return;
-      }
-    }
-    Push(TokenKind::Symbol, text_.substr(pos_, 1), line_);
-    ++pos_;
+    Push(TokenKind::Symbol, pos_, pos_ + length, line_);
+    pos_ += length;
   }
 
   std::string_view text_;
+  const char* data_;
+  std::size_t size_;
   const TokenRules& rules_;
   LexResult& result_;
   std::size_t pos_ = 0;
@@ -373,13 +409,11 @@ std::vector<Token> JoinConcatenatedStrings(const std::vector<Token>& tokens) {
       continue;
     }
     Token merged = token;
-    merged.text = token.value;
     while (i + 2 < tokens.size() && tokens[i + 1].kind == TokenKind::Symbol &&
            tokens[i + 1].text == "+" && tokens[i + 2].kind == TokenKind::String) {
-      merged.value += tokens[i + 2].value;
+      merged.text += tokens[i + 2].text;
       i += 2;
     }
-    merged.text = merged.value;
     joined.push_back(std::move(merged));
   }
   return joined;

@@ -22,9 +22,10 @@ enum class TokenKind : std::uint8_t {
 
 struct Token {
   TokenKind kind = TokenKind::Symbol;
-  std::string text;   // as written; comments and directives in their compared form
-  std::string value;  // String only: the characters the constant stands for
-  int line = 0;       // line of the token's first character, counted from 1
+  // What is compared: the token as written; for a string constant the characters it
+  // stands for ("..." text as written); comments and directives in their compared form.
+  std::string text;
+  int line = 0;  // line of the token's first character, counted from 1
 };
 
 /// How strictly two token streams are compared.
@@ -67,8 +68,8 @@ struct TokenDifference {
 TokenDifference CompareTokens(const std::vector<Token>& before, const std::vector<Token>& after,
                               const TokenRules& rules);
 
-/// Merges every run of string constants joined by "+" into one String token whose text
-/// and value are the joined value; other tokens are kept as they are.
+/// Merges every run of string constants joined by "+" into one String token with the
+/// joined value; other tokens are kept as they are.
 std::vector<Token> JoinConcatenatedStrings(const std::vector<Token>& tokens);
 
 /// A token as it is shown in a report: its text (shortened when long, control bytes
