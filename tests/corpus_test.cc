@@ -17,7 +17,6 @@
 #include "formatter/format.h"
 #include "keywords/dictionary.h"
 #include "support/pascal_tokens.h"
-#include "support/test_text.h"
 
 namespace kempt::testing {
 namespace {
