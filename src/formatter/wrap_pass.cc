@@ -55,7 +55,6 @@ class WrapScanner {
           directive_ = next == '$';
         } else if (c == '*' && next == ')') {
           mode_ = Mode::Code;
-          skipParen_ = true;
         }
         break;
     }
@@ -70,6 +69,9 @@ class WrapScanner {
 
   bool InString() const { return mode_ == Mode::Quote; }
 
+  /// Inside a quoted or double-quoted text, where a brace or "(*" opens no comment.
+  bool InLiteral() const { return mode_ == Mode::Quote || mode_ == Mode::DoubleQuote; }
+
   /// Whether a line break may stand here, between the last character taken and the next.
   bool BreakAllowed() const {
     if (inAsm_ || mode_ == Mode::DoubleQuote) return false;
@@ -81,8 +83,6 @@ class WrapScanner {
   enum class Mode { Code, Quote, DoubleQuote, Brace, ParenStar };
 
   void TakeCode(char c, char next) {
-    bool skipParen = skipParen_;
-    skipParen_ = false;
     if (IsIdentifierLetter(c) || (IsDigit(c) && wordLength_ > 0)) {
       if (wordLength_ == 0) wordStartsAfter_ = previous_;
       if (wordLength_ < sizeof word_) word_[wordLength_] = c & ~0x20;
@@ -104,7 +104,7 @@ class WrapScanner {
         directive_ = next == '$';
         break;
       case '(':
-        if (next == '*' && !skipParen) {
+        if (next == '*') {
           mode_ = Mode::ParenStar;
           openerStar_ = true;
         }
@@ -129,7 +129,6 @@ class WrapScanner {
   Mode mode_ = Mode::Code;
   bool directive_ = false;
   bool openerStar_ = false;
-  bool skipParen_ = false;
   bool inAsm_ = false;
   char previous_ = 0;
   char wordStartsAfter_ = 0;
@@ -189,6 +188,7 @@ void WrapPass(FormatterState& state) {
       firstPieceOfLine = true;
     }
     bool pieceStartsInString = scanner.InString();
+    bool pieceStartsInLiteral = scanner.InLiteral();
     bool breakAllowed = scanner.BreakAllowed();
 
     // Text run, then break run.
@@ -232,7 +232,13 @@ void WrapPass(FormatterState& state) {
       behind.Push(piece[i]);
     }
     firstPieceOfLine = false;
+    // The writer's comment-column blanks go in front of a piece that begins with a brace
+    // or "(*"; inside a literal those open no comment, and blanks there would change the
+    // literal's value.
+    bool commentColumnSet = state.commentColumnSet;
+    if (pieceStartsInLiteral) state.commentColumnSet = false;
     state.WritePiece();
+    state.commentColumnSet = commentColumnSet;
   }
 }
 

@@ -1,0 +1,365 @@
+// The line-wrapping pass: where lines break, how a broken literal continues, and every
+// place where a break would change what the program means and therefore does not fall.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formatter/format.h"
+#include "support/corpus.h"
+#include "support/engine.h"
+#include "support/pascal_tokens.h"
+#include "support/test_text.h"
+
+namespace kempt {
+namespace {
+
+using testing::Crlf;
+using testing::PlainOptions;
+using testing::Visible;
+
+// The wrapping pass alone over `source`.
+std::string Wrap(std::string_view source, std::uint8_t lineLength,
+                 FormatOptions options = PlainOptions()) {
+  options.lineLength = lineLength;
+  MemorySource in(source);
+  MemorySink out;
+  EXPECT_EQ(RunPass(2, in, out, options, testing::EmptyDictionary()), 0);
+  return out.TakeText();
+}
+
+std::string Repeat(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+struct WrapCase {
+  std::string name;
+  std::string source;    // "\n" line ends, written as CR LF
+  std::string expected;  // "\n" line ends, written as CR LF
+  // The wrapped text must mean what the source means. Off for sources that are no
+  // Pascal the token check accepts (a string left open on its line, double quotes).
+  bool checkMeaning = true;
+};
+
+void ExpectWraps(const std::vector<WrapCase>& cases, std::uint8_t lineLength = 40,
+                 const FormatOptions& options = PlainOptions()) {
+  for (const WrapCase& c : cases) {
+    std::string source = Crlf(c.source);
+    std::string wrapped = Wrap(source, lineLength, options);
+    EXPECT_EQ(Visible(wrapped), Visible(Crlf(c.expected))) << c.name;
+    if (!c.checkMeaning) continue;
+    testing::MeaningResult meaning =
+        testing::CompareMeaning(source, wrapped, testing::TokenRules{.wrapAllowances = true});
+    EXPECT_EQ(meaning.verdict, testing::MeaningVerdict::Same) << c.name << ": " << meaning.detail;
+  }
+}
+
+TEST(WrapPass, WorkedExample) {
+  // The line has 69 characters; the piece with "over" would bring it from 37 to 42.
+  std::string source =
+      "x\r\n  Writeln('The quick brown fox jumps over the lazy dog', Count + 1);\r\n";
+  std::string expected =
+      "x\r\n"
+      "  Writeln('The quick brown fox jumps '\r\n"
+      "  +'over the lazy dog', Count + 1);\r\n"
+      // The last line end begins an empty piece that carries the end-of-text byte.
+      "\x1A";
+  EXPECT_EQ(Visible(Wrap(source, 40)), Visible(expected));
+}
+
+TEST(WrapPass, WhereLinesBreak) {
+  const std::string long45(45, 'c');
+  ExpectWraps({
+      {"a line of lineLength - 1 characters is kept",
+       "x\nabcdefghi abcdefghi abcdefghi abcdefghi\nz",
+       "x\nabcdefghi abcdefghi abcdefghi abcdefghi\nz"},
+      {"a line of lineLength characters breaks before its last piece",
+       "x\nabcdefghi abcdefghi abcdefghi abcdefghij\nz",
+       "x\nabcdefghi abcdefghi abcdefghi \nabcdefghij\nz"},
+      // The first line counts from 1, so it breaks one character earlier.
+      {"the first line: lineLength - 2 characters are kept",
+       "abcdefghi abcdefghi abcdefghi abcdefgh\nz", "abcdefghi abcdefghi abcdefghi abcdefgh\nz"},
+      {"the first line: lineLength - 1 characters break",
+       "abcdefghi abcdefghi abcdefghi abcdefghi\nz",
+       "abcdefghi abcdefghi abcdefghi \nabcdefghi\nz"},
+      {"the first line keeps its leading blanks and continues in the first column",
+       "    aaaaaaaaa aaaaaaaaa aaaaaaaaa aaaaaaaaa\nz",
+       "    aaaaaaaaa aaaaaaaaa aaaaaaaaa \naaaaaaaaa\nz"},
+      {"an empty line stays empty", "x\n\ny", "x\n\ny"},
+      {"a line of blanks keeps them", "x\n   \ny", "x\n   \ny"},
+      // Eight blanks of indentation and pieces of six: five pieces fit behind the
+      // indentation (38 characters); counted from the first column six would.
+      {"continuation lines keep the indentation and count from it",
+       "x\n        " + Repeat("abcde ", 11) + "abcde",
+       "x\n        " + Repeat("abcde ", 5) + "\n        " + Repeat("abcde ", 5) +
+           "\n        abcde abcde"},
+      {"a leading tab counts 8 and is written as blanks", "x\n\t" + Repeat("abcde ", 11) + "abcde",
+       "x\n        " + Repeat("abcde ", 5) + "\n        " + Repeat("abcde ", 5) +
+           "\n        abcde abcde"},
+      {"a tab inside a line counts one column", "x\nabcdefghi abcdefghi abcdefghi abc\tefghi\nz",
+       "x\nabcdefghi abcdefghi abcdefghi abc\tefghi\nz"},
+      {"a run with tabs is one piece and moves whole",
+       "x\naaaaaaaaa bbbbbbbbb ccccccccc ddd\teee\tfff",
+       "x\naaaaaaaaa bbbbbbbbb ccccccccc \nddd\teee\tfff"},
+      {"a piece longer than the line moves whole and takes the next piece along",
+       "x\n  ab " + long45 + " de fg", "x\n  ab \n  " + long45 + " \n  de fg"},
+  });
+}
+
+TEST(WrapPass, TwoCharacterOperatorsStayWhole) {
+  // The first character would end the line at 39, the second reaches 40: the operator
+  // moves as one.
+  std::vector<WrapCase> cases;
+  for (std::string op : {":=", "<=", ">=", ".."}) {
+    cases.push_back({op, "x\naaaaaaaaa aaaaaaaaa aaaaaaaaa aaaaaaaa" + op + "b",
+                     "x\naaaaaaaaa aaaaaaaaa aaaaaaaaa \naaaaaaaa" + op + "b"});
+  }
+  ExpectWraps(cases);
+}
+
+TEST(WrapPass, BrokenLiterals) {
+  ExpectWraps({
+      {"a literal broken twice gives three lines",
+       "x\n  s := 'aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm nnnn "
+       "oooo';\ny",
+       "x\n  s := 'aaaa bbbb cccc dddd eeee ffff '\n  +'gggg hhhh iiii jjjj kkkk llll mmmm "
+       "'\n  +'nnnn oooo';\ny"},
+      {"the closing quote stays at the end of the line, the rest follows without +'",
+       "x\n  Writeln('aaaa bbbb cccc dddd eeee ff ', x);\ny",
+       "x\n  Writeln('aaaa bbbb cccc dddd eeee ff '\n  , x);\ny"},
+      {"a moved piece that holds the closing quote",
+       "x\n  s := 'aaaa bbbb cccc dddd eeee ffffff';\ny",
+       "x\n  s := 'aaaa bbbb cccc dddd eeee '\n  +'ffffff';\ny"},
+  });
+}
+
+// Choice 1: no line holds only indentation blanks.
+TEST(WrapPass, NoLineIsLeftWithOnlyIndentation) {
+  const std::string long45(45, 'a');
+  ExpectWraps({
+      {"the first piece of a line reaching the length stays", "x\n" + long45 + " b\nz",
+       "x\n" + long45 + " \nb\nz"},
+      {"the first piece of an indented line stays", "x\n  " + long45 + " b\nz",
+       "x\n  " + long45 + " \n  b\nz"},
+      {"the first piece of the first line stays", long45 + " b\nz", long45 + " \nb\nz"},
+      // Moved, the quote would close the literal on the line above and leave the
+      // continuation line empty.
+      {"a closing quote at the line end stays", "x\n  s := 'aaaa bbbb cccc dddd eeee fffff '\ny",
+       "x\n  s := 'aaaa bbbb cccc dddd eeee fffff '\ny"},
+      {"a closing quote followed by a blank stays; the next piece moves",
+       "x\n  if s = 'aaaa bbbb cccc dddd eeee fff ' then",
+       "x\n  if s = 'aaaa bbbb cccc dddd eeee fff ' \n  then"},
+  });
+}
+
+// Choice 2: only quotes that delimit literals count, and a literal ends with its line.
+TEST(WrapPass, OnlyLiteralQuotesCount) {
+  ExpectWraps({
+      {"a quote in a brace comment", "x\n  {it's} aaaaa := bbbbb + ccccc + ddddd + eeeee;\ny",
+       "x\n  {it's} aaaaa := bbbbb + ccccc + \n  ddddd + eeeee;\ny"},
+      {"a quote in a paren-star comment", "x\n  (*it's*) aaa := bbbbb + ccccc + ddddd + eeeee;\ny",
+       "x\n  (*it's*) aaa := bbbbb + ccccc + \n  ddddd + eeeee;\ny"},
+      {"a quote in a comment over two lines",
+       "x\n  { it's\n  } aaa := bbbbbbbbb + ccccc + ddddd + eeeee;\ny",
+       "x\n  { it's\n  } aaa := bbbbbbbbb + ccccc + ddddd + \n  eeeee;\ny"},
+      {"a quote in double-quoted text", "x\n  \"it's\" aaaaa := bbbbb + ccccc + ddddd + eeeee;\ny",
+       "x\n  \"it's\" aaaaa := bbbbb + ccccc + \n  ddddd + eeeee;\ny", false},
+      {"a literal left open ends with its line",
+       "x\n  s := 'it;\n  aaaaa := bbbbb + ccccc + ddddd + eeeee + fffff;\ny",
+       "x\n  s := 'it;\n  aaaaa := bbbbb + ccccc + ddddd + \n  eeeee + fffff;\ny", false},
+      // Two literals side by side without "+" would not compile.
+      {"a piece that begins with a doubled quote continues the literal",
+       "x\n  s := 'aaaa bbbb cccc dddd eeee ffff '' gggg';\ny",
+       "x\n  s := 'aaaa bbbb cccc dddd eeee ffff '\n  +''' gggg';\ny"},
+      {"a doubled quote that ends the literal", "x\n  s := 'aaaa bbbb cccc dddd eeee ffff ''';\ny",
+       "x\n  s := 'aaaa bbbb cccc dddd eeee ffff '\n  +'''';\ny"},
+  });
+}
+
+// Choice 3: no break inside a token.
+TEST(WrapPass, NoBreakInsideAToken) {
+  ExpectWraps({
+      {"after the point of a real number", "x\n  y := aaaa + bbbb + cccc + dddd + 3.14159 + e;\nz",
+       "x\n  y := aaaa + bbbb + cccc + dddd + 3.14159 + \n  e;\nz"},
+      {"after the exponent sign of a real number",
+       "x\n  y := aaaa + bbbb + cccc + dddd + 11E-5 + e;\nz",
+       "x\n  y := aaaa + bbbb + cccc + dddd + 11E-5 + \n  e;\nz"},
+      {"after the point and after the exponent sign",
+       "x\n  y := aaaa + bbbb + cccc + dddd + 2.5e+3 + e;\nz",
+       "x\n  y := aaaa + bbbb + cccc + dddd + 2.5e+3 + \n  e;\nz"},
+      {"after the exponent sign only", "x\n  y := aaaa + bbbb + cccc + ddd + 2.5e+3 + e;\nz",
+       "x\n  y := aaaa + bbbb + cccc + ddd + 2.5e+3 + \n  e;\nz"},
+      {"a range is two tokens and may break", "x\n  type t = array[0..999999999999999999999];\nz",
+       "x\n  type t = array[0..\n  999999999999999999999];\nz"},
+      {"between the star and the parenthesis of a comment's closer",
+       "x\n  (* aaaa bbbb cccc dddd eeee ffff gg *) y := 1;\nz",
+       "x\n  (* aaaa bbbb cccc dddd eeee ffff gg *) \n  y := 1;\nz"},
+      {"between the point and the parenthesis of .)",
+       "x\n  a := b(.aaaa, bbbb, cccc, dddd, eeee.) + 1;\nz",
+       "x\n  a := b(.aaaa, bbbb, cccc, dddd, eeee.) + \n  1;\nz"},
+      {"between a literal and the #-characters glued to it",
+       "x\n  s := 'aaaa bbbb cccc dddd eeee fffff '#13#10 + t;\nz",
+       "x\n  s := 'aaaa bbbb cccc dddd eeee fffff '#13#10 + \n  t;\nz"},
+      {"between a literal and the ^-character glued to it",
+       "x\n  s := 'aaaa bbbb cccc dddd eeee ffff. '^M + t;\nz",
+       "x\n  s := 'aaaa bbbb cccc dddd eeee ffff. '^M + \n  t;\nz"},
+      // The break falls inside the literal part, which "+'" continues.
+      {"inside the literal part of a glued constant",
+       "x\n  s := aaaa + bbbb + cccc + ddd + #27' [';\nz",
+       "x\n  s := aaaa + bbbb + cccc + ddd + #27' '\n  +'[';\nz"},
+      {"inside a brace directive", "x\n  aaaa := bbbb; {$I cccccccccccccccc.inc}\nz",
+       "x\n  aaaa := bbbb; {$I cccccccccccccccc.inc}\nz"},
+      // Broken after "(*" the directive would become a comment.
+      {"between the opener of a paren-star directive and its dollar",
+       "x\n  aaaa := " + std::string(25, 'b') + "; (*$I c.inc*)\nz",
+       "x\n  aaaa := " + std::string(25, 'b') + "; (*$I c.inc*)\nz"},
+      {"inside a paren-star directive", "x\n  aaaa := bbbb; (*$I cccccccccccccc.inc*)\nz",
+       "x\n  aaaa := bbbb; (*$I cccccccccccccc.inc*)\nz"},
+      {"a comment that is no directive may break",
+       "x\n  aaaa := bbbb; { cccccc dddddd eeeeeee }\nz",
+       "x\n  aaaa := bbbb; { cccccc dddddd \n  eeeeeee }\nz"},
+  });
+}
+
+// Choice 4: an assembler statement ends at its line end.
+TEST(WrapPass, NoBreakInsideAnAsmBlock) {
+  ExpectWraps({
+      {"statements and a DB string stay on their lines; after END lines break again",
+       "x\n"
+       "  asm\n"
+       "    mov ax, bbbb; mov cx, dddd; mov dx, eeee; int 21h\n"
+       "    db 'aaaa bbbb cccc dddd eeee ffff gggg'\n"
+       "  end;\n"
+       "  y := aaaaa + bbbbb + ccccc + ddddd + eeeee;\nz",
+       "x\n"
+       "  asm\n"
+       "    mov ax, bbbb; mov cx, dddd; mov dx, eeee; int 21h\n"
+       "    db 'aaaa bbbb cccc dddd eeee ffff gggg'\n"
+       "  end;\n"
+       "  y := aaaaa + bbbbb + ccccc + ddddd + \n"
+       "  eeeee;\nz"},
+      {"a label named end does not close the block",
+       "x\n"
+       "  Asm\n"
+       "  @@end: mov ax, bbbb; mov cx, dddd; mov dx, eeee\n"
+       "  @End: mov ax, bbbb; mov cx, dddd; mov dx, eeee\n"
+       "  END; y := aaaaa + bbbbb + ccccc + ddddd;\nz",
+       "x\n"
+       "  Asm\n"
+       "  @@end: mov ax, bbbb; mov cx, dddd; mov dx, eeee\n"
+       "  @End: mov ax, bbbb; mov cx, dddd; mov dx, eeee\n"
+       "  END; y := aaaaa + bbbbb + ccccc + \n"
+       "  ddddd;\nz"},
+      {"the words asm and end in comments and literals do not count",
+       "x\n"
+       "  s := 'asm'; { asm } aaaaa := bbbbb + ccccc + ddddd;\n"
+       "  asm mov ax, bx { end } ; db 'end' ; mov cx, dxxxx end;\n"
+       "  y := aaaaa + bbbbb + ccccc + ddddd + eeeee;\nz",
+       "x\n"
+       "  s := 'asm'; { asm } aaaaa := bbbbb + \n"
+       "  ccccc + ddddd;\n"
+       "  asm mov ax, bx { end } ; db 'end' ; mov cx, dxxxx end;\n"
+       "  y := aaaaa + bbbbb + ccccc + ddddd + \n"
+       "  eeeee;\nz"},
+      {"a block opened and closed on one line",
+       "x\n  asm mov ax, 1 end; y := aaaaa + bbbbb + ccccc + ddddd;\nz",
+       "x\n  asm mov ax, 1 end; y := aaaaa + \n  bbbbb + ccccc + ddddd;\nz"},
+  });
+}
+
+// Choice 5: no character is lost; columns stay 8 bits wide.
+TEST(WrapPass, LongPiecesAreWrittenWhole) {
+  const std::string long300(300, 'c');
+  const std::string long290(290, 'c');
+  const std::string literal290(290, 'b');
+  ExpectWraps({
+      {"a piece of more than 255 characters", "x\n  ab " + long300 + " de fg",
+       "x\n  ab \n  " + long300 + " \n  de fg"},
+      {"a prefix and a piece of more than 255 characters together",
+       "x\n  s := 'aaaa " + literal290 + "';\ny", "x\n  s := 'aaaa '\n  +'" + literal290 + "';\ny"},
+      // 2 + 291 characters leave the column at 37, so the next piece fits behind it.
+      {"the column counts modulo 256", "x\n  ab " + long290 + " d e",
+       "x\n  ab \n  " + long290 + " d e"},
+  });
+}
+
+TEST(WrapPass, CommentColumn) {
+  FormatOptions at5 = PlainOptions();
+  at5.commentColumnSet = true;
+  at5.commentColumn = 5;
+  ExpectWraps(
+      {
+          {"a brace or paren-star in a literal gets no blanks; a comment in code does",
+           "x\n  s := 'a {b} (*c*)'; {d} (*e*)", "x\n  s := 'a {b} (*c*)';     {d}     (*e*)"},
+          {"a moved comment starts behind the indentation",
+           "x\n  aaaa := bbbb + cccc + dddd + eeee; {ffff}",
+           "x\n  aaaa := bbbb + cccc + dddd + eeee; \n  {ffff}"},
+      },
+      40, at5);
+}
+
+TEST(WrapPass, EndOfInput) {
+  ExpectWraps({
+      {"an empty source", "", ""},
+      {"a single character", "x", "x"},
+      // The piece written when the input ends carries the last character: it never
+      // becomes a piece of its own that a break could separate.
+      {"the last character stays with the last piece", "x\n  y := " + std::string(40, '1') + ".5",
+       "x\n  y := \n  " + std::string(40, '1') + ".5"},
+  });
+  // A break character taken last leaves the end-of-text byte as look-ahead.
+  EXPECT_EQ(Visible(Wrap("x;", 40)), Visible("x;\x1A"));
+  EXPECT_EQ(Visible(Wrap("x\x1Ay", 40)), Visible("x"));
+}
+
+// All three passes: formatted, wrapped, formatted again. The output must also mean what
+// the source means.
+void ExpectThreePasses(const std::string& name, std::uint8_t lineLength, const std::string& source,
+                       const std::string& expected) {
+  FormatOptions options;
+  options.lineLength = lineLength;
+  std::string formatted = FormatText(source, options, testing::BuiltinDictionary());
+  EXPECT_EQ(Visible(formatted), Visible(expected)) << name;
+  testing::MeaningResult meaning =
+      testing::CompareMeaning(source, testing::WithoutTrailingEndOfFileMarks(formatted),
+                              testing::TokenRules{.wrapAllowances = true});
+  EXPECT_EQ(meaning.verdict, testing::MeaningVerdict::Same) << name << ": " << meaning.detail;
+}
+
+TEST(WrapPass, ThreePassesOverTheWorkedExample) {
+  ExpectThreePasses("the worked example in a program", 40,
+                    Crlf("program Fox;\n"
+                         "var Count: Integer;\n"
+                         "begin\n"
+                         "Writeln('The quick brown fox jumps over the lazy dog', Count + 1);\n"
+                         "end.\n"),
+                    Crlf("Program Fox;\n"
+                         "Var Count: Integer;\n"
+                         "Begin\n"
+                         "  WriteLn ('The quick brown fox jumps '\n"
+                         // The third pass spaces the "+" that the wrap put in front.
+                         "  + 'over the lazy dog', Count + 1);\n"
+                         "End.\n"
+                         "\x1A\x1A"));
+}
+
+std::string Fixture(const std::string& name) {
+  std::string bytes;
+  EXPECT_TRUE(testing::ReadFileBytes(std::string(KEMPT_FIXTURES_DIR) + "/wrap/" + name, &bytes))
+      << name;
+  return bytes;
+}
+
+// A program with a directive longer than the line, a literal with doubled quotes and
+// glued characters, real numbers, an assembler block and a comment holding a quote.
+TEST(WrapPass, ThreePassesOverAProgramFullOfHazards) {
+  std::string source = Fixture("hazards.pas");
+  ExpectThreePasses("hazards.pas at 40", 40, source, Fixture("hazards.s40.out"));
+  ExpectThreePasses("hazards.pas at 60", 60, source, Fixture("hazards.s60.out"));
+}
+
+}  // namespace
+}  // namespace kempt
