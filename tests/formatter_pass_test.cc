@@ -30,7 +30,10 @@ TEST(FormatPass, EndOfInput) {
       {"CR LF last", "x;\r\n", "x;\r\n\x1A\x1A"},
       {"CR LF last inside a block", "begin\r\n", "begin\r\n  \x1A\x1A"},
       {"CR LF and end-of-text last", "x;\r\n\x1A", "x;\r\n\x1A\x1A"},
+      // A text ends at its first end-of-text byte, however the reader comes to it.
       {"text after end-of-text is not read", "x;\x1Ay;", "x;"},
+      {"end-of-text after a line end", "x;\r\n\x1Ay;", "x;\r\n\x1A\x1A"},
+      {"end-of-text after a word", "ab\x1Acd", "ab\x1A"},
       {"the only character", "x", "x"},
       {"the only character after blanks", " \t x", "x"},
       {"only blanks", "   ", ""},

@@ -66,12 +66,14 @@ struct FormatterState {
   void Bind(ByteSource& source, ByteSink& sink);
 
   /// Reads the next byte into currentChar (0x1A past the end or after a failure) and
-  /// counts it in column.
+  /// counts it in column. A text ends at its first 0x1A: once that byte has been read,
+  /// nothing after it is.
   void ReadChar() {
     previousChar = currentChar;
     if (ioError == 0 && (inPosition_ < inEnd_ || Refill())) {
       currentChar = inBuffer_[inPosition_++];
       readFromSource_ = true;
+      if (currentChar == kEndOfText) EndTextHere();
     } else {
       currentChar = kEndOfText;
       readFromSource_ = false;
@@ -120,6 +122,10 @@ struct FormatterState {
 
  private:
   bool Refill();
+  void EndTextHere() {
+    inEnd_ = inPosition_;
+    sourceExhausted_ = true;
+  }
 
   ByteSource* source_ = nullptr;
   ByteSink* sink_ = nullptr;
