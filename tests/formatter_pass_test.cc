@@ -33,7 +33,7 @@ TEST(FormatPass, EndOfInput) {
       // A text ends at its first end-of-text byte, however the reader comes to it.
       {"text after end-of-text is not read", "x;\x1Ay;", "x;"},
       {"end-of-text after a line end", "x;\r\n\x1Ay;", "x;\r\n\x1A\x1A"},
-      {"end-of-text after a word", "ab\x1Acd", "ab\x1A"},
+      {"end-of-text after a word", "ab\x1A" "cd", "ab\x1A"},
       {"the only character", "x", "x"},
       {"the only character after blanks", " \t x", "x"},
       {"only blanks", "   ", ""},
