@@ -2,6 +2,7 @@
 // place where a break would change what the program means and therefore does not fall.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -136,7 +137,7 @@ TEST(WrapPass, BrokenLiterals) {
   });
 }
 
-// Choice 1: no line holds only indentation blanks.
+// No line is left holding only its indentation blanks.
 TEST(WrapPass, NoLineIsLeftWithOnlyIndentation) {
   const std::string long45(45, 'a');
   ExpectWraps({
@@ -155,7 +156,8 @@ TEST(WrapPass, NoLineIsLeftWithOnlyIndentation) {
   });
 }
 
-// Choice 2: only quotes that delimit literals count, and a literal ends with its line.
+// Only quotes that delimit literals count, and a literal ends with its line: no quote or
+// "+'" goes into a comment or into code.
 TEST(WrapPass, OnlyLiteralQuotesCount) {
   ExpectWraps({
       {"a quote in a brace comment", "x\n  {it's} aaaaa := bbbbb + ccccc + ddddd + eeeee;\ny",
@@ -179,7 +181,7 @@ TEST(WrapPass, OnlyLiteralQuotesCount) {
   });
 }
 
-// Choice 3: no break inside a token.
+// No break falls inside a token, a glued string constant or a directive.
 TEST(WrapPass, NoBreakInsideAToken) {
   ExpectWraps({
       {"after the point of a real number", "x\n  y := aaaa + bbbb + cccc + dddd + 3.14159 + e;\nz",
@@ -224,7 +226,8 @@ TEST(WrapPass, NoBreakInsideAToken) {
   });
 }
 
-// Choice 4: an assembler statement ends at its line end.
+// No break falls inside an assembler block: a statement there ends at its line end, and a
+// DB string cannot be continued with "+".
 TEST(WrapPass, NoBreakInsideAnAsmBlock) {
   ExpectWraps({
       {"statements and a DB string stay on their lines; after END lines break again",
@@ -270,7 +273,7 @@ TEST(WrapPass, NoBreakInsideAnAsmBlock) {
   });
 }
 
-// Choice 5: no character is lost; columns stay 8 bits wide.
+// No character is lost, however long a piece; columns stay 8 bits wide.
 TEST(WrapPass, LongPiecesAreWrittenWhole) {
   const std::string long300(300, 'c');
   const std::string long290(290, 'c');
@@ -313,6 +316,48 @@ TEST(WrapPass, EndOfInput) {
   // A break character taken last leaves the end-of-text byte as look-ahead.
   EXPECT_EQ(Visible(Wrap("x;", 40)), Visible("x;\x1A"));
   EXPECT_EQ(Visible(Wrap("x\x1Ay", 40)), Visible("x"));
+}
+
+// Serves a text, then fails every further read.
+class FailingSource : public ByteSource {
+ public:
+  explicit FailingSource(std::string_view text) : text_(text) {}
+  std::size_t Read(char* buffer, std::size_t capacity, std::uint16_t* error) override {
+    if (served_) {
+      *error = 100;
+      return 0;
+    }
+    served_ = true;
+    std::size_t n = std::min(capacity, text_.size());
+    text_.copy(buffer, n);
+    return n;
+  }
+
+ private:
+  std::string_view text_;
+  bool served_ = false;
+};
+
+class FailingSink : public ByteSink {
+ public:
+  bool Write(const char*, std::size_t, std::uint16_t* error) override {
+    *error = 101;
+    return false;
+  }
+};
+
+TEST(WrapPass, EndsAtAReadOrWriteFailureWithItsStatus) {
+  FormatOptions options = PlainOptions();
+  options.lineLength = 40;
+  // The failure falls in the middle of a line that is being broken.
+  FailingSource failingSource("x\r\n  aaaa := bbbbb + ccccc + ddddd + eeeee + fffff + ggggg");
+  MemorySink sink;
+  EXPECT_EQ(RunPass(2, failingSource, sink, options, testing::EmptyDictionary()), 100);
+
+  std::string text = Crlf("x\n  aaaa := bbbbb + ccccc + ddddd + eeeee + fffff;\n");
+  MemorySource source(text);
+  FailingSink failingSink;
+  EXPECT_EQ(RunPass(2, source, failingSink, options, testing::EmptyDictionary()), 101);
 }
 
 // All three passes: formatted, wrapped, formatted again. The output must also mean what
