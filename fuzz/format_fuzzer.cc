@@ -123,18 +123,6 @@ std::string_view WithoutTrailingEndOfText(std::string_view text) {
   return text;
 }
 
-// With KEMPT_FUZZ_TOLERATE_TEXT_AFTER_EOF set, text that a pass formats beyond a 0x1A of
-// the source is not counted against it, so that a long run can look for other faults
-// while that one is open. The text before the 0x1A is checked either way.
-bool ToleratesTextAfterEndOfText() {
-  static const bool tolerates = std::getenv("KEMPT_FUZZ_TOLERATE_TEXT_AFTER_EOF") != nullptr;
-  return tolerates;
-}
-
-std::string_view AfterPassUpToEndOfText(std::string_view output) {
-  return ToleratesTextAfterEndOfText() ? UpToEndOfText(output) : WithoutTrailingEndOfText(output);
-}
-
 // The characters of a text that formatting must keep: no blanks, tabs or line ends, and
 // letters in one case.
 std::string Normalised(std::string_view text) {
@@ -208,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string once = OnePass(source, choice.options, dictionary, 0);
   std::string expected = Normalised(UpToEndOfText(source));
-  std::string kept = Normalised(AfterPassUpToEndOfText(once));
+  std::string kept = Normalised(WithoutTrailingEndOfText(once));
   if (kept != expected) Fail("a formatting pass lost or added a character", expected, kept);
 
   std::string chunked = OnePass(source, choice.options, dictionary, choice.chunk);
@@ -216,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (kempt::PassCount(choice.options) == 3) {
     std::string wrapped = kempt::FormatText(source, choice.options, dictionary);
-    std::string wrappedKept = Normalised(AfterPassUpToEndOfText(wrapped));
+    std::string wrappedKept = Normalised(WithoutTrailingEndOfText(wrapped));
     if (!OnlyContinuationsAdded(expected, wrappedKept)) {
       Fail("the three passes changed more than the continuation of literals", expected,
            wrappedKept);
