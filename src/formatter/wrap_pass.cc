@@ -209,6 +209,9 @@ void WrapPass(FormatterState& state) {
     std::size_t prefixLength = 0;
     if (state.column > lastColumn && !firstPieceOfLine && breakAllowed &&
         !SplitsToken(behind, piece)) {
+      // A quote that begins a piece inside a literal closes it, unless it is the first
+      // half of a doubled quote. Glued to a #13 or ^M it cannot be parted from them, and
+      // followed by nothing but blanks it would leave a line of blanks behind it.
       bool endsLiteral = pieceStartsInString && !piece.empty() && piece[0] == '\'';
       bool doubledQuote = endsLiteral && piece.size() > 1 && piece[1] == '\'';
       bool gluedConstant = endsLiteral && piece.size() > 1 && (piece[1] == '#' || piece[1] == '^');
