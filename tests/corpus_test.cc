@@ -243,6 +243,13 @@ TEST(CorpusWrap, WrappingKeepsTheTokenStream) {
     options.lineLength = length;
     variants.push_back(Variant("-s:" + std::to_string(length), options));
   }
+  // The comment column adds blanks in front of braces in every pass, also where wrapping
+  // cut a piece inside a string.
+  FormatOptions commentColumn;
+  commentColumn.lineLength = 40;
+  commentColumn.commentColumnSet = true;
+  commentColumn.commentColumn = 20;
+  variants.push_back(Variant("-s:40 -y:20", commentColumn));
   RunCorpusMeaningCheck("Wrap meaning check", variants, TokenRules{.wrapAllowances = true});
 }
 

@@ -77,14 +77,14 @@ void FormatterState::StartLine() {
   column = lineIndent;
 }
 
-void FormatterState::WritePiece() {
+void FormatterState::WritePiece(PieceStart start) {
   if (AtEnd()) lineText += currentChar;
 
   // The prefix goes straight into the output buffer in front of lineText, so that a long
   // piece never has to be moved.
   std::size_t blanks = 0;
   bool opensComment =
-      !lineText.empty() &&
+      start == PieceStart::Anywhere && !lineText.empty() &&
       (lineText[0] == '{' ||
        (lineText[0] == '(' && (lineText.size() > 1 ? lineText[1] == '*' : currentChar == '*')));
   if (commentColumnSet && opensComment) {

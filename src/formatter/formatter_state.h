@@ -25,6 +25,12 @@ enum class LexState : std::uint8_t {
   DoubleQuoteString = 4,
 };
 
+/// Where a piece begins, for the comment-column rule of the writer.
+enum class PieceStart : std::uint8_t {
+  Anywhere,   // a piece that begins with "{" or "(*" opens a comment
+  InLiteral,  // inside a string: nothing opens a comment
+};
+
 /// Everything the formatter knows about the text it is rewriting. Columns, indents and
 /// depths are 8-bit values, so sums and differences wrap modulo 256 on purpose.
 struct FormatterState {
@@ -105,7 +111,7 @@ struct FormatterState {
   /// The one place that puts a line break and indentation in front of text: writes
   /// lineText, with what must come before it, and updates recentText. A pass only inserts
   /// blanks and line breaks and replaces leading blanks; it never removes a character.
-  void WritePiece();
+  void WritePiece(PieceStart start = PieceStart::Anywhere);
 
   /// Writes out what is still buffered; returns ioError.
   std::uint16_t Flush();

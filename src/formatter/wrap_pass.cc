@@ -235,13 +235,9 @@ void WrapPass(FormatterState& state) {
       behind.Push(piece[i]);
     }
     firstPieceOfLine = false;
-    // The writer's comment-column blanks go in front of a piece that begins with a brace
-    // or "(*"; inside a literal those open no comment, and blanks there would change the
-    // literal's value.
-    bool commentColumnSet = state.commentColumnSet;
-    if (pieceStartsInLiteral) state.commentColumnSet = false;
-    state.WritePiece();
-    state.commentColumnSet = commentColumnSet;
+    // Inside a literal a brace or "(*" opens no comment, and comment-column blanks there
+    // would change the literal's value.
+    state.WritePiece(pieceStartsInLiteral ? PieceStart::InLiteral : PieceStart::Anywhere);
   }
 }
 
