@@ -67,16 +67,7 @@ void ContinuePiece(FormatterState& state) {
 
 void FormatPass(FormatterState& state) {
   StartPass(state);
-  if (state.AtEnd()) {
-    // A text whose only character (after leading blanks) is its last byte: the loop
-    // below would never start, so write that character by itself.
-    if (state.CurrentCharFromSource()) {
-      state.lineText.clear();  // WritePiece adds the look-ahead character at the end
-      state.newLineDue = false;
-      state.WritePiece();
-    }
-    return;
-  }
+  if (state.EndsAtStart()) return;
   while (!state.AtEnd()) {
     state.lineText.clear();
     state.wordText.clear();

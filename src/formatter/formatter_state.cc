@@ -51,6 +51,16 @@ bool FormatterState::Refill() {
   return true;
 }
 
+bool FormatterState::EndsAtStart() {
+  if (!AtEnd()) return false;
+  if (CurrentCharFromSource()) {
+    lineText.clear();  // WritePiece adds the look-ahead character at the end
+    newLineDue = false;
+    WritePiece();
+  }
+  return true;
+}
+
 void FormatterState::StartLine() {
   lineIndent = 0;
   newLineDue = true;

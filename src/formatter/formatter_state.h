@@ -104,6 +104,11 @@ struct FormatterState {
   template <typename IsStop>
   void TakeRun(std::string& out, IsStop isStop, bool stopAtEnd);
 
+  /// Whether the input ends right after the first character a pass has taken. The piece
+  /// loop would then never start, so that character, when the source gave one, is
+  /// written by itself.
+  bool EndsAtStart();
+
   /// Consumes the line end at currentChar and the next line's leading blanks and tabs, and
   /// sets the new line's indentation from the top of the block stack.
   void StartLine();

@@ -164,14 +164,7 @@ void WrapPass(FormatterState& state) {
   state.lineIndent = 0;
   state.blocks.blockDepth = 0;
   state.ReadChar();
-  if (state.AtEnd()) {
-    if (state.CurrentCharFromSource()) {
-      state.lineText.clear();  // WritePiece adds the look-ahead character at the end
-      state.newLineDue = false;
-      state.WritePiece();
-    }
-    return;
-  }
+  if (state.EndsAtStart()) return;
 
   WrapScanner scanner;
   Behind behind;
