@@ -281,9 +281,9 @@ void HandleWord(FormatterState& state) {
   char upper[kMaxKeywordLength];
   std::string_view upperWord;
   if (state.wordText.size() <= kMaxKeywordLength) {
+    // A word holds only letters and '_', whose upper case is each byte without 0x20.
     for (std::size_t i = 0; i < state.wordText.size(); ++i) {
-      char c = state.wordText[i];
-      upper[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+      upper[i] = static_cast<char>(state.wordText[i] & ~0x20);
     }
     upperWord = std::string_view(upper, state.wordText.size());
   }
