@@ -1,22 +1,12 @@
 #include "formatter/format_pass.h"
 
 #include "formatter/block_stack.h"
+#include "formatter/char_classes.h"
 #include "formatter/formatter_state.h"
 #include "formatter/symbol_spacing.h"
 
 namespace kempt {
 namespace {
-
-// A run of code characters ends in front of these; letters start a word.
-bool IsWordRunStop(char c) {
-  return c == '\r' || c == '\n' || c == '\'' || c == ';' || c == '{' || IsIdentifierLetter(c);
-}
-
-// A run of string or comment text ends at a line end and at every character that can
-// close a string or comment.
-bool IsQuotedRunStop(char c) {
-  return c == '\r' || c == '\n' || c == '\'' || c == '"' || c == '*' || c == '}';
-}
 
 void StartPass(FormatterState& state) {
   state.column = 0;

@@ -1,6 +1,8 @@
 // The spacing of symbols in code and the recognition of strings and comments.
 #pragma once
 
+#include "formatter/char_classes.h"
+
 namespace kempt {
 
 struct FormatterState;
@@ -13,13 +15,5 @@ void HandleSymbol(FormatterState& state, char ch);
 /// Appends `ch` (the first character of a piece inside a string or comment), reads on,
 /// and returns to code when `ch` closes the string or comment.
 void HandleQuotedChar(FormatterState& state, char ch);
-
-/// Letters of identifiers: A-Z, a-z and '_'.
-inline bool IsIdentifierLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
-inline bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 }  // namespace kempt
