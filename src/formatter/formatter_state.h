@@ -47,7 +47,6 @@ struct FormatterState {
   const KeywordDictionary& dictionary;
 
   std::string wordText;     // the word just scanned, then the text emitted for it
-  std::string upperWord;    // wordText in upper case, for the keyword tests
   char charBeforeWord = 0;  // the source character in front of the word being handled
   std::string lineText;     // the piece being assembled; may exceed 255 bytes, nothing is cut
   RecentText recentText;    // the tail of what this pass has written
