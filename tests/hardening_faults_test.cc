@@ -179,9 +179,9 @@ TEST(HardeningFaults, AReadOnlyFileSystemIsWriteProtected) {
   dir.Write("A.BAK", "an old backup\r\n");
   ASSERT_TRUE(tmpfs.MakeReadOnly()) << std::strerror(errno);
 
-  for (const char* spec : {"A.PAS", "*"}) {
-    SCOPED_TRACE(spec);
-    ProgramResult result = testing::RunKempt(dir.path(), {spec});
+  for (const char* pattern : {"A.PAS", "*"}) {
+    SCOPED_TRACE(pattern);
+    ProgramResult result = testing::RunKempt(dir.path(), {pattern});
     ExpectFailedRun(result, "A.PAS\n\nDisk is write-protected\n");
     EXPECT_EQ(dir.Files(), (Files{{"A.BAK", "an old backup\r\n"}, {"A.PAS", source}}));
   }
