@@ -28,6 +28,7 @@ std::string FormatText(std::string_view text, const FormatOptions& options,
   for (int pass = 1; pass <= PassCount(options); ++pass) {
     MemorySource source(current);
     MemorySink sink;
+    sink.Reserve(current.size() + current.size() / 2);  // formatting adds about a third
     RunPass(pass, source, sink, options, dictionary);
     current = sink.TakeText();
   }

@@ -42,6 +42,7 @@ class MemorySource : public ByteSource {
 class MemorySink : public ByteSink {
  public:
   bool Write(const char* data, std::size_t size, std::uint16_t* error) override;
+  void Reserve(std::size_t size) { text_.reserve(size); }
   const std::string& text() const { return text_; }
   std::string TakeText() { return std::move(text_); }
 
