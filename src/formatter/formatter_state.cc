@@ -19,7 +19,8 @@ FormatterState::FormatterState(const FormatOptions& options, const KeywordDictio
       indentStep(options.indentStep),
       lineLength(options.lineLength),
       dictionary(dict),
-      inBuffer_(new char[kInputBufferSize]) {
+      inBuffer_(new char[kInputBufferSize + 1]) {
+  inBuffer_[0] = kEndOfText;
   outBuffer_.reserve(kOutputFlushSize + 512);
 }
 
@@ -28,6 +29,7 @@ void FormatterState::Bind(ByteSource& source, ByteSink& sink) {
   sink_ = &sink;
   inPosition_ = 0;
   inEnd_ = 0;
+  inBuffer_[0] = kEndOfText;
   sourceExhausted_ = false;
   readFromSource_ = false;
   outBuffer_.clear();
@@ -48,6 +50,7 @@ bool FormatterState::Refill() {
   }
   inPosition_ = 0;
   inEnd_ = count;
+  inBuffer_[inEnd_] = kEndOfText;
   return true;
 }
 
@@ -117,6 +120,7 @@ std::uint16_t FormatterState::Flush() {
     std::uint16_t error = 0;
     if (!sink_->Write(outBuffer_.data() + outFlushed_, outBuffer_.size() - outFlushed_, &error)) {
       ioError = error != 0 ? error : 101;
+      EndTextHere();  // the pass winds down: every read yields 0x1A from here on
     }
   }
   // The tail stays for the rules that look back at what was written.

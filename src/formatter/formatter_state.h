@@ -75,7 +75,7 @@ struct FormatterState {
   /// nothing after it is.
   void ReadChar() {
     previousChar = currentChar;
-    if (ioError == 0 && (inPosition_ < inEnd_ || Refill())) {
+    if (inPosition_ < inEnd_ || Refill()) {
       currentChar = inBuffer_[inPosition_++];
       readFromSource_ = true;
       if (currentChar == kEndOfText) EndTextHere();
@@ -89,9 +89,9 @@ struct FormatterState {
   /// True when no byte of the source is left, when the next byte is 0x1A, or while a
   /// failure is pending.
   bool AtEnd() {
-    if (ioError != 0) return true;
-    if (inPosition_ >= inEnd_ && !Refill()) return true;
-    return inBuffer_[inPosition_] == kEndOfText;
+    // The buffer always ends in a 0x1A, so one compare settles the common case.
+    if (inBuffer_[inPosition_] != kEndOfText) return false;
+    return inPosition_ < inEnd_ || !Refill() || inBuffer_[inPosition_] == kEndOfText;
   }
 
   /// Whether currentChar came from the source (false for the 0x1A of the end).
@@ -132,14 +132,16 @@ struct FormatterState {
 
  private:
   bool Refill();
+  // Nothing more is read: after a 0x1A in the text, or after a failure.
   void EndTextHere() {
     inEnd_ = inPosition_;
+    inBuffer_[inEnd_] = kEndOfText;
     sourceExhausted_ = true;
   }
 
   ByteSource* source_ = nullptr;
   ByteSink* sink_ = nullptr;
-  std::unique_ptr<char[]> inBuffer_;
+  std::unique_ptr<char[]> inBuffer_;  // inBuffer_[inEnd_] is always 0x1A
   std::size_t inPosition_ = 0;
   std::size_t inEnd_ = 0;
   bool sourceExhausted_ = false;
@@ -156,9 +158,8 @@ void FormatterState::TakeRun(std::string& out, IsStop isStop, bool stopAtEnd) {
     // step; the last of them becomes the look-ahead.
     std::size_t start = inPosition_;
     std::size_t end = start;
-    if (ioError == 0) {
-      while (end < inEnd_ && !isStop(inBuffer_[end]) && inBuffer_[end] != kEndOfText) ++end;
-    }
+    // The 0x1A at the buffer's end stops the scan.
+    while (!isStop(inBuffer_[end]) && inBuffer_[end] != kEndOfText) ++end;
     std::size_t count = end - start;
     if (count == 0) {
       out += currentChar;
