@@ -166,8 +166,12 @@ void FormatterState::TakeRun(std::string& out, IsStop isStop, bool stopAtEnd) {
       ReadChar();
       continue;
     }
-    out += currentChar;
-    out.append(inBuffer_.get() + start, count - 1);
+    if (start > 0) {
+      out.append(inBuffer_.get() + start - 1, count);  // the look-ahead is the byte before
+    } else {
+      out += currentChar;
+      out.append(inBuffer_.get() + start, count - 1);
+    }
     previousChar = count > 1 ? inBuffer_[end - 2] : currentChar;
     currentChar = inBuffer_[end - 1];
     readFromSource_ = true;
