@@ -106,13 +106,7 @@ ProgramResult RunKemptWithoutPrivileges(const std::string& directory,
         ::_exit(96);
       }
     }
-    std::vector<std::string> copies = arguments;
-    std::string program = KEMPT_BINARY;
-    std::vector<char*> argv = {program.data()};
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(97);
+    testing::ExecKempt(arguments);
   });
 #else
   (void)directory;

@@ -130,18 +130,24 @@ CurrentDirectoryScope::~CurrentDirectoryScope() {
   fs::current_path(saved_, ignored);
 }
 
+void ExecKempt(const std::vector<std::string>& arguments) {
+#ifdef KEMPT_BINARY
+  std::vector<char*> argv;
+  std::string program = KEMPT_BINARY;
+  argv.push_back(program.data());
+  std::vector<std::string> copies = arguments;
+  for (std::string& argument : copies) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  ::execv(program.c_str(), argv.data());
+#else
+  (void)arguments;
+#endif
+  ::_exit(97);
+}
+
 ProgramResult RunKempt(const std::string& directory, const std::vector<std::string>& arguments) {
 #ifdef KEMPT_BINARY
-  return RunCaptured(directory, [&arguments] {
-    std::vector<char*> argv;
-    std::string program = KEMPT_BINARY;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(97);
-  });
+  return RunCaptured(directory, [&arguments] { ExecKempt(arguments); });
 #else
   (void)directory;
   (void)arguments;

@@ -59,6 +59,10 @@ struct ProgramResult {
 /// Runs the built kempt binary with `arguments` in `directory`.
 ProgramResult RunKempt(const std::string& directory, const std::vector<std::string>& arguments);
 
+/// Replaces the calling (child) process by the built program with `arguments`; exits with
+/// 97 when that fails.
+[[noreturn]] void ExecKempt(const std::vector<std::string>& arguments);
+
 /// Runs `body` in a child process whose current directory is `directory`; the child ends
 /// when `body` ends the program (or with status 99 if it returns).
 ProgramResult RunInChild(const std::string& directory, const std::function<void()>& body);
