@@ -2,7 +2,8 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
+
+#include "support/test_text.h"
 
 namespace kempt::testing {
 namespace {
@@ -452,27 +453,12 @@ TokenDifference CompareTokens(const std::vector<Token>& before, const std::vecto
 }
 
 std::string ShowBytes(std::string_view text, std::size_t limit) {
+  // On one line: the visible form without the line breaks it puts after each LF.
   std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (out.size() >= limit) {
-      out += "...";
-      break;
-    }
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\n') {
-      out += "<LF>";
-    } else if (c == '\r') {
-      out += "<CR>";
-    } else if (c == '\t') {
-      out += "<TAB>";
-    } else if (c < 32 || c > 126) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "<%02X>", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
+  for (char c : Visible(text.substr(0, limit))) {
+    if (c != '\n') out += c;
   }
+  if (text.size() > limit) out += "...";
   return out;
 }
 
