@@ -39,60 +39,63 @@ TEST(ReadCommandLine, AcceptedCommandLinesSetTheirFields) {
   } cases[] = {
       {{"X.PAS"},
        [](const Options& o) {
-         EXPECT_TRUE(o.convertKeywords);
-         EXPECT_TRUE(o.structureBlocks);
-         EXPECT_FALSE(o.keepCompact);
-         EXPECT_EQ(o.indentStep, 2);
-         EXPECT_EQ(o.lineLength, 255);
-         EXPECT_FALSE(o.commentColumnSet);
-         EXPECT_EQ(o.commentColumn, 1);
-         EXPECT_EQ(o.functionCase, CaseMode::AsListed);
-         EXPECT_EQ(o.variableCase, CaseMode::AsListed);
-         EXPECT_EQ(o.ownWordsFile, "");
+         EXPECT_TRUE(o.format.convertKeywords);
+         EXPECT_TRUE(o.keywords.convertKeywords);
+         EXPECT_TRUE(o.format.structureBlocks);
+         EXPECT_FALSE(o.format.keepCompact);
+         EXPECT_EQ(o.format.indentStep, 2);
+         EXPECT_EQ(o.format.lineLength, 255);
+         EXPECT_FALSE(o.format.commentColumnSet);
+         EXPECT_EQ(o.format.commentColumn, 1);
+         EXPECT_EQ(o.keywords.functionCase, CaseMode::AsListed);
+         EXPECT_EQ(o.keywords.variableCase, CaseMode::AsListed);
+         EXPECT_EQ(o.keywords.ownWordsFile, "");
          EXPECT_EQ(o.sourceSpec, "X.PAS");
        }},
-      {{"-s:100", "-s:80", "x"}, [](const Options& o) { EXPECT_EQ(o.lineLength, 80); }},
-      {{"-s:40", "x"}, [](const Options& o) { EXPECT_EQ(o.lineLength, 40); }},
-      {{"-s:255", "x"}, [](const Options& o) { EXPECT_EQ(o.lineLength, 255); }},
-      {{"-S:$FF", "x"}, [](const Options& o) { EXPECT_EQ(o.lineLength, 255); }},
-      {{"-s:80", "-s:80", "x"}, [](const Options& o) { EXPECT_EQ(o.lineLength, 80); }},
+      {{"-s:100", "-s:80", "x"}, [](const Options& o) { EXPECT_EQ(o.format.lineLength, 80); }},
+      {{"-s:40", "x"}, [](const Options& o) { EXPECT_EQ(o.format.lineLength, 40); }},
+      {{"-s:255", "x"}, [](const Options& o) { EXPECT_EQ(o.format.lineLength, 255); }},
+      {{"-S:$FF", "x"}, [](const Options& o) { EXPECT_EQ(o.format.lineLength, 255); }},
+      {{"-s:80", "-s:80", "x"}, [](const Options& o) { EXPECT_EQ(o.format.lineLength, 80); }},
       {{"-d:0", "x"},
        [](const Options& o) {
-         EXPECT_EQ(o.indentStep, 0);
-         EXPECT_FALSE(o.structureBlocks);
+         EXPECT_EQ(o.format.indentStep, 0);
+         EXPECT_FALSE(o.format.structureBlocks);
        }},
       {{"-d:0", "-d:3", "x"},
        [](const Options& o) {
-         EXPECT_EQ(o.indentStep, 3);
-         EXPECT_FALSE(o.structureBlocks);
+         EXPECT_EQ(o.format.indentStep, 3);
+         EXPECT_FALSE(o.format.structureBlocks);
        }},
-      {{"-d:10", "x"}, [](const Options& o) { EXPECT_EQ(o.indentStep, 10); }},
-      {{"-d:$A", "x"}, [](const Options& o) { EXPECT_EQ(o.indentStep, 10); }},
-      {{"-d:+4", "x"}, [](const Options& o) { EXPECT_EQ(o.indentStep, 4); }},
+      {{"-d:10", "x"}, [](const Options& o) { EXPECT_EQ(o.format.indentStep, 10); }},
+      {{"-d:$A", "x"}, [](const Options& o) { EXPECT_EQ(o.format.indentStep, 10); }},
+      {{"-d:+4", "x"}, [](const Options& o) { EXPECT_EQ(o.format.indentStep, 4); }},
       {{"-y:60", "-s:60", "x"},
        [](const Options& o) {
-         EXPECT_TRUE(o.commentColumnSet);
-         EXPECT_EQ(o.commentColumn, 60);
-         EXPECT_EQ(o.lineLength, 60);
+         EXPECT_TRUE(o.format.commentColumnSet);
+         EXPECT_EQ(o.format.commentColumn, 60);
+         EXPECT_EQ(o.format.lineLength, 60);
        }},
-      {{"-y:255", "x"}, [](const Options& o) { EXPECT_EQ(o.commentColumn, 255); }},
+      {{"-y:255", "x"}, [](const Options& o) { EXPECT_EQ(o.format.commentColumn, 255); }},
       {{"-f:u", "-P:L", "-r:U", "-t:l", "-v:u", "x"},
        [](const Options& o) {
-         EXPECT_EQ(o.functionCase, CaseMode::Upper);
-         EXPECT_EQ(o.procedureCase, CaseMode::Lower);
-         EXPECT_EQ(o.reservedCase, CaseMode::Upper);
-         EXPECT_EQ(o.typeCase, CaseMode::Lower);
-         EXPECT_EQ(o.variableCase, CaseMode::Upper);
+         EXPECT_EQ(o.keywords.functionCase, CaseMode::Upper);
+         EXPECT_EQ(o.keywords.procedureCase, CaseMode::Lower);
+         EXPECT_EQ(o.keywords.reservedCase, CaseMode::Upper);
+         EXPECT_EQ(o.keywords.typeCase, CaseMode::Lower);
+         EXPECT_EQ(o.keywords.variableCase, CaseMode::Upper);
        }},
-      {{"-f:u", "-f:l", "x"}, [](const Options& o) { EXPECT_EQ(o.functionCase, CaseMode::Lower); }},
+      {{"-f:u", "-f:l", "x"},
+       [](const Options& o) { EXPECT_EQ(o.keywords.functionCase, CaseMode::Lower); }},
       {{"-k", "-W", "x"},
        [](const Options& o) {
-         EXPECT_TRUE(o.keepCompact);
-         EXPECT_FALSE(o.convertKeywords);
+         EXPECT_TRUE(o.format.keepCompact);
+         EXPECT_FALSE(o.format.convertKeywords);
+         EXPECT_FALSE(o.keywords.convertKeywords);
        }},
       {{"-o:C:\\WORDS\\MY.TXT", "x"},
-       [](const Options& o) { EXPECT_EQ(o.ownWordsFile, "C:\\WORDS\\MY.TXT"); }},
-      {{"x", "-o:a", "-o:b"}, [](const Options& o) { EXPECT_EQ(o.ownWordsFile, "b"); }},
+       [](const Options& o) { EXPECT_EQ(o.keywords.ownWordsFile, "C:\\WORDS\\MY.TXT"); }},
+      {{"x", "-o:a", "-o:b"}, [](const Options& o) { EXPECT_EQ(o.keywords.ownWordsFile, "b"); }},
       // A question mark after the first place is an ordinary argument.
       {{"-k", "?"}, [](const Options& o) { EXPECT_EQ(o.sourceSpec, "?"); }},
       {{"*.pas"}, [](const Options& o) { EXPECT_EQ(o.sourceSpec, "*.pas"); }},

@@ -118,12 +118,12 @@ void ApplyOption(std::string_view argument, Options& options, FileSystem& files)
       return;
     case 'D': {
       int step = NumberInRange(ColonValue(argument, 4, 5), 0, Options::maxIndentStep);
-      options.indentStep = static_cast<std::uint8_t>(step);
-      if (step == 0) options.structureBlocks = false;
+      options.format.indentStep = static_cast<std::uint8_t>(step);
+      if (step == 0) options.format.structureBlocks = false;
       return;
     }
     case 'F':
-      options.functionCase = CaseValue(argument);
+      options.keywords.functionCase = CaseValue(argument);
       return;
     case 'H':
       RequireLength(argument, 2);
@@ -131,35 +131,37 @@ void ApplyOption(std::string_view argument, Options& options, FileSystem& files)
       return;
     case 'K':
       RequireLength(argument, 2);
-      options.keepCompact = true;
+      options.format.keepCompact = true;
       return;
     case 'O':
-      options.ownWordsFile = ColonValue(argument, 4, std::string_view::npos);
+      options.keywords.ownWordsFile = ColonValue(argument, 4, std::string_view::npos);
       return;
     case 'P':
-      options.procedureCase = CaseValue(argument);
+      options.keywords.procedureCase = CaseValue(argument);
       return;
     case 'R':
-      options.reservedCase = CaseValue(argument);
+      options.keywords.reservedCase = CaseValue(argument);
       return;
     case 'S':
-      options.lineLength = static_cast<std::uint8_t>(
-          NumberInRange(ColonValue(argument, 4, 6), Options::minLineLength, options.lineLength));
+      // The length so far is the upper bound: a later -s may only lower the length.
+      options.format.lineLength = static_cast<std::uint8_t>(NumberInRange(
+          ColonValue(argument, 4, 6), Options::minLineLength, options.format.lineLength));
       return;
     case 'T':
-      options.typeCase = CaseValue(argument);
+      options.keywords.typeCase = CaseValue(argument);
       return;
     case 'V':
-      options.variableCase = CaseValue(argument);
+      options.keywords.variableCase = CaseValue(argument);
       return;
     case 'W':
       RequireLength(argument, 2);
-      options.convertKeywords = false;
+      options.format.convertKeywords = false;
+      options.keywords.convertKeywords = false;
       return;
     case 'Y':
-      options.commentColumn =
+      options.format.commentColumn =
           static_cast<std::uint16_t>(NumberInRange(ColonValue(argument, 4, 6), 1, 255));
-      options.commentColumnSet = true;
+      options.format.commentColumnSet = true;
       return;
     default:
       RefuseOption();
@@ -216,7 +218,7 @@ void ReadCommandLine(const std::vector<std::string>& arguments, Options& options
   for (const std::string& argument : arguments) ProcessOption(argument, options, files);
   if (options.stopAfterOptions) return;
   if (options.sourceSpec.empty()) ReportAndStop(MessageKind::UsageForMissingSource);
-  if (options.commentColumnSet && options.lineLength < options.commentColumn) {
+  if (options.format.commentColumnSet && options.format.lineLength < options.format.commentColumn) {
     ReportAndStop(MessageKind::BadOption);
   }
 }

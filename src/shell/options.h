@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formatter/format.h"
 #include "keywords/dictionary.h"
 #include "platform/file_system.h"
 
@@ -15,22 +16,11 @@ struct Options {
   static constexpr std::uint8_t minLineLength = 40;
   static constexpr std::uint8_t maxIndentStep = 10;
 
-  bool convertKeywords = true;    // -w turns it off
-  bool structureBlocks = true;    // -d:0 turns it off for good
-  bool keepCompact = false;       // -k
-  std::uint8_t indentStep = 2;    // -d:n, 0 to maxIndentStep
-  std::uint8_t lineLength = 255;  // -s:m, minLineLength to 255; a later -s may only lower it
-  bool commentColumnSet = false;  // -y:z was given
-  std::uint16_t commentColumn = 1;
+  FormatOptions format;           // -d, -k, -s, -y and -w
+  DictionaryOptions keywords;     // -f, -o, -p, -r, -t, -v and -w (which clears both records)
   bool stopAfterOptions = false;  // -a or -b has done the whole job
-  std::string ownWordsFile;       // -o:file
   std::string optionFileName;     // -c:file, the option file being read
-  CaseMode functionCase = CaseMode::AsListed;
-  CaseMode procedureCase = CaseMode::AsListed;
-  CaseMode reservedCase = CaseMode::AsListed;
-  CaseMode typeCase = CaseMode::AsListed;
-  CaseMode variableCase = CaseMode::AsListed;
-  std::string sourceSpec;  // the one argument that is not an option
+  std::string sourceSpec;         // the one argument that is not an option
 };
 
 /// Applies every argument in order, then checks the settings as a whole. Stops the program

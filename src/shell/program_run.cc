@@ -22,37 +22,13 @@ constexpr const char* kBanner =
     "Borland Pascal 7.0 beautifier\n"
     "(c) the KEMPT developers\n";
 
-DictionaryOptions DictionaryOptionsOf(const Options& options) {
-  DictionaryOptions result;
-  result.convertKeywords = options.convertKeywords;
-  result.ownWordsFile = options.ownWordsFile;
-  result.functionCase = options.functionCase;
-  result.procedureCase = options.procedureCase;
-  result.reservedCase = options.reservedCase;
-  result.typeCase = options.typeCase;
-  result.variableCase = options.variableCase;
-  return result;
-}
-
-FormatOptions FormatOptionsOf(const Options& options) {
-  FormatOptions result;
-  result.convertKeywords = options.convertKeywords;
-  result.structureBlocks = options.structureBlocks;
-  result.keepCompact = options.keepCompact;
-  result.commentColumnSet = options.commentColumnSet;
-  result.commentColumn = options.commentColumn;
-  result.indentStep = options.indentStep;
-  result.lineLength = options.lineLength;
-  return result;
-}
-
-void BuildKeywords(KeywordDictionary& dictionary, const Options& options, FileSystem& files) {
+void BuildKeywords(KeywordDictionary& dictionary, const DictionaryOptions& options,
+                   FileSystem& files) {
   OpenForReading open = [&files](const std::string& name, std::uint16_t* error) {
     return std::unique_ptr<ByteSource>(files.OpenForReading(HostPath(name), error));
   };
   try {
-    dosError =
-        static_cast<std::int16_t>(BuildDictionary(dictionary, DictionaryOptionsOf(options), open));
+    dosError = static_cast<std::int16_t>(BuildDictionary(dictionary, options, open));
   } catch (const std::bad_alloc&) {
     dosError = kNotEnoughMemory;
   }
@@ -105,7 +81,7 @@ void RunProgram(const std::vector<std::string>& arguments, FileSystem& files) {
   if (options.stopAfterOptions) StopProgram(0);
 
   KeywordDictionary dictionary;
-  BuildKeywords(dictionary, options, files);
+  BuildKeywords(dictionary, options.keywords, files);
 
   SourceParts parts = SplitSourceSpec(UpperCaseName(options.sourceSpec));
   const std::string pattern = parts.baseName + parts.extension;
@@ -117,12 +93,11 @@ void RunProgram(const std::vector<std::string>& arguments, FileSystem& files) {
   std::vector<FileEntry> runList = SelectFiles(pattern, files);
 
   WriteConsoleLine("");
-  const FormatOptions formatOptions = FormatOptionsOf(options);
   for (const FileEntry& entry : runList) {
     WriteConsoleLine(entry.name);
     double startTime = TimeOfDaySeconds(files);
     lastIoError =
-        FormatFile(files, entry.name, formatOptions, dictionary, &exitState.temporaryLeft);
+        FormatFile(files, entry.name, options.format, dictionary, &exitState.temporaryLeft);
     ReportAndStop(MessageKind::PendingError);
     double endTime = TimeOfDaySeconds(files);
     FileInfo after;
