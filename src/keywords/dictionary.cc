@@ -5,6 +5,7 @@
 #include "keywords/keyword_tables.h"
 #include "keywords/next_word.h"
 #include "keywords/text_lines.h"
+#include "platform/ascii_case.h"
 
 namespace kempt {
 namespace {
@@ -120,10 +121,7 @@ void InsertKeyword(KeywordDictionary& dictionary, std::string_view word, CaseMod
   std::size_t length = word.size();
   if (length == 0 || length > kMaxKeywordLength) return;
   char key[kMaxKeywordLength];
-  for (std::size_t i = 0; i < length; ++i) {
-    char c = word[i];
-    key[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-  }
+  for (std::size_t i = 0; i < length; ++i) key[i] = AsciiUpper(word[i]);
   std::string_view upperKey(key, length);
   std::uint32_t hash = HashKey(upperKey);
   if (const KeywordNode* found = FindNode(dictionary, upperKey, hash)) {
@@ -143,7 +141,7 @@ void InsertKeyword(KeywordDictionary& dictionary, std::string_view word, CaseMod
         node.displayForm[i] = key[i];
         break;
       case CaseMode::Lower:
-        node.displayForm[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+        node.displayForm[i] = AsciiLower(c);
         break;
       default:
         node.displayForm[i] = c;

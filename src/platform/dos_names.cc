@@ -2,12 +2,10 @@
 
 #include <cstddef>
 
+#include "platform/ascii_case.h"
+
 namespace kempt {
 namespace {
-
-char FoldCase(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool IsLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -25,7 +23,7 @@ bool MatchWildcards(std::string_view pattern, std::string_view name) {
       starAt = p++;
       resumeAt = n;
     } else if (p < pattern.size() &&
-               (pattern[p] == '?' || FoldCase(pattern[p]) == FoldCase(name[n]))) {
+               (pattern[p] == '?' || AsciiUpper(pattern[p]) == AsciiUpper(name[n]))) {
       ++p;
       ++n;
     } else if (starAt != std::string_view::npos) {
@@ -60,14 +58,14 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
 
 std::string UpperCaseName(std::string_view name) {
   std::string upper(name);
-  for (char& c : upper) c = FoldCase(c);
+  for (char& c : upper) c = AsciiUpper(c);
   return upper;
 }
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
   }
   return true;
 }

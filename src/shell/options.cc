@@ -5,6 +5,7 @@
 #include "keywords/listings.h"
 #include "keywords/next_word.h"
 #include "keywords/text_lines.h"
+#include "platform/ascii_case.h"
 #include "platform/dos_names.h"
 #include "shell/console.h"
 #include "shell/messages.h"
@@ -24,10 +25,6 @@ constexpr const char* kAboutText =
 
 // A value that still fits when the number is taken whole; the checked ranges are far below.
 constexpr int kNumberLimit = 1 << 20;
-
-char UpperLetter(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool MayStartArgument(char c) {
   return c == '!' || c == '*' || c == '-' || (c >= '0' && c <= '9') || c == '?' ||
@@ -56,7 +53,7 @@ int NumberInRange(std::string_view value, int low, int high) {
 
 CaseMode CaseValue(std::string_view argument) {
   std::string_view value = ColonValue(argument, 4, 4);
-  switch (UpperLetter(value[0])) {
+  switch (AsciiUpper(value[0])) {
     case 'U':
       return CaseMode::Upper;
     case 'L':
@@ -81,7 +78,7 @@ void ReadOptionFile(Options& options, FileSystem& files) {
     for (std::string_view word = NextWord(rest, SplitMode::ForOptions); !word.empty();
          word = NextWord(rest, SplitMode::ForOptions)) {
       if (word.size() >= 2 && word[0] == '-') {
-        char letter = UpperLetter(word[1]);
+        char letter = AsciiUpper(word[1]);
         if (letter == 'A' || letter == 'B' || letter == 'C') {
           ReportAndStop(MessageKind::NotAllowedInOptionFile);
         }
@@ -96,7 +93,7 @@ void ReadOptionFile(Options& options, FileSystem& files) {
 
 void ApplyOption(std::string_view argument, Options& options, FileSystem& files) {
   if (argument.size() < 2) RefuseOption();
-  switch (UpperLetter(argument[1])) {
+  switch (AsciiUpper(argument[1])) {
     case 'A':
       RequireLength(argument, 2);
       WriteConsoleLine("");
@@ -185,7 +182,7 @@ bool ParsePascalInteger(std::string_view text, int* value) {
   int number = 0;
   for (char c : text) {
     int digit;
-    char upper = UpperLetter(c);
+    char upper = AsciiUpper(c);
     if (c >= '0' && c <= '9') {
       digit = c - '0';
     } else if (base == 16 && upper >= 'A' && upper <= 'F') {
