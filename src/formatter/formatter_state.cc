@@ -41,7 +41,7 @@ void FormatterState::Bind(ByteSource& source, ByteSink& sink) {
 
 bool FormatterState::Refill() {
   if (sourceExhausted_ || ioError != 0) return false;
-  std::uint16_t error = 0;
+  Status error = 0;
   std::size_t count = source_->Read(inBuffer_.get(), kInputBufferSize, &error);
   if (count == 0) {
     sourceExhausted_ = true;
@@ -117,9 +117,9 @@ void FormatterState::WritePiece(PieceStart start) {
 
 std::uint16_t FormatterState::Flush() {
   if (ioError == 0 && outBuffer_.size() > outFlushed_) {
-    std::uint16_t error = 0;
+    Status error = 0;
     if (!sink_->Write(outBuffer_.data() + outFlushed_, outBuffer_.size() - outFlushed_, &error)) {
-      ioError = error != 0 ? error : 101;
+      ioError = error != 0 ? error : kDiskWriteError;
       EndTextHere();  // the pass winds down: every read yields 0x1A from here on
     }
   }

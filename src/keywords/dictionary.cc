@@ -109,7 +109,7 @@ std::uint8_t BuildDictionary(KeywordDictionary& dictionary, const DictionaryOpti
   }
   if (options.ownWordsFile.empty()) return 0;
   // The own-words file is read also with conversion off, so that a bad name is reported.
-  std::uint16_t status = 0;
+  Status status = 0;
   std::unique_ptr<ByteSource> file = open(options.ownWordsFile, &status);
   if (file == nullptr) return static_cast<std::uint8_t>(status);
   // A read failure ends the file like its end; the words taken so far stay.

@@ -50,9 +50,9 @@ struct DictionaryOptions {
 };
 
 /// Opens a named file for reading. On failure returns null and sets *error to the file
-/// layer's status number (2 missing file, 3 missing directory, 5 access denied, ...).
+/// layer's status (kFileNotFound, kPathNotFound, kAccessDenied, ...).
 using OpenForReading =
-    std::function<std::unique_ptr<ByteSource>(const std::string& name, std::uint16_t* error)>;
+    std::function<std::unique_ptr<ByteSource>(const std::string& name, Status* error)>;
 
 /// Fills `dictionary` from the built-in tables (when convertKeywords is on) and then from
 /// the own-words file (when one is named). Returns 0, or the status number of the failed

@@ -5,7 +5,7 @@ namespace kempt {
 bool TextLineReader::Fill() {
   if (position_ < filled_) return true;
   if (ended_) return false;
-  std::uint16_t status = 0;
+  Status status = 0;
   std::size_t count = source_.Read(buffer_, sizeof buffer_, &status);
   position_ = 0;
   filled_ = count;

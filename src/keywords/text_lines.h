@@ -30,7 +30,7 @@ class TextLineReader {
   bool ReadLine(std::string& line);
 
   /// The status number of the failed read, or 0.
-  std::uint16_t error() const { return error_; }
+  Status error() const { return error_; }
 
  private:
   static constexpr char kCarriageReturn = '\r';
@@ -45,7 +45,7 @@ class TextLineReader {
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
   bool ended_ = false;
-  std::uint16_t error_ = 0;
+  Status error_ = 0;
 };
 
 }  // namespace kempt

@@ -5,14 +5,14 @@
 
 namespace kempt {
 
-std::size_t MemorySource::Read(char* buffer, std::size_t capacity, std::uint16_t*) {
+std::size_t MemorySource::Read(char* buffer, std::size_t capacity, Status*) {
   std::size_t count = std::min(capacity, text_.size() - position_);
   if (count > 0) std::memcpy(buffer, text_.data() + position_, count);
   position_ += count;
   return count;
 }
 
-bool MemorySink::Write(const char* data, std::size_t size, std::uint16_t*) {
+bool MemorySink::Write(const char* data, std::size_t size, Status*) {
   text_.append(data, size);
   return true;
 }

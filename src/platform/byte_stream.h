@@ -1,7 +1,7 @@
 // Byte sources and sinks: what the formatter reads from and writes to.
 //
-// Failures are numbers, never exceptions: a source or sink that fails stores the
-// status number in *error (100 for a read failure, 101 for a write failure, or
+// Failures are numbers, never exceptions: a source or sink that fails stores a Status in
+// *error (kDiskReadError for a read failure, kDiskWriteError for a write failure, or
 // whatever the file layer reports) and the caller takes it at its next check.
 #pragma once
 
@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_status.h"
+
 namespace kempt {
 
 class ByteSource {
@@ -17,21 +19,21 @@ class ByteSource {
   virtual ~ByteSource() = default;
   /// Reads up to `capacity` bytes into `buffer` and returns how many were read;
   /// 0 at the end of the input. On failure returns 0 and sets `*error`.
-  virtual std::size_t Read(char* buffer, std::size_t capacity, std::uint16_t* error) = 0;
+  virtual std::size_t Read(char* buffer, std::size_t capacity, Status* error) = 0;
 };
 
 class ByteSink {
  public:
   virtual ~ByteSink() = default;
   /// Writes all `size` bytes, or sets `*error` and returns false.
-  virtual bool Write(const char* data, std::size_t size, std::uint16_t* error) = 0;
+  virtual bool Write(const char* data, std::size_t size, Status* error) = 0;
 };
 
 /// Reads from a byte string in memory; the string must outlive the source.
 class MemorySource : public ByteSource {
  public:
   explicit MemorySource(std::string_view text) : text_(text) {}
-  std::size_t Read(char* buffer, std::size_t capacity, std::uint16_t* error) override;
+  std::size_t Read(char* buffer, std::size_t capacity, Status* error) override;
 
  private:
   std::string_view text_;
@@ -41,7 +43,7 @@ class MemorySource : public ByteSource {
 /// Appends everything written to a string.
 class MemorySink : public ByteSink {
  public:
-  bool Write(const char* data, std::size_t size, std::uint16_t* error) override;
+  bool Write(const char* data, std::size_t size, Status* error) override;
   void Reserve(std::size_t size) { text_.reserve(size); }
   const std::string& text() const { return text_; }
   std::string TakeText() { return std::move(text_); }

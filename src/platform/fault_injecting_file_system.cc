@@ -17,7 +17,7 @@ class FaultyInputFile : public InputFile {
                   std::unique_ptr<InputFile> real, FileFaults faults)
       : owner_(owner), name_(std::move(name)), real_(std::move(real)), faults_(faults) {}
 
-  std::size_t Read(char* buffer, std::size_t capacity, std::uint16_t* error) override {
+  std::size_t Read(char* buffer, std::size_t capacity, Status* error) override {
     if (faults_.transfer != 0) {
       owner_.Note("read " + name_ + " failed");
       *error = faults_.transfer;
@@ -50,7 +50,7 @@ class FaultyOutputFile : public OutputFile {
                    std::unique_ptr<OutputFile> real, FileFaults faults)
       : owner_(owner), name_(std::move(name)), real_(std::move(real)), faults_(faults) {}
 
-  bool Write(const char* data, std::size_t size, std::uint16_t* error) override {
+  bool Write(const char* data, std::size_t size, Status* error) override {
     if (faults_.transfer != 0) {
       owner_.Note("write " + name_ + " failed");
       *error = faults_.transfer;

@@ -45,7 +45,7 @@ class PosixInputFile : public InputFile {
   PosixInputFile(int fd, unsigned permissions) : fd_(fd), permissions_(permissions) {}
   ~PosixInputFile() override { Close(); }
 
-  std::size_t Read(char* buffer, std::size_t capacity, std::uint16_t* error) override {
+  std::size_t Read(char* buffer, std::size_t capacity, Status* error) override {
     for (;;) {
       ssize_t count = ::read(fd_, buffer, capacity);
       if (count >= 0) return static_cast<std::size_t>(count);
@@ -74,7 +74,7 @@ class PosixOutputFile : public OutputFile {
   explicit PosixOutputFile(int fd) : fd_(fd) { buffer_.reserve(kOutputBufferSize); }
   ~PosixOutputFile() override { Close(); }
 
-  bool Write(const char* data, std::size_t size, std::uint16_t* error) override {
+  bool Write(const char* data, std::size_t size, Status* error) override {
     if (buffer_.size() + size > kOutputBufferSize && !Flush(error)) return false;
     if (size >= kOutputBufferSize) return WriteAll(data, size, error);
     buffer_.append(data, size);
@@ -91,13 +91,13 @@ class PosixOutputFile : public OutputFile {
   }
 
  private:
-  bool Flush(std::uint16_t* error) {
+  bool Flush(Status* error) {
     bool written = WriteAll(buffer_.data(), buffer_.size(), error);
     buffer_.clear();
     return written;
   }
 
-  bool WriteAll(const char* data, std::size_t size, std::uint16_t* error) {
+  bool WriteAll(const char* data, std::size_t size, Status* error) {
     while (size > 0) {
       ssize_t count = ::write(fd_, data, size);
       if (count < 0) {

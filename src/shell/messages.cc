@@ -5,7 +5,7 @@
 
 namespace kempt {
 
-std::uint16_t lastIoError = 0;
+Status lastIoError = 0;
 std::int16_t dosError = 0;
 
 namespace {
@@ -33,23 +33,23 @@ constexpr const char* kUsageText =
     "-w       : no converting builtin keywords\n"
     "-y:z     : z=position of lines beginning with { or (*, default is structured\n";
 
-std::string IoErrorText(std::uint16_t number) {
+std::string IoErrorText(Status number) {
   switch (number) {
-    case 2:
+    case kFileNotFound:
       return "File not found";
-    case 3:
+    case kPathNotFound:
       return "Path not found";
-    case 5:
+    case kAccessDenied:
       return "File access denied";
-    case 100:
+    case kDiskReadError:
       return "Disk read error";
-    case 101:
+    case kDiskWriteError:
       return "Disk write error";
-    case 150:
+    case kWriteProtected:
       return "Disk is write-protected";
-    case 152:
+    case kDriveNotReady:
       return "Drive not ready";
-    case 203:
+    case kHeapOverflow:
       return "Heap overflow error";
     default:
       return "IO Error Code " + std::to_string(number);
@@ -58,19 +58,19 @@ std::string IoErrorText(std::uint16_t number) {
 
 std::string DosErrorText(std::int16_t number) {
   switch (number) {
-    case 2:
+    case kFileNotFound:
       return "File not found";
-    case 3:
+    case kPathNotFound:
       return "Path not found";
-    case 8:
+    case kNotEnoughMemory:
       return "Not enough memory";
-    case 100:
+    case kDiskReadError:
       return "Disk read error";
-    case 150:
+    case kWriteProtected:
       return "Disk is write-protected";
-    case 152:
+    case kDriveNotReady:
       return "Disk not ready";
-    case 203:
+    case kHeapOverflow:
       return "Heap overflow error";
     default:
       return "DOS Error Code " + std::to_string(number);
@@ -79,7 +79,7 @@ std::string DosErrorText(std::int16_t number) {
 
 }  // namespace
 
-std::string ReportText(MessageKind kind, std::uint16_t ioError, std::int16_t dosErrorWord) {
+std::string ReportText(MessageKind kind, Status ioError, std::int16_t dosErrorWord) {
   switch (kind) {
     case MessageKind::PendingError:
       if (ioError != 0) return "\n" + IoErrorText(ioError) + "\n";

@@ -19,12 +19,12 @@ enum class MessageKind : std::uint16_t {
 
 /// The two error words: the status of a file operation, and the DOS-style error of the
 /// directory search and the dictionary build. Only a dosError above 0 counts.
-extern std::uint16_t lastIoError;
+extern Status lastIoError;
 extern std::int16_t dosError;
 
 /// The whole text ReportAndStop prints for `kind` with the given error words: an empty line
 /// and the message, every line ended; empty when the call would report nothing.
-std::string ReportText(MessageKind kind, std::uint16_t ioError, std::int16_t dosErrorWord);
+std::string ReportText(MessageKind kind, Status ioError, std::int16_t dosErrorWord);
 
 /// 0 for the usage text asked for, 2 for a command line that cannot be used, 1 for every
 /// other failure.

@@ -24,7 +24,7 @@ constexpr const char* kBanner =
 
 void BuildKeywords(KeywordDictionary& dictionary, const DictionaryOptions& options,
                    FileSystem& files) {
-  OpenForReading open = [&files](const std::string& name, std::uint16_t* error) {
+  OpenForReading open = [&files](const std::string& name, Status* error) {
     return std::unique_ptr<ByteSource>(files.OpenForReading(HostPath(name), error));
   };
   try {
