@@ -9,10 +9,6 @@ namespace {
 bool cleanupInstalled = false;
 bool cleanupDone = false;
 
-void RunExitCleanup() {
-  ExitCleanup();
-}
-
 }  // namespace
 
 ExitState& CurrentExitState() {
@@ -24,7 +20,7 @@ void InstallExitCleanup(FileSystem& files) {
   CurrentExitState().files = &files;
   if (!cleanupInstalled) {
     cleanupInstalled = true;
-    std::atexit(RunExitCleanup);
+    std::atexit(ExitCleanup);
   }
 }
 

@@ -120,6 +120,11 @@ void ReportAndStop(MessageKind kind) {
   StopProgram(ExitStatusFor(kind));
 }
 
+void StopWithMessage(MessageKind kind) {
+  WriteConsole(ReportText(kind, lastIoError, dosError));
+  StopProgram(ExitStatusFor(kind));
+}
+
 void LeaveIoStatusPending(Status status) {
   if (pendingIoStatus == 0) pendingIoStatus = status;
 }

@@ -22,8 +22,8 @@ enum class MessageKind : std::uint16_t {
 extern Status lastIoError;
 extern std::int16_t dosError;
 
-/// The whole text ReportAndStop prints for `kind` with the given error words: an empty line
-/// and the message, every line ended; empty when the call would report nothing.
+/// The whole text ReportAndStop and StopWithMessage print for `kind` with the given error words: an
+/// empty line and the message, every line ended; empty when the call would report nothing.
 std::string ReportText(MessageKind kind, Status ioError, std::int16_t dosErrorWord);
 
 /// 0 for the usage text asked for, 2 for a command line that cannot be used, 1 for every
@@ -34,6 +34,10 @@ int ExitStatusFor(MessageKind kind);
 /// only for PendingError with neither error word set, so a check is one unconditional call
 /// after each step that may have failed.
 void ReportAndStop(MessageKind kind);
+
+/// Prints the message for `kind` and ends the program, always: the call for a stop that is
+/// certain (a refused option, the usage text, an excluded file).
+[[noreturn]] void StopWithMessage(MessageKind kind);
 
 /// A status that is to be reported by the next CheckIoResult, such as a read failure in an
 /// option file, which only ends the reading of that file. The first one pending stays.

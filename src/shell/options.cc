@@ -32,8 +32,7 @@ bool MayStartArgument(char c) {
 }
 
 [[noreturn]] void RefuseOption() {
-  ReportAndStop(MessageKind::BadOption);
-  __builtin_unreachable();
+  StopWithMessage(MessageKind::BadOption);
 }
 
 // The value of a colon option whose whole length lies within [minLength, maxLength].
@@ -80,7 +79,7 @@ void ReadOptionFile(Options& options, FileSystem& files) {
       if (word.size() >= 2 && word[0] == '-') {
         char letter = AsciiUpper(word[1]);
         if (letter == 'A' || letter == 'B' || letter == 'C') {
-          ReportAndStop(MessageKind::NotAllowedInOptionFile);
+          StopWithMessage(MessageKind::NotAllowedInOptionFile);
         }
       }
       ProcessOption(word, options, files);
@@ -124,8 +123,7 @@ void ApplyOption(std::string_view argument, Options& options, FileSystem& files)
       return;
     case 'H':
       RequireLength(argument, 2);
-      ReportAndStop(MessageKind::Usage);
-      return;
+      StopWithMessage(MessageKind::Usage);
     case 'K':
       RequireLength(argument, 2);
       options.format.keepCompact = true;
@@ -209,14 +207,14 @@ void ProcessOption(std::string_view argument, Options& options, FileSystem& file
 
 void ReadCommandLine(const std::vector<std::string>& arguments, Options& options,
                      FileSystem& files) {
-  if (arguments.empty()) ReportAndStop(MessageKind::UsageForMissingSource);
-  if (arguments[0] == "?") ReportAndStop(MessageKind::Usage);
+  if (arguments.empty()) StopWithMessage(MessageKind::UsageForMissingSource);
+  if (arguments[0] == "?") StopWithMessage(MessageKind::Usage);
   options.sourceSpec.clear();
   for (const std::string& argument : arguments) ProcessOption(argument, options, files);
   if (options.stopAfterOptions) return;
-  if (options.sourceSpec.empty()) ReportAndStop(MessageKind::UsageForMissingSource);
+  if (options.sourceSpec.empty()) StopWithMessage(MessageKind::UsageForMissingSource);
   if (options.format.commentColumnSet && options.format.lineLength < options.format.commentColumn) {
-    ReportAndStop(MessageKind::BadOption);
+    RefuseOption();
   }
 }
 

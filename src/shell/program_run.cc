@@ -49,7 +49,7 @@ std::vector<FileEntry> SelectFiles(const std::string& pattern, FileSystem& files
     dosError = kNotEnoughMemory;
   }
   for (DirectoryEntry& entry : found) {
-    if (HasExcludedExtension(entry.name)) ReportAndStop(MessageKind::BadInput);
+    if (HasExcludedExtension(entry.name)) StopWithMessage(MessageKind::BadInput);
     ReportAndStop(MessageKind::PendingError);
     runList.push_back({std::move(entry.name), entry.size});
   }
