@@ -87,7 +87,7 @@ TEST(KeywordListings, EveryTableWholeAndItsShape) {
       for (char ch : line) commas += ch == ',';
       entries += last ? commas + 1 : commas;
     }
-    EXPECT_EQ(entries, TableSize(c.table()));
+    EXPECT_EQ(entries, c.table().entries.size());
   }
 }
 

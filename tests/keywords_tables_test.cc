@@ -38,7 +38,7 @@ TEST(KeywordTables, SizesCapacitiesAndEnds) {
     SCOPED_TRACE(facts.name);
     const KeywordTable& table = facts.table();
     EXPECT_EQ(table.name, facts.name);
-    ASSERT_EQ(TableSize(table), facts.count);
+    ASSERT_EQ(table.entries.size(), facts.count);
     EXPECT_EQ(table.capacity, facts.capacity);
     std::size_t longest = 0;
     std::size_t shortest = 255;
@@ -54,8 +54,8 @@ TEST(KeywordTables, SizesCapacitiesAndEnds) {
     EXPECT_EQ(longest, facts.capacity);
     EXPECT_EQ(shortest, facts.shortest);
     EXPECT_EQ(withDigits, facts.entriesWithDigits);
-    EXPECT_EQ(TableEntry(table, 0), facts.first);
-    EXPECT_EQ(TableEntry(table, facts.count - 1), facts.last);
+    EXPECT_EQ(table.entries[0], facts.first);
+    EXPECT_EQ(table.entries[facts.count - 1], facts.last);
   }
 }
 
@@ -67,16 +67,15 @@ TEST(KeywordTables, LoadOrderIsProceduresFirst) {
             (std::vector<std::string_view>{"BuiltinProcedures", "BuiltinFunctions", "ReservedWords",
                                            "BuiltinTypes", "BuiltinVariables"}));
   std::size_t total = 0;
-  for (const KeywordTable* table : tables) total += TableSize(*table);
+  for (const KeywordTable* table : tables) total += table->entries.size();
   EXPECT_EQ(total, 1501u);
 }
 
 TEST(KeywordTables, EachTableAscendsByUpperCaseBytes) {
   for (const KeywordTable* table : TablesInLoadOrder()) {
     SCOPED_TRACE(table->name);
-    for (std::size_t i = 1; i < TableSize(*table); ++i) {
-      EXPECT_LT(UpperCase(TableEntry(*table, i - 1)), UpperCase(TableEntry(*table, i)))
-          << "entry " << i;
+    for (std::size_t i = 1; i < table->entries.size(); ++i) {
+      EXPECT_LT(UpperCase(table->entries[i - 1]), UpperCase(table->entries[i])) << "entry " << i;
     }
   }
 }

@@ -25,14 +25,4 @@ const KeywordTable& BuiltinVariables();
 /// words, types, variables and constants.
 std::array<const KeywordTable*, 5> TablesInLoadOrder();
 
-/// Number of entries of `table`.
-inline std::size_t TableSize(const KeywordTable& table) {
-  return table.entries.size();
-}
-
-/// Entry `index` of `table`, counted from 0; `index` must be below TableSize(table).
-inline std::string_view TableEntry(const KeywordTable& table, std::size_t index) {
-  return table.entries[index];
-}
-
 }  // namespace kempt

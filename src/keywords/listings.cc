@@ -11,16 +11,17 @@ constexpr std::size_t kSeparatorLength = 2;  // ", "
 void AppendKeywordListing(const KeywordTable& table, std::string& out) {
   out += '\n';
   std::size_t width = 0;
-  std::size_t count = TableSize(table);
+  const std::vector<std::string_view>& entries = table.entries;
+  std::size_t count = entries.size();
   for (std::size_t i = 0; i < count; ++i) {
-    std::string_view entry = TableEntry(table, i);
+    std::string_view entry = entries[i];
     out += entry;
     bool last = i + 1 == count;
     if (!last) out += ", ";
     width += entry.size() + kSeparatorLength;
     // The fit test counts a separator after the next entry even when that one is the
     // last and gets none, so the last line stays two characters short of the limit.
-    if (!last && width + TableEntry(table, i + 1).size() + kSeparatorLength > kListingWidth) {
+    if (!last && width + entries[i + 1].size() + kSeparatorLength > kListingWidth) {
       out += '\n';
       width = 0;
     }

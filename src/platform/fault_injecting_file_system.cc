@@ -77,36 +77,6 @@ class FaultyOutputFile : public OutputFile {
 
 }  // namespace
 
-const char* FileOperationName(FileOperation operation) {
-  switch (operation) {
-    case FileOperation::Open:
-      return "open";
-    case FileOperation::Read:
-      return "read";
-    case FileOperation::CloseInput:
-      return "close-input";
-    case FileOperation::Create:
-      return "create";
-    case FileOperation::Write:
-      return "write";
-    case FileOperation::CloseOutput:
-      return "close-output";
-    case FileOperation::Delete:
-      return "delete";
-    case FileOperation::Rename:
-      return "rename";
-    case FileOperation::Stat:
-      return "stat";
-    case FileOperation::CurrentDirectory:
-      return "current-directory";
-    case FileOperation::ChangeDirectory:
-      return "change-directory";
-    case FileOperation::Search:
-      return "search";
-  }
-  return "?";
-}
-
 void FaultInjectingFileSystem::FailOn(FileOperation operation, std::string name, int occurrence,
                                       Status status) {
   rules_.push_back({operation, std::move(name), occurrence, status});

@@ -25,9 +25,6 @@ enum class FileOperation {
   Search,  // matched by the pattern
 };
 
-/// "open", "read", "close-input", ... as they appear in the log.
-const char* FileOperationName(FileOperation operation);
-
 class FaultInjectingFileSystem : public FileSystem {
  public:
   explicit FaultInjectingFileSystem(FileSystem& real) : real_(real) {}
