@@ -4,6 +4,7 @@
 
 #include "formatter/formatter_state.h"
 #include "support/engine.h"
+#include "support/stream_doubles.h"
 #include "support/test_text.h"
 
 namespace kempt {
@@ -33,7 +34,10 @@ TEST(FormatPass, EndOfInput) {
       // A text ends at its first end-of-text byte, however the reader comes to it.
       {"text after end-of-text is not read", "x;\x1Ay;", "x;"},
       {"end-of-text after a line end", "x;\r\n\x1Ay;", "x;\r\n\x1A\x1A"},
-      {"end-of-text after a word", "ab\x1A" "cd", "ab\x1A"},
+      {"end-of-text after a word",
+       "ab\x1A"
+       "cd",
+       "ab\x1A"},
       {"the only character", "x", "x"},
       {"the only character after blanks", " \t x", "x"},
       {"only blanks", "   ", ""},
@@ -138,39 +142,13 @@ TEST(FormatterState, RecentTextKeepsTheTailOfTheOutput) {
   EXPECT_EQ(sink.text(), std::string(60, 'a') + std::string(30, 'b') + std::string(40, 'c'));
 }
 
-class FailingSink : public ByteSink {
- public:
-  bool Write(const char*, std::size_t, std::uint16_t* error) override {
-    *error = 101;
-    return false;
-  }
-};
-
-class FailingSource : public ByteSource {
- public:
-  std::size_t Read(char* buffer, std::size_t capacity, std::uint16_t* error) override {
-    if (served_) {
-      *error = 100;
-      return 0;
-    }
-    served_ = true;
-    std::string_view text = "begin\r\nx";
-    std::size_t n = std::min(capacity, text.size());
-    text.copy(buffer, n);
-    return n;
-  }
-
- private:
-  bool served_ = false;
-};
-
 TEST(FormatPass, ReportsWriteAndReadFailures) {
   std::string text = "begin\r\nx := 1;\r\nend.";
   MemorySource source(text);
-  FailingSink failingSink;
+  testing::FailingSink failingSink;
   EXPECT_EQ(RunPass(1, source, failingSink, PlainOptions(), testing::EmptyDictionary()), 101);
 
-  FailingSource failingSource;
+  testing::FailingSource failingSource("begin\r\nx");
   MemorySink sink;
   EXPECT_EQ(RunPass(1, failingSource, sink, PlainOptions(), testing::EmptyDictionary()), 100);
 }

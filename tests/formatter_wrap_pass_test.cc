@@ -11,6 +11,7 @@
 #include "support/corpus.h"
 #include "support/engine.h"
 #include "support/pascal_tokens.h"
+#include "support/stream_doubles.h"
 #include "support/test_text.h"
 
 namespace kempt {
@@ -318,45 +319,18 @@ TEST(WrapPass, EndOfInput) {
   EXPECT_EQ(Visible(Wrap("x\x1Ay", 40)), Visible("x"));
 }
 
-// Serves a text, then fails every further read.
-class FailingSource : public ByteSource {
- public:
-  explicit FailingSource(std::string_view text) : text_(text) {}
-  std::size_t Read(char* buffer, std::size_t capacity, std::uint16_t* error) override {
-    if (served_) {
-      *error = 100;
-      return 0;
-    }
-    served_ = true;
-    std::size_t n = std::min(capacity, text_.size());
-    text_.copy(buffer, n);
-    return n;
-  }
-
- private:
-  std::string_view text_;
-  bool served_ = false;
-};
-
-class FailingSink : public ByteSink {
- public:
-  bool Write(const char*, std::size_t, std::uint16_t* error) override {
-    *error = 101;
-    return false;
-  }
-};
-
 TEST(WrapPass, EndsAtAReadOrWriteFailureWithItsStatus) {
   FormatOptions options = PlainOptions();
   options.lineLength = 40;
   // The failure falls in the middle of a line that is being broken.
-  FailingSource failingSource("x\r\n  aaaa := bbbbb + ccccc + ddddd + eeeee + fffff + ggggg");
+  testing::FailingSource failingSource(
+      "x\r\n  aaaa := bbbbb + ccccc + ddddd + eeeee + fffff + ggggg");
   MemorySink sink;
   EXPECT_EQ(RunPass(2, failingSource, sink, options, testing::EmptyDictionary()), 100);
 
   std::string text = Crlf("x\n  aaaa := bbbbb + ccccc + ddddd + eeeee + fffff;\n");
   MemorySource source(text);
-  FailingSink failingSink;
+  testing::FailingSink failingSink;
   EXPECT_EQ(RunPass(2, source, failingSink, options, testing::EmptyDictionary()), 101);
 }
 

@@ -9,6 +9,7 @@
 #include "keywords/dictionary.h"
 #include "keywords/keyword_tables.h"
 #include "keywords/next_word.h"
+#include "support/stream_doubles.h"
 #include "support/test_text.h"
 
 namespace kempt {
@@ -316,33 +317,13 @@ TEST(KeywordDictionary, FailedOpenGivesItsStatusNumber) {
   }
 }
 
-// Reads its text, then fails like a disk error.
-class FailingSource : public ByteSource {
- public:
-  explicit FailingSource(std::string_view text) : text_(text) {}
-  std::size_t Read(char* buffer, std::size_t capacity, std::uint16_t* error) override {
-    if (done_) {
-      *error = 100;
-      return 0;
-    }
-    done_ = true;
-    std::size_t count = std::min(capacity, text_.size());
-    text_.copy(buffer, count);
-    return count;
-  }
-
- private:
-  std::string_view text_;
-  bool done_ = false;
-};
-
 TEST(KeywordDictionary, ReadFailureKeepsTheWordsSoFar) {
   DictionaryOptions options;
   options.convertKeywords = false;
   options.ownWordsFile = "W";
   KeywordDictionary dictionary;
   OpenForReading open = [](const std::string&, std::uint16_t*) {
-    return std::make_unique<FailingSource>("First\r\nSecond");
+    return std::make_unique<testing::FailingSource>("First\r\nSecond");
   };
   EXPECT_EQ(BuildDictionary(dictionary, options, open), 0);
   EXPECT_EQ(Convert(dictionary, "first"), "First");

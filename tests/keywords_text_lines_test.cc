@@ -5,32 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "keywords/text_lines.h"
+#include "support/stream_doubles.h"
 #include "support/test_text.h"
 
 namespace kempt {
 namespace {
 
+using testing::ChunkedSource;
 using testing::Visible;
-
-// Hands out its text at most `chunk` bytes per read, then optionally fails.
-class ChunkedSource : public ByteSource {
- public:
-  ChunkedSource(std::string text, std::size_t chunk, std::uint16_t failure = 0)
-      : text_(std::move(text)), chunk_(chunk), failure_(failure) {}
-  std::size_t Read(char* buffer, std::size_t capacity, std::uint16_t* error) override {
-    std::size_t count = std::min({capacity, chunk_, text_.size() - position_});
-    if (count == 0 && failure_ != 0) *error = failure_;
-    text_.copy(buffer, count, position_);
-    position_ += count;
-    return count;
-  }
-
- private:
-  std::string text_;
-  std::size_t chunk_;
-  std::size_t position_ = 0;
-  std::uint16_t failure_;
-};
 
 std::vector<std::string> AllLines(TextLineReader& reader) {
   std::vector<std::string> lines;
