@@ -16,6 +16,7 @@
 
 #include "formatter/format.h"
 #include "keywords/dictionary.h"
+#include "support/engine.h"
 #include "support/pascal_tokens.h"
 
 namespace kempt::testing {
@@ -131,24 +132,10 @@ TEST(CorpusMeaning, ListsEverySkippedFileOnRequest) {
   EXPECT_EQ(report.Summary(true), head + skipped + skipped + skipped + skipped + tail);
 }
 
-// The dictionary the checks format with: the built-in words, no own-words file.
-const KeywordDictionary& Dictionary() {
-  static const KeywordDictionary dictionary = [] {
-    KeywordDictionary built;
-    std::uint8_t status =
-        BuildDictionary(built, DictionaryOptions{}, [](const std::string&, std::uint16_t* error) {
-          *error = 2;
-          return std::unique_ptr<ByteSource>();
-        });
-    EXPECT_EQ(status, 0);
-    return built;
-  }();
-  return dictionary;
-}
-
 FormatVariant Variant(std::string name, FormatOptions options) {
-  return {std::move(name),
-          [options](std::string_view text) { return FormatText(text, options, Dictionary()); }};
+  return {std::move(name), [options](std::string_view text) {
+            return FormatText(text, options, BuiltinDictionary());
+          }};
 }
 
 // The whole corpus, or a reason to skip.
@@ -185,7 +172,7 @@ TEST(Corpus, EveryFileKeepsEveryCharacter) {
   Corpus corpus = FindCorpus();
   SKIP_WITHOUT_CORPUS(corpus);
   auto start = std::chrono::steady_clock::now();
-  const KeywordDictionary& dictionary = Dictionary();
+  const KeywordDictionary& dictionary = BuiltinDictionary();
   std::vector<std::string> changes(corpus.files.size());
   std::vector<char> unreadable(corpus.files.size(), 0);
   ForEachInParallel(corpus.files.size(), [&](std::size_t i) {

@@ -6,6 +6,7 @@
 
 #include "platform/fault_injecting_file_system.h"
 #include "platform/posix_file_system.h"
+#include "support/engine.h"
 #include "support/shell_harness.h"
 #include "support/test_text.h"
 
@@ -45,7 +46,7 @@ PipelineRun Format(const ScratchDirectory& dir, const std::string& name,
   PosixFileSystem real;
   FaultInjectingFileSystem files(real);
   PipelineRun run;
-  run.status = FormatFile(files, name, options, testing::DefaultDictionary(), &run.temporaryLeft);
+  run.status = FormatFile(files, name, options, testing::BuiltinDictionary(), &run.temporaryLeft);
   run.log = files.log();
   return run;
 }
@@ -169,12 +170,12 @@ TEST(FormatFile, AFailedStepReturnsItsStatusAndNamesTheTemporaryLeft) {
   FaultInjectingFileSystem files(real);
   files.FailOn(FileOperation::Rename, "KEMPT.$$$", 1, 5);
   std::string left;
-  EXPECT_EQ(FormatFile(files, "A.PAS", FormatOptions{}, testing::DefaultDictionary(), &left), 5);
+  EXPECT_EQ(FormatFile(files, "A.PAS", FormatOptions{}, testing::BuiltinDictionary(), &left), 5);
   EXPECT_EQ(left, "KEMPT.$$$");
   EXPECT_EQ(dir.Files(), (Files{{"A.BAK", kSource}, {"KEMPT.$$$", AfterPasses(kSource, {}, 1)}}));
 
   files.FailOn(FileOperation::Open, "B.PAS", 1, 2);
-  EXPECT_EQ(FormatFile(files, "B.PAS", FormatOptions{}, testing::DefaultDictionary(), &left), 2);
+  EXPECT_EQ(FormatFile(files, "B.PAS", FormatOptions{}, testing::BuiltinDictionary(), &left), 2);
   EXPECT_EQ(left, "");
 }
 

@@ -1,14 +1,18 @@
 #include "support/engine.h"
 
+#include <gtest/gtest.h>
+
 namespace kempt::testing {
 
 const KeywordDictionary& BuiltinDictionary() {
   static const KeywordDictionary dictionary = [] {
     KeywordDictionary built;
-    BuildDictionary(built, DictionaryOptions{}, [](const std::string&, std::uint16_t* error) {
-      *error = 2;
-      return std::unique_ptr<ByteSource>();
-    });
+    std::uint8_t status =
+        BuildDictionary(built, DictionaryOptions{}, [](const std::string&, std::uint16_t* error) {
+          *error = 2;
+          return std::unique_ptr<ByteSource>();
+        });
+    EXPECT_EQ(status, 0);
     return built;
   }();
   return dictionary;

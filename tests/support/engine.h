@@ -10,7 +10,7 @@
 
 namespace kempt::testing {
 
-/// The dictionary of a run with the default options and no own-words file.
+/// The dictionary of a run with the default options: the built-in words, no own-words file.
 const KeywordDictionary& BuiltinDictionary();
 
 /// An empty dictionary: no word changes its letter case.

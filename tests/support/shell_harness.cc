@@ -13,6 +13,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/engine.h"
+
 namespace kempt::testing {
 namespace {
 
@@ -159,20 +161,11 @@ ProgramResult RunInChild(const std::string& directory, const std::function<void(
   return RunCaptured(directory, body);
 }
 
-const KeywordDictionary& DefaultDictionary() {
-  static const KeywordDictionary dictionary = [] {
-    KeywordDictionary built;
-    BuildDictionary(built, DictionaryOptions{}, nullptr);
-    return built;
-  }();
-  return dictionary;
-}
-
 std::string AfterPasses(std::string text, const FormatOptions& options, int passes) {
   for (int pass = 1; pass <= passes; ++pass) {
     MemorySource source(text);
     MemorySink sink;
-    if (RunPass(pass, source, sink, options, DefaultDictionary()) != 0) {
+    if (RunPass(pass, source, sink, options, BuiltinDictionary()) != 0) {
       throw std::runtime_error("a pass in memory failed");
     }
     text = sink.TakeText();

@@ -71,9 +71,6 @@ ProgramResult RunInChild(const std::string& directory, const std::function<void(
 /// part of a transcript that changes from run to run.
 std::string NormaliseSeconds(std::string_view output);
 
-/// The dictionary of a run with the default options.
-const KeywordDictionary& DefaultDictionary();
-
 /// `text` after the first `passes` passes with `options`, run in memory the way the file
 /// pipeline runs them on files: each pass reads what the previous one wrote.
 std::string AfterPasses(std::string text, const FormatOptions& options, int passes);
