@@ -7,33 +7,24 @@
 #include <filesystem>
 
 #include "formatter/format.h"
+#include "support/engine.h"
 #include "support/shell_harness.h"
 #include "support/test_text.h"
 
 namespace kempt {
 namespace {
 
+using testing::FileReport;
+using testing::Formatted;
 using testing::ProgramResult;
 using testing::RunKempt;
 using testing::ScratchDirectory;
+using testing::Transcript;
 using testing::Visible;
 using Files = std::map<std::string, std::string>;
 
 const char kProgram[] = "program p;\r\nbegin\r\nwriteln(1+2);\r\nend.\r\n";
 const char kUnit[] = "unit u;\r\ninterface\r\nprocedure q;\r\nimplementation\r\nend.\r\n";
-
-std::string Formatted(std::string_view text) {
-  return testing::AfterPasses(std::string(text), FormatOptions{}, 1);
-}
-
-std::string Report(std::string_view name, std::string_view before) {
-  return std::string(name) + "\n  (from " + std::to_string(before.size()) + " Bytes to " +
-         std::to_string(Formatted(before).size()) + " Bytes in <S> seconds)\n";
-}
-
-std::string Transcript(const std::string& afterBanner) {
-  return std::string(testing::kBannerText) + "\n" + afterBanner;
-}
 
 void ExpectRun(const ProgramResult& result, const std::string& output, int exitStatus) {
   EXPECT_EQ(Visible(testing::NormaliseSeconds(result.output)), Visible(output));
@@ -48,10 +39,10 @@ TEST(CliRun, FormatsEveryMatchInAscendingOrderAndReportsEach) {
   dir.Write("c.Pas", kProgram);
   dir.Write("notes.txt", "not Pascal");
   ProgramResult result = RunKempt(dir.path(), {"*"});
-  ExpectRun(
-      result,
-      Transcript(Report("A.PAS", kProgram) + Report("b.pas", kUnit) + Report("c.Pas", kProgram)),
-      0);
+  ExpectRun(result,
+            Transcript(FileReport("A.PAS", kProgram) + FileReport("b.pas", kUnit) +
+                       FileReport("c.Pas", kProgram)),
+            0);
   EXPECT_EQ(dir.Files(), (Files{{"A.BAK", kProgram},
                                 {"A.PAS", Formatted(kProgram)},
                                 {"b.BAK", kUnit},
@@ -67,7 +58,7 @@ TEST(CliRun, ASecondRunBacksUpTheFirstRunsText) {
   ASSERT_EQ(RunKempt(dir.path(), {"TEST.PAS"}).exitStatus, 0);
   const std::string once = dir.Read("TEST.PAS");
   ProgramResult second = RunKempt(dir.path(), {"TEST.PAS"});
-  ExpectRun(second, Transcript(Report("TEST.PAS", once)), 0);
+  ExpectRun(second, Transcript(FileReport("TEST.PAS", once)), 0);
   EXPECT_EQ(dir.Files(), (Files{{"TEST.BAK", once}, {"TEST.PAS", Formatted(once)}}));
 }
 
@@ -102,7 +93,7 @@ TEST(CliRun, SourceSpecificationSelectsTheFiles) {
     ProgramResult result = RunKempt(dir.path(), {c.sourceSpec});
     std::string reports;
     for (const std::string& path : c.formatted) {
-      reports += Report(std::filesystem::path(path).filename().string(), kProgram);
+      reports += FileReport(std::filesystem::path(path).filename().string(), kProgram);
     }
     ExpectRun(result, Transcript(reports), 0);
     Files files = dir.Files();
@@ -128,7 +119,7 @@ TEST(CliRun, AbsolutePathsUseTheDriveForm) {
     SCOPED_TRACE(sourceSpec);
     const std::string before = dir.Read("Deep/Down/x.pas");
     ProgramResult result = RunKempt(elsewhere.path(), {sourceSpec});
-    ExpectRun(result, Transcript(Report("x.pas", before)), 0);
+    ExpectRun(result, Transcript(FileReport("x.pas", before)), 0);
   }
   EXPECT_EQ(dir.Read("Deep/Down/x.BAK"), Formatted(kProgram));
   EXPECT_TRUE(elsewhere.Files().empty());
@@ -215,7 +206,7 @@ TEST(CliRun, UsageText) {
 TEST(CliRun, QuestionMarkLaterIsTheSourceSpecification) {
   ScratchDirectory dir;
   dir.Write("A.PAS", kProgram);
-  ExpectRun(RunKempt(dir.path(), {"-d:2", "?"}), Transcript(Report("A.PAS", kProgram)), 0);
+  ExpectRun(RunKempt(dir.path(), {"-d:2", "?"}), Transcript(FileReport("A.PAS", kProgram)), 0);
 }
 
 TEST(CliRun, ExitHandlerRemovesOnlyATemporaryFileOfItsOwn) {
@@ -238,12 +229,12 @@ TEST(CliRun, AStaleTemporaryFileInTheSourceDirectoryIsReplaced) {
   dir.Write("KEMPT.$$$", "stale");
   dir.Write("victim", "precious");
   dir.Write("A.PAS", kProgram);
-  ExpectRun(RunKempt(dir.path(), {"A"}), Transcript(Report("A.PAS", kProgram)), 0);
+  ExpectRun(RunKempt(dir.path(), {"A"}), Transcript(FileReport("A.PAS", kProgram)), 0);
   EXPECT_EQ(dir.Files(),
             (Files{{"A.BAK", kProgram}, {"A.PAS", Formatted(kProgram)}, {"victim", "precious"}}));
 
   ASSERT_EQ(::symlink("victim", dir.PathOf("KEMPT.$$$").c_str()), 0);
-  ExpectRun(RunKempt(dir.path(), {"A"}), Transcript(Report("A.PAS", Formatted(kProgram))), 0);
+  ExpectRun(RunKempt(dir.path(), {"A"}), Transcript(FileReport("A.PAS", Formatted(kProgram))), 0);
   EXPECT_EQ(dir.Read("victim"), "precious");
   EXPECT_EQ(dir.Files().size(), 3u);
 }

@@ -23,8 +23,11 @@
 namespace kempt {
 namespace {
 
+using testing::FileReport;
+using testing::Formatted;
 using testing::ProgramResult;
 using testing::ScratchDirectory;
+using testing::Transcript;
 using testing::Visible;
 using Files = std::map<std::string, std::string>;
 
@@ -36,19 +39,6 @@ std::string GrowingProgram(int statements) {
   std::string text = "program grow;\r\nvar a,b,c:integer;\r\nbegin\r\n";
   for (int i = 0; i < statements; ++i) text += "a:=b+c*(a-b);\r\n";
   return text + "end.\r\n";
-}
-
-std::string Formatted(std::string_view text) {
-  return FormatText(text, FormatOptions{}, testing::BuiltinDictionary());
-}
-
-std::string Transcript(const std::string& afterBanner) {
-  return std::string(testing::kBannerText) + "\n" + afterBanner;
-}
-
-std::string ReportLine(std::string_view name, std::string_view before) {
-  return std::string(name) + "\n  (from " + std::to_string(before.size()) + " Bytes to " +
-         std::to_string(Formatted(before).size()) + " Bytes in <S> seconds)\n";
 }
 
 // A tmpfs mounted over a scratch directory for the life of the object; declared after the
@@ -158,7 +148,7 @@ TEST(HardeningFaults, WhenTheDiskFillsUpAtTheSecondFileTheFirstKeepsItsNewText) 
   dir.Write("FILLER", std::string(free - 24 * 1024, 'x'));
 
   ProgramResult result = testing::RunKempt(dir.path(), {"*"});
-  ExpectFailedRun(result, ReportLine("A.PAS", small) + "B.PAS\n\nDisk write error\n");
+  ExpectFailedRun(result, FileReport("A.PAS", small) + "B.PAS\n\nDisk write error\n");
   Files left = dir.Files();
   ASSERT_EQ(left.erase("FILLER"), 1u);
   EXPECT_EQ(left, (Files{{"A.BAK", small}, {"A.PAS", Formatted(small)}, {"B.PAS", large}}));

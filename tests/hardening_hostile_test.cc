@@ -16,29 +16,19 @@
 namespace kempt {
 namespace {
 
+using testing::FileReport;
+using testing::Formatted;
 using testing::ProgramResult;
 using testing::ScratchDirectory;
+using testing::Transcript;
 using testing::Visible;
 using Files = std::map<std::string, std::string>;
 
 const char kProgram[] = "program p;\r\nbegin\r\nwriteln('x',1+2);\r\nend.\r\n";
 
-std::string Formatted(std::string_view text, const FormatOptions& options = FormatOptions{}) {
-  return FormatText(text, options, testing::BuiltinDictionary());
-}
-
 std::string BackupName(const std::string& name) {
   std::size_t dot = name.rfind('.');
   return (dot == std::string::npos ? name : name.substr(0, dot)) + ".BAK";
-}
-
-std::string ReportLine(std::string_view name, std::string_view before, std::string_view after) {
-  return std::string(name) + "\n  (from " + std::to_string(before.size()) + " Bytes to " +
-         std::to_string(after.size()) + " Bytes in <S> seconds)\n";
-}
-
-std::string Transcript(const std::string& afterBanner) {
-  return std::string(testing::kBannerText) + "\n" + afterBanner;
 }
 
 // Whole outputs are compared; for large ones the failure shows where they part.
@@ -109,7 +99,7 @@ void ExpectFormattedInPlace(const std::string& name, const std::string& source,
   ProgramResult result = testing::RunKempt(dir.path(), arguments);
   const std::string expected = Formatted(source, options);
   EXPECT_EQ(Visible(testing::NormaliseSeconds(result.output)),
-            Visible(Transcript(ReportLine(name, source, expected))));
+            Visible(Transcript(FileReport(name, source, expected))));
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.errors, "");
   Files left = dir.Files();

@@ -14,8 +14,10 @@
 namespace kempt {
 namespace {
 
+using testing::FileReport;
 using testing::ProgramResult;
 using testing::ScratchDirectory;
+using testing::Transcript;
 using testing::Visible;
 using Files = std::map<std::string, std::string>;
 
@@ -52,10 +54,6 @@ std::string AfterPasses(const std::string& text, int lineLength, int passes) {
   FormatOptions options;
   options.lineLength = static_cast<std::uint8_t>(lineLength);
   return testing::AfterPasses(text, options, passes);
-}
-
-std::string Transcript(const std::string& afterBanner) {
-  return std::string(testing::kBannerText) + "\n" + afterBanner;
 }
 
 TEST(PipelineFailure, EveryFailingStepLeavesTheDirectoryAsDocumented) {
@@ -181,9 +179,8 @@ TEST(PipelineFailure, AFailingFileEndsTheRunAndLaterFilesAreNotTouched) {
   ProgramResult result = RunWithFaults(dir, {"*"}, {{FileOperation::Open, "B.PAS", 1, 5}});
   const std::string formatted = AfterPasses(kSource, 255, 1);
   EXPECT_EQ(Visible(testing::NormaliseSeconds(result.output)),
-            Visible(Transcript("A.PAS\n  (from " + std::to_string(sizeof kSource - 1) +
-                               " Bytes to " + std::to_string(formatted.size()) +
-                               " Bytes in <S> seconds)\nB.PAS\n\nFile access denied\n")));
+            Visible(Transcript(FileReport("A.PAS", kSource, formatted) +
+                               "B.PAS\n\nFile access denied\n")));
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(
       dir.Files(),
@@ -230,8 +227,7 @@ TEST(PipelineFailure, DirectoryFailuresOfTheRun) {
        {{"src/", ""}, {"src/A.PAS", kSource}}},
       {"returning to the starting directory",
        {FileOperation::ChangeDirectory, here, 1, 3},
-       "\nA.PAS\n  (from " + std::to_string(sizeof kSource - 1) + " Bytes to " +
-           std::to_string(formatted.size()) + " Bytes in <S> seconds)\n\nPath not found\n",
+       "\n" + FileReport("A.PAS", kSource, formatted) + "\nPath not found\n",
        {{"src/", ""}, {"src/A.BAK", kSource}, {"src/A.PAS", formatted}}},
   };
   for (const Case& c : cases) {

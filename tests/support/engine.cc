@@ -29,6 +29,10 @@ FormatOptions PlainOptions() {
   return options;
 }
 
+std::string Formatted(std::string_view text, const FormatOptions& options) {
+  return FormatText(text, options, BuiltinDictionary());
+}
+
 std::string Format(std::string_view text, const FormatOptions& options) {
   return FormatText(text, options, EmptyDictionary());
 }

@@ -19,6 +19,9 @@ const KeywordDictionary& EmptyDictionary();
 /// Options with keyword conversion off, so that expected texts keep the source's spelling.
 FormatOptions PlainOptions();
 
+/// What the program writes for a file: all passes with `options` and the built-in words.
+std::string Formatted(std::string_view text, const FormatOptions& options = FormatOptions{});
+
 /// All passes over `text` with `options` and an empty dictionary.
 std::string Format(std::string_view text, const FormatOptions& options = PlainOptions());
 

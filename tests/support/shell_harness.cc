@@ -173,6 +173,19 @@ std::string AfterPasses(std::string text, const FormatOptions& options, int pass
   return text;
 }
 
+std::string Transcript(std::string_view afterBanner) {
+  return std::string(kBannerText) + "\n" + std::string(afterBanner);
+}
+
+std::string FileReport(std::string_view name, std::string_view before, std::string_view after) {
+  return std::string(name) + "\n  (from " + std::to_string(before.size()) + " Bytes to " +
+         std::to_string(after.size()) + " Bytes in <S> seconds)\n";
+}
+
+std::string FileReport(std::string_view name, std::string_view before) {
+  return FileReport(name, before, Formatted(before));
+}
+
 std::string NormaliseSeconds(std::string_view output) {
   static const std::regex kSeconds(" Bytes in -?[0-9]+\\.[0-9] seconds\\)");
   return std::regex_replace(std::string(output), kSeconds, " Bytes in <S> seconds)");

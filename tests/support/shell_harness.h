@@ -71,6 +71,17 @@ ProgramResult RunInChild(const std::string& directory, const std::function<void(
 /// part of a transcript that changes from run to run.
 std::string NormaliseSeconds(std::string_view output);
 
+/// The whole console output of a run that prints `afterBanner` after the banner and the
+/// blank line that follows it.
+std::string Transcript(std::string_view afterBanner);
+
+/// The two lines a run prints for a file it formatted from `before` to `after`, with the
+/// seconds as NormaliseSeconds leaves them.
+std::string FileReport(std::string_view name, std::string_view before, std::string_view after);
+
+/// The same for a file formatted with the default options.
+std::string FileReport(std::string_view name, std::string_view before);
+
 /// `text` after the first `passes` passes with `options`, run in memory the way the file
 /// pipeline runs them on files: each pass reads what the previous one wrote.
 std::string AfterPasses(std::string text, const FormatOptions& options, int passes);
