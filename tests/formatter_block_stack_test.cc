@@ -5,16 +5,18 @@
 #include <vector>
 
 #include "support/engine.h"
+#include "support/expect_output.h"
 #include "support/test_text.h"
 
 namespace kempt {
 namespace {
 
 using testing::Crlf;
+using testing::ExpectEngineOutput;
 using testing::Format;
 using testing::LineColumns;
 using testing::PlainOptions;
-using testing::Visible;
+using testing::VerifyFormat;
 
 // Source lines without leading blanks, joined by CR LF; the output columns of its lines.
 std::vector<int> Columns(const std::vector<std::string>& lines,
@@ -79,7 +81,7 @@ TEST(BlockStack, WholeOutputOfASmallProgram) {
       "begin\n"
       "  Q;\n"
       "end.");
-  EXPECT_EQ(Visible(Format(source)), Visible(expected));
+  VerifyFormat(source, expected, 0);
 }
 
 struct ColumnsCase {
@@ -124,9 +126,8 @@ TEST(BlockStack, EdgeCases) {
 }
 
 TEST(BlockStack, ClosingWordMovesToANewLine) {
-  EXPECT_EQ(Visible(Format("begin\r\nx := 1; end;")), Visible("begin\r\n  x := 1; \r\nend;"));
-  EXPECT_EQ(Visible(Format("begin\r\nif a and\r\nb then x;")),
-            Visible("begin\r\n  if a and\r\n     b \r\n  then x;"));
+  VerifyFormat("begin\r\nx := 1; end;", "begin\r\n  x := 1; \r\nend;", 0);
+  VerifyFormat("begin\r\nif a and\r\nb then x;", "begin\r\n  if a and\r\n     b \r\n  then x;", 0);
 }
 
 TEST(BlockStack, StructuringOffOnlyConvertsCase) {
@@ -135,7 +136,8 @@ TEST(BlockStack, StructuringOffOnlyConvertsCase) {
   options.indentStep = 0;
   std::string source = "begin\r\n   if x then\r\n y := 1;\r\n     end.";
   std::string expected = "Begin\r\n   If X Then\r\n Y := 1;\r\n     End.";
-  EXPECT_EQ(Visible(FormatText(source, options, testing::BuiltinDictionary())), Visible(expected));
+  ExpectEngineOutput(source, FormatText(source, options, testing::BuiltinDictionary()), expected,
+                     0);
 }
 
 TEST(BlockStack, IndentStepAndLineLengthCap) {
@@ -153,12 +155,10 @@ TEST(BlockStack, DeepNestingNeverLosesText) {
   for (int i = 0; i < 300; ++i) source += "until x;\r\n";
   FormatOptions options = PlainOptions();
   options.indentStep = 0;
-  std::string output = Format(source, options);
   std::string expected;
   for (int i = 0; i < 300; ++i) expected += "repeat\r\n";
   for (int i = 0; i < 300; ++i) expected += "until x;\r\n";
-  expected += "\x1A\x1A";
-  EXPECT_EQ(Visible(output), Visible(expected));
+  VerifyFormat(source, expected, 2, options);
 }
 
 // Words that only look like keywords.
@@ -175,12 +175,12 @@ TEST(BlockStack, WordGluedToADigitIsTheTailOfAnIdentifier) {
       "  Rec1End = 4;\n"
       "  x1do = 5;\n"
       "  y = 6;");
-  EXPECT_EQ(Visible(Format(source)), Visible(expected));
+  VerifyFormat(source, expected, 0);
 
   // Its case is still converted: the tail "type" is a known word.
   FormatOptions converting;
-  EXPECT_EQ(Visible(FormatText("co80type", converting, testing::BuiltinDictionary())),
-            Visible("co80Type\x1A"));
+  ExpectEngineOutput("co80type", FormatText("co80type", converting, testing::BuiltinDictionary()),
+                     "co80Type", 1);
 }
 
 TEST(BlockStack, WordFollowedByADigitStaysAKeyword) {
@@ -212,7 +212,7 @@ TEST(BlockStack, AssemblerCodeTouchesNoBlocks) {
       "  end;\n"
       "  x := 1;\n"
       "end.");
-  EXPECT_EQ(Visible(Format(source)), Visible(expected));
+  VerifyFormat(source, expected, 0);
 }
 
 TEST(BlockStack, AtSignLabelOutsideAssembler) {

@@ -4,6 +4,7 @@
 
 #include "formatter/formatter_state.h"
 #include "support/engine.h"
+#include "support/expect_output.h"
 #include "support/stream_doubles.h"
 #include "support/test_text.h"
 
@@ -12,12 +13,14 @@ namespace {
 
 using testing::Format;
 using testing::PlainOptions;
+using testing::VerifyFormat;
 using testing::Visible;
 
 struct PassCase {
   const char* name;
   std::string source;
   std::string expected;
+  int endMarks = 0;  // the end-of-text bytes written after `expected`
 };
 
 TEST(FormatPass, EndOfInput) {
@@ -25,26 +28,26 @@ TEST(FormatPass, EndOfInput) {
       {"empty source", "", ""},
       {"a full stop last", "begin\r\nx\r\nend.", "begin\r\n  x\r\nend."},
       // A handler that takes the last byte leaves the end-of-text byte as look-ahead.
-      {"a word last", "x := 1;\r\nEND", "x := 1;\r\nEND\x1A"},
+      {"a word last", "x := 1;\r\nEND", "x := 1;\r\nEND", 1},
       {"a lone LF last", "x;\n", "x;\n"},
       {"a lone CR last", "x;\r", "x;\r"},
-      {"CR LF last", "x;\r\n", "x;\r\n\x1A\x1A"},
-      {"CR LF last inside a block", "begin\r\n", "begin\r\n  \x1A\x1A"},
-      {"CR LF and end-of-text last", "x;\r\n\x1A", "x;\r\n\x1A\x1A"},
+      {"CR LF last", "x;\r\n", "x;\r\n", 2},
+      {"CR LF last inside a block", "begin\r\n", "begin\r\n  ", 2},
+      {"CR LF and end-of-text last", "x;\r\n\x1A", "x;\r\n", 2},
       // A text ends at its first end-of-text byte, however the reader comes to it.
       {"text after end-of-text is not read", "x;\x1Ay;", "x;"},
-      {"end-of-text after a line end", "x;\r\n\x1Ay;", "x;\r\n\x1A\x1A"},
+      {"end-of-text after a line end", "x;\r\n\x1Ay;", "x;\r\n", 2},
       {"end-of-text after a word",
        "ab\x1A"
        "cd",
-       "ab\x1A"},
+       "ab", 1},
       {"the only character", "x", "x"},
       {"the only character after blanks", " \t x", "x"},
       {"only blanks", "   ", ""},
-      {"the only character is end-of-text", "\x1A", "\x1A"},
+      {"the only character is end-of-text", "\x1A", "", 1},
   };
   for (const PassCase& c : cases) {
-    EXPECT_EQ(Visible(Format(c.source)), Visible(c.expected)) << c.name;
+    VerifyFormat(c.source, c.expected, c.endMarks, PlainOptions(), c.name);
   }
 }
 
@@ -65,14 +68,14 @@ TEST(FormatPass, LineStarts) {
       {"a digit ends a word", "Label1;x1y", "Label1; x1y"},
   };
   for (const PassCase& c : cases) {
-    EXPECT_EQ(Visible(Format(c.source)), Visible(c.expected)) << c.name;
+    VerifyFormat(c.source, c.expected, c.endMarks, PlainOptions(), c.name);
   }
 }
 
 TEST(FormatPass, CommentOverSeveralLinesIsReindented) {
   std::string source = "begin\r\n{ one\r\n      two\r\n three }\r\nend.";
   std::string expected = "begin\r\n  { one\r\n  two\r\n  three }\r\nend.";
-  EXPECT_EQ(Visible(Format(source)), Visible(expected));
+  VerifyFormat(source, expected, 0);
 }
 
 TEST(FormatPass, CommentColumn) {
@@ -102,7 +105,7 @@ TEST(FormatPass, CommentColumn) {
       {"a string is no comment", at5, "x;\r\n'{c}'", "x;\r\n'{c}'"},
   };
   for (const ColumnCase& c : cases) {
-    EXPECT_EQ(Visible(Format(c.source, c.options)), Visible(c.expected)) << c.name;
+    VerifyFormat(c.source, c.expected, 0, c.options, c.name);
   }
 }
 
@@ -111,13 +114,14 @@ TEST(FormatPass, LongPiecesAreWrittenWhole) {
   std::string word(600, 'w');
   std::string source = "begin\r\n" + comment + " " + word + ";\r\nend.";
   std::string expected = "begin\r\n  " + comment + " " + word + ";\r\nend.";
-  EXPECT_EQ(Visible(Format(source)), Visible(expected));
+  VerifyFormat(source, expected, 0);
 }
 
 TEST(FormatPass, KeywordsInTheirDisplayForm) {
   FormatOptions options;
-  EXPECT_EQ(Visible(FormatText("BEGIN writeln(bar3d) END.", options, testing::BuiltinDictionary())),
-            Visible("Begin WriteLn (Bar3D) End."));
+  const char source[] = "BEGIN writeln(bar3d) END.";
+  testing::ExpectEngineOutput(source, FormatText(source, options, testing::BuiltinDictionary()),
+                              "Begin WriteLn (Bar3D) End.", 0);
 }
 
 // The writer keeps at least the last 50 bytes written.

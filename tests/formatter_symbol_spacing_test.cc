@@ -2,14 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "support/engine.h"
-#include "support/test_text.h"
+#include "support/expect_output.h"
 
 namespace kempt {
 namespace {
 
-using testing::Format;
 using testing::PlainOptions;
-using testing::Visible;
+using testing::VerifyFormat;
 
 struct SpacingCase {
   const char* source;
@@ -72,9 +71,7 @@ std::string Line(const char* text) {
 
 TEST(SymbolSpacing, InsertsBlanksByTheHouseStyle) {
   for (const SpacingCase& c : kSpacingCases) {
-    std::string expected = Line(c.spaced) + "\x1A\x1A";
-    std::string actual = Format(Line(c.source));
-    EXPECT_EQ(Visible(actual), Visible(expected)) << "source: " << c.source;
+    VerifyFormat(Line(c.source), Line(c.spaced), 2);
   }
 }
 
@@ -82,9 +79,7 @@ TEST(SymbolSpacing, KeepCompactInsertsNothing) {
   FormatOptions options = PlainOptions();
   options.keepCompact = true;
   for (const SpacingCase& c : kSpacingCases) {
-    std::string expected = Line(c.source) + "\x1A\x1A";
-    std::string actual = Format(Line(c.source), options);
-    EXPECT_EQ(Visible(actual), Visible(expected)) << "source: " << c.source;
+    VerifyFormat(Line(c.source), Line(c.source), 2, options);
   }
 }
 
@@ -106,8 +101,7 @@ TEST(SymbolSpacing, NoBlankBetweenAControlCharacterAndItsBracket) {
       {"x:=p^^[i];", "x := p^^ [i];"},
   };
   for (const SpacingCase& c : cases) {
-    std::string expected = Line(c.spaced) + "\x1A\x1A";
-    EXPECT_EQ(Visible(Format(Line(c.source))), Visible(expected)) << "source: " << c.source;
+    VerifyFormat(Line(c.source), Line(c.spaced), 2);
   }
 }
 
@@ -115,14 +109,14 @@ TEST(SymbolSpacing, StringsAndCommentsRunOverLines) {
   // Line ends do not end strings or comments: the second line is copied without spacing
   // until the comment closes.
   std::string source = "x:=1; {a:=b\r\nc:=d} e:=f;\r\n";
-  std::string expected = "x := 1; {a:=b\r\nc:=d} e := f;\r\n\x1A\x1A";
-  EXPECT_EQ(Visible(Format(source)), Visible(expected));
+  std::string expected = "x := 1; {a:=b\r\nc:=d} e := f;\r\n";
+  VerifyFormat(source, expected, 2);
 }
 
 TEST(SymbolSpacing, UnclosedStringKeepsTheRestUnformatted) {
   std::string source = "x:='abc;\r\ny:=z;\r\n";
-  std::string expected = "x := 'abc;\r\ny:=z;\r\n\x1A\x1A";
-  EXPECT_EQ(Visible(Format(source)), Visible(expected));
+  std::string expected = "x := 'abc;\r\ny:=z;\r\n";
+  VerifyFormat(source, expected, 2);
 }
 
 }  // namespace

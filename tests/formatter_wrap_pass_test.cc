@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "formatter/format.h"
 #include "support/corpus.h"
 #include "support/engine.h"
+#include "support/expect_output.h"
 #include "support/pascal_tokens.h"
 #include "support/stream_doubles.h"
 #include "support/test_text.h"
@@ -18,8 +20,8 @@ namespace kempt {
 namespace {
 
 using testing::Crlf;
+using testing::ExpectEngineOutput;
 using testing::PlainOptions;
-using testing::Visible;
 
 // The wrapping pass alone over `source`.
 std::string Wrap(std::string_view source, std::uint8_t lineLength,
@@ -47,11 +49,12 @@ struct WrapCase {
 };
 
 void ExpectWraps(const std::vector<WrapCase>& cases, std::uint8_t lineLength = 40,
-                 const FormatOptions& options = PlainOptions()) {
+                 const FormatOptions& options = PlainOptions(),
+                 std::source_location where = std::source_location::current()) {
   for (const WrapCase& c : cases) {
     std::string source = Crlf(c.source);
     std::string wrapped = Wrap(source, lineLength, options);
-    EXPECT_EQ(Visible(wrapped), Visible(Crlf(c.expected))) << c.name;
+    ExpectEngineOutput(source, wrapped, Crlf(c.expected), 0, c.name, where);
     if (!c.checkMeaning) continue;
     testing::MeaningResult meaning =
         testing::CompareMeaning(source, wrapped, testing::TokenRules{.wrapAllowances = true});
@@ -66,10 +69,9 @@ TEST(WrapPass, WorkedExample) {
   std::string expected =
       "x\r\n"
       "  Writeln('The quick brown fox jumps '\r\n"
-      "  +'over the lazy dog', Count + 1);\r\n"
-      // The last line end begins an empty piece that carries the end-of-text byte.
-      "\x1A";
-  EXPECT_EQ(Visible(Wrap(source, 40)), Visible(expected));
+      "  +'over the lazy dog', Count + 1);\r\n";
+  // The last line end begins an empty piece that carries the end-of-text byte.
+  ExpectEngineOutput(source, Wrap(source, 40), expected, 1);
 }
 
 TEST(WrapPass, WhereLinesBreak) {
@@ -315,8 +317,8 @@ TEST(WrapPass, EndOfInput) {
        "x\n  y := \n  " + std::string(40, '1') + ".5"},
   });
   // A break character taken last leaves the end-of-text byte as look-ahead.
-  EXPECT_EQ(Visible(Wrap("x;", 40)), Visible("x;\x1A"));
-  EXPECT_EQ(Visible(Wrap("x\x1Ay", 40)), Visible("x"));
+  ExpectEngineOutput("x;", Wrap("x;", 40), "x;", 1);
+  ExpectEngineOutput("x\x1Ay", Wrap("x\x1Ay", 40), "x", 0);
 }
 
 TEST(WrapPass, EndsAtAReadOrWriteFailureWithItsStatus) {
@@ -337,11 +339,12 @@ TEST(WrapPass, EndsAtAReadOrWriteFailureWithItsStatus) {
 // All three passes: formatted, wrapped, formatted again. The output must also mean what
 // the source means.
 void ExpectThreePasses(const std::string& name, std::uint8_t lineLength, const std::string& source,
-                       const std::string& expected) {
+                       const std::string& expected, int endMarks,
+                       std::source_location where = std::source_location::current()) {
   FormatOptions options;
   options.lineLength = lineLength;
-  std::string formatted = FormatText(source, options, testing::BuiltinDictionary());
-  EXPECT_EQ(Visible(formatted), Visible(expected)) << name;
+  std::string formatted = testing::Formatted(source, options);
+  ExpectEngineOutput(source, formatted, expected, endMarks, name, where);
   testing::MeaningResult meaning =
       testing::CompareMeaning(source, testing::WithoutTrailingEndOfFileMarks(formatted),
                               testing::TokenRules{.wrapAllowances = true});
@@ -361,8 +364,8 @@ TEST(WrapPass, ThreePassesOverTheWorkedExample) {
                          "  WriteLn ('The quick brown fox jumps '\n"
                          // The third pass spaces the "+" that the wrap put in front.
                          "  + 'over the lazy dog', Count + 1);\n"
-                         "End.\n"
-                         "\x1A\x1A"));
+                         "End.\n"),
+                    2);
 }
 
 std::string Fixture(const std::string& name) {
@@ -376,8 +379,8 @@ std::string Fixture(const std::string& name) {
 // glued characters, real numbers, an assembler block and a comment holding a quote.
 TEST(WrapPass, ThreePassesOverAProgramFullOfHazards) {
   std::string source = Fixture("hazards.pas");
-  ExpectThreePasses("hazards.pas at 40", 40, source, Fixture("hazards.s40.out"));
-  ExpectThreePasses("hazards.pas at 60", 60, source, Fixture("hazards.s60.out"));
+  ExpectThreePasses("hazards.pas at 40", 40, source, Fixture("hazards.s40.out"), 2);
+  ExpectThreePasses("hazards.pas at 60", 60, source, Fixture("hazards.s60.out"), 2);
 }
 
 }  // namespace
