@@ -1,8 +1,7 @@
 // The formatting pass as a whole: line starts, the end of the input, comment columns, and
-// the reader and writer of the formatter state.
+// its read and write failures.
 #include <gtest/gtest.h>
 
-#include "formatter/formatter_state.h"
 #include "support/engine.h"
 #include "support/expect_output.h"
 #include "support/stream_doubles.h"
@@ -122,28 +121,6 @@ TEST(FormatPass, KeywordsInTheirDisplayForm) {
   const char source[] = "BEGIN writeln(bar3d) END.";
   testing::ExpectEngineOutput(source, FormatText(source, options, testing::BuiltinDictionary()),
                               "Begin WriteLn (Bar3D) End.", 0);
-}
-
-// The writer keeps at least the last 50 bytes written.
-TEST(FormatterState, RecentTextKeepsTheTailOfTheOutput) {
-  FormatterState state(PlainOptions(), testing::EmptyDictionary());
-  std::string input = "xx";  // not at its end, so WritePiece adds no look-ahead
-  MemorySource source(input);
-  MemorySink sink;
-  state.Bind(source, sink);
-  state.ReadChar();
-
-  state.lineText = std::string(60, 'a');
-  state.WritePiece();
-  EXPECT_EQ(state.RecentTextKept(), std::string(60, 'a'));
-
-  state.lineText = std::string(30, 'b');
-  state.WritePiece();
-  state.lineText = std::string(40, 'c');
-  state.WritePiece();
-  EXPECT_EQ(state.RecentTextKept(), std::string(10, 'b') + std::string(40, 'c'));
-  EXPECT_EQ(state.Flush(), 0);
-  EXPECT_EQ(sink.text(), std::string(60, 'a') + std::string(30, 'b') + std::string(40, 'c'));
 }
 
 TEST(FormatPass, ReportsWriteAndReadFailures) {

@@ -51,6 +51,25 @@ PipelineRun Format(const ScratchDirectory& dir, const std::string& name,
   return run;
 }
 
+TEST(BackupNameFor, ReplacesTheExtensionAfterTheLastDot) {
+  struct Case {
+    const char* source;
+    const char* backup;
+  } cases[] = {
+      {"TEST.PAS", "TEST.BAK"}, {"test.pas", "test.BAK"}, {"README", "README.BAK"},
+      {"X.PP", "X.BAK"},        {"a.b.pas", "a.b.BAK"},   {".pas", ".BAK"},
+      {"X.", "X.BAK"},          {"X.PASCAL", "X.BAK"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BackupNameFor(c.source), c.backup) << c.source;
+}
+
+TEST(TemporaryNameFor, AvoidsTheSourceItself) {
+  EXPECT_EQ(TemporaryNameFor("TEST.PAS"), "KEMPT.$$$");
+  EXPECT_EQ(TemporaryNameFor("KEMPT.$$1"), "KEMPT.$$$");
+  EXPECT_EQ(TemporaryNameFor("KEMPT.$$$"), "KEMPT.$$1");
+  EXPECT_EQ(TemporaryNameFor("kempt.$$$"), "KEMPT.$$1");
+}
+
 TEST(FormatFile, OnePassKeepsTheOldTextAsBackup) {
   ScratchDirectory dir;
   dir.Write("TEST.PAS", kSource);

@@ -56,6 +56,25 @@ std::string AfterPasses(const std::string& text, int lineLength, int passes) {
   return testing::AfterPasses(text, options, passes);
 }
 
+TEST(ReportLine, SecondsToTheNearestTenthInAtLeastThreeCharacters) {
+  struct Case {
+    std::int64_t before;
+    std::int64_t after;
+    double seconds;
+    const char* line;
+  } cases[] = {
+      {5120, 4987, 0.4, "  (from 5120 Bytes to 4987 Bytes in 0.4 seconds)"},
+      {0, 0, 0.0, "  (from 0 Bytes to 0 Bytes in 0.0 seconds)"},
+      {1, 2, 0.04, "  (from 1 Bytes to 2 Bytes in 0.0 seconds)"},
+      {1, 2, 0.05, "  (from 1 Bytes to 2 Bytes in 0.1 seconds)"},
+      {1, 2, 0.25, "  (from 1 Bytes to 2 Bytes in 0.3 seconds)"},
+      {1, 2, 12.34, "  (from 1 Bytes to 2 Bytes in 12.3 seconds)"},
+      {1, 2, -86399.9, "  (from 1 Bytes to 2 Bytes in -86399.9 seconds)"},  // past midnight
+      {3000000000, 1, 1.0, "  (from 3000000000 Bytes to 1 Bytes in 1.0 seconds)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReportLine(c.before, c.after, c.seconds), c.line);
+}
+
 TEST(PipelineFailure, EveryFailingStepLeavesTheDirectoryAsDocumented) {
   using Op = FileOperation;
   const std::string pass1 = AfterPasses(kSource, 60, 1);

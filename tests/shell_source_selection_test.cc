@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/file_pipeline.h"
-#include "shell/program_run.h"
-
 namespace kempt {
 namespace {
 
@@ -53,44 +50,6 @@ TEST(HasExcludedExtension, LooksAtTheLastFourCharactersInAnyCase) {
   for (const char* name : {"X.PAS", "X.BAS", "XBAK", "X.BAKE", "X.BA", "BAK", "", "X.TP"}) {
     EXPECT_FALSE(HasExcludedExtension(name)) << name;
   }
-}
-
-TEST(BackupNameFor, ReplacesTheExtensionAfterTheLastDot) {
-  struct Case {
-    const char* source;
-    const char* backup;
-  } cases[] = {
-      {"TEST.PAS", "TEST.BAK"}, {"test.pas", "test.BAK"}, {"README", "README.BAK"},
-      {"X.PP", "X.BAK"},        {"a.b.pas", "a.b.BAK"},   {".pas", ".BAK"},
-      {"X.", "X.BAK"},          {"X.PASCAL", "X.BAK"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(BackupNameFor(c.source), c.backup) << c.source;
-}
-
-TEST(TemporaryNameFor, AvoidsTheSourceItself) {
-  EXPECT_EQ(TemporaryNameFor("TEST.PAS"), "KEMPT.$$$");
-  EXPECT_EQ(TemporaryNameFor("KEMPT.$$1"), "KEMPT.$$$");
-  EXPECT_EQ(TemporaryNameFor("KEMPT.$$$"), "KEMPT.$$1");
-  EXPECT_EQ(TemporaryNameFor("kempt.$$$"), "KEMPT.$$1");
-}
-
-TEST(ReportLine, SecondsToTheNearestTenthInAtLeastThreeCharacters) {
-  struct Case {
-    std::int64_t before;
-    std::int64_t after;
-    double seconds;
-    const char* line;
-  } cases[] = {
-      {5120, 4987, 0.4, "  (from 5120 Bytes to 4987 Bytes in 0.4 seconds)"},
-      {0, 0, 0.0, "  (from 0 Bytes to 0 Bytes in 0.0 seconds)"},
-      {1, 2, 0.04, "  (from 1 Bytes to 2 Bytes in 0.0 seconds)"},
-      {1, 2, 0.05, "  (from 1 Bytes to 2 Bytes in 0.1 seconds)"},
-      {1, 2, 0.25, "  (from 1 Bytes to 2 Bytes in 0.3 seconds)"},
-      {1, 2, 12.34, "  (from 1 Bytes to 2 Bytes in 12.3 seconds)"},
-      {1, 2, -86399.9, "  (from 1 Bytes to 2 Bytes in -86399.9 seconds)"},  // past midnight
-      {3000000000, 1, 1.0, "  (from 3000000000 Bytes to 1 Bytes in 1.0 seconds)"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ReportLine(c.before, c.after, c.seconds), c.line);
 }
 
 }  // namespace
