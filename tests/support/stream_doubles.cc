@@ -4,7 +4,7 @@
 
 namespace kempt::testing {
 
-std::size_t FailingSource::Read(char* buffer, std::size_t capacity, std::uint16_t* error) {
+std::size_t FailingSource::Read(char* buffer, std::size_t capacity, Status* error) {
   if (served_) {
     *error = failure_;
     return 0;
@@ -15,12 +15,12 @@ std::size_t FailingSource::Read(char* buffer, std::size_t capacity, std::uint16_
   return count;
 }
 
-bool FailingSink::Write(const char*, std::size_t, std::uint16_t* error) {
+bool FailingSink::Write(const char*, std::size_t, Status* error) {
   *error = failure_;
   return false;
 }
 
-std::size_t ChunkedSource::Read(char* buffer, std::size_t capacity, std::uint16_t* error) {
+std::size_t ChunkedSource::Read(char* buffer, std::size_t capacity, Status* error) {
   std::size_t count = std::min({capacity, chunk_, text_.size() - position_});
   if (count == 0 && failure_ != 0) *error = failure_;
   text_.copy(buffer, count, position_);

@@ -3,12 +3,12 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "platform/byte_stream.h"
+#include "platform/file_status.h"
 
 namespace kempt::testing {
 
@@ -16,39 +16,39 @@ namespace kempt::testing {
 /// `failure`, like a disk error in the middle of a file. The text must outlive the source.
 class FailingSource : public ByteSource {
  public:
-  explicit FailingSource(std::string_view text, std::uint16_t failure = 100)
+  explicit FailingSource(std::string_view text, Status failure = kDiskReadError)
       : text_(text), failure_(failure) {}
-  std::size_t Read(char* buffer, std::size_t capacity, std::uint16_t* error) override;
+  std::size_t Read(char* buffer, std::size_t capacity, Status* error) override;
 
  private:
   std::string_view text_;
-  std::uint16_t failure_;
+  Status failure_;
   bool served_ = false;
 };
 
 /// Fails every write with `failure`, like a full disk.
 class FailingSink : public ByteSink {
  public:
-  explicit FailingSink(std::uint16_t failure = 101) : failure_(failure) {}
-  bool Write(const char* data, std::size_t size, std::uint16_t* error) override;
+  explicit FailingSink(Status failure = kDiskWriteError) : failure_(failure) {}
+  bool Write(const char* data, std::size_t size, Status* error) override;
 
  private:
-  std::uint16_t failure_;
+  Status failure_;
 };
 
 /// Hands out its text at most `chunk` bytes per read; at the end reports `failure`
 /// (0: none) with the read that returns nothing.
 class ChunkedSource : public ByteSource {
  public:
-  ChunkedSource(std::string text, std::size_t chunk, std::uint16_t failure = 0)
+  ChunkedSource(std::string text, std::size_t chunk, Status failure = 0)
       : text_(std::move(text)), chunk_(chunk), failure_(failure) {}
-  std::size_t Read(char* buffer, std::size_t capacity, std::uint16_t* error) override;
+  std::size_t Read(char* buffer, std::size_t capacity, Status* error) override;
 
  private:
   std::string text_;
   std::size_t chunk_;
   std::size_t position_ = 0;
-  std::uint16_t failure_;
+  Status failure_;
 };
 
 }  // namespace kempt::testing
