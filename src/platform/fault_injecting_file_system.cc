@@ -178,4 +178,13 @@ Status FaultInjectingFileSystem::Search(std::string_view pattern,
   return real_.Search(pattern, matches);
 }
 
+Status FaultInjectingFileSystem::ListFilesBelow(std::vector<TreeFile>* found) {
+  Note("list-files-below");
+  if (Status fault = Fault(FileOperation::ListFilesBelow, "")) {
+    found->clear();
+    return fault;
+  }
+  return real_.ListFilesBelow(found);
+}
+
 }  // namespace kempt

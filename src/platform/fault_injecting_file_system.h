@@ -22,7 +22,8 @@ enum class FileOperation {
   Stat,
   CurrentDirectory,
   ChangeDirectory,
-  Search,  // matched by the pattern
+  Search,          // matched by the pattern
+  ListFilesBelow,  // matched by the name ""
 };
 
 class FaultInjectingFileSystem : public FileSystem {
@@ -50,6 +51,7 @@ class FaultInjectingFileSystem : public FileSystem {
   Status CurrentDirectory(std::string* directory) override;
   Status ChangeDirectory(std::string_view directory) override;
   Status Search(std::string_view pattern, std::vector<DirectoryEntry>* matches) override;
+  Status ListFilesBelow(std::vector<TreeFile>* found) override;
   ClockTime TimeOfDay() override { return real_.TimeOfDay(); }
 
   void Note(std::string line) { log_.push_back(std::move(line)); }

@@ -40,6 +40,12 @@ struct DirectoryEntry {
   std::int64_t size = 0;
 };
 
+/// A file found below a directory.
+struct TreeFile {
+  std::string path;  // from that directory, names separated by '/'
+  std::int64_t size = 0;
+};
+
 struct FileInfo {
   std::int64_t size = 0;
   unsigned permissions = 0;
@@ -84,6 +90,12 @@ class FileSystem {
   /// names themselves), so that a caller that reverses them works in ascending order.
   /// Finding nothing is no failure: the list is empty and the status 0.
   virtual Status Search(std::string_view pattern, std::vector<DirectoryEntry>* matches) = 0;
+
+  /// Every file below the current directory, at any depth: regular files and symbolic links
+  /// to them. Names that begin with '.' are passed over, and so are symbolic links to
+  /// directories, so that each file is found once and a link cannot lead out of the tree.
+  /// In no particular order. A directory that cannot be read is a failure.
+  virtual Status ListFilesBelow(std::vector<TreeFile>* found) = 0;
 
   virtual ClockTime TimeOfDay() = 0;
 };

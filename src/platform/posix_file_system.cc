@@ -145,6 +145,41 @@ std::optional<std::string> FindIgnoringCase(const std::string& directory, std::s
   return best;
 }
 
+// Adds the files of the open directory `dirFd` (reached as `prefix`) and of the
+// directories below it to `found`. Takes over `dirFd`.
+Status ListFilesOf(int dirFd, const std::string& prefix, std::vector<TreeFile>* found) {
+  DIR* dir = ::fdopendir(dirFd);
+  if (dir == nullptr) {
+    int error = errno;
+    ::close(dirFd);
+    return StatusForErrno(error);
+  }
+  Status status = 0;
+  std::vector<std::string> subdirectories;
+  errno = 0;
+  while (dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;  // ".", ".." and hidden names
+    struct stat info;
+    if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(info.st_mode)) {
+      subdirectories.emplace_back(entry->d_name);
+      continue;
+    }
+    // A link counts as what it points to; links to directories and dangling ones are left.
+    if (S_ISLNK(info.st_mode) && ::fstatat(dirFd, entry->d_name, &info, 0) != 0) continue;
+    if (S_ISREG(info.st_mode)) {
+      found->push_back({prefix + entry->d_name, static_cast<std::int64_t>(info.st_size)});
+    }
+  }
+  for (const std::string& name : subdirectories) {
+    int subFd = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    status = subFd < 0 ? StatusForErrno(errno) : ListFilesOf(subFd, prefix + name + "/", found);
+    if (status != 0) break;
+  }
+  ::closedir(dir);
+  return status;
+}
+
 }  // namespace
 
 Status StatusForErrno(int error) {
@@ -336,6 +371,18 @@ Status PosixFileSystem::Search(std::string_view pattern, std::vector<DirectoryEn
   }
   ::closedir(dir);
   return 0;
+}
+
+Status PosixFileSystem::ListFilesBelow(std::vector<TreeFile>* found) {
+  found->clear();
+  int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return StatusForErrno(errno);
+  try {
+    return ListFilesOf(fd, "", found);
+  } catch (const std::bad_alloc&) {
+    found->clear();
+    return kNotEnoughMemory;
+  }
 }
 
 ClockTime PosixFileSystem::TimeOfDay() {

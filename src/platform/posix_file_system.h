@@ -16,6 +16,7 @@ class PosixFileSystem : public FileSystem {
   Status CurrentDirectory(std::string* directory) override;
   Status ChangeDirectory(std::string_view directory) override;
   Status Search(std::string_view pattern, std::vector<DirectoryEntry>* matches) override;
+  Status ListFilesBelow(std::vector<TreeFile>* found) override;
   ClockTime TimeOfDay() override;
 };
 
