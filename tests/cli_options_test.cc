@@ -69,17 +69,19 @@ TEST(CliOptions, RefusedArgumentsStopBeforeAnyFileIsTouched) {
       {"-w:", "P"},
       {"-kk", "P"},
       {"-h:", "P"},
-      {"-", "P"},
+      {"P", "-"},  // standard input is a source of its own, never one among others
+      {"-s", "80", "P"},
+      {"--bogus", "P"},
+      {"--CHECK", "P"},
+      {"--eol=cr", "P"},
+      {"--eol", "P"},
+      {"---", "P"},
       {"-q", "P"},
       {"-f:x", "P"},
       {"-f:uu", "P"},
       {"-f", "P"},
       {"-v:", "P"},
       {"-t;u", "P"},
-      {"P", "Q"},
-      {"\\P"},
-      {".\\P"},
-      {"/P"},
       {"~P"},
       {""},
       {"+P"},
@@ -158,7 +160,7 @@ TEST(CliOptions, AboutTextAndListingsEndTheRunAfterTheirOutput) {
       {{"-b:f", "-b:p"}, listingF + listingP, 0},
       {{"-f:u", "-b:F", "-o:nothing"}, listingF, 0},  // the table as stored, no dictionary
       {{"-a", "-q"}, about + kBadOption, 2},          // what came before still happened
-      {{"-a", "X", "Y"}, about + kBadOption, 2},
+      {{"-a", "X", "Y"}, about, 0},  // several sources, and still nothing formatted
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
@@ -248,11 +250,12 @@ TEST(CliOptions, OptionFileFailures) {
       {"-c:OTHER\r\n", {"P"}, kNotAllowed, 2},
       {"-bogus\r\n", {"P"}, kNotAllowed, 2},  // only the letter counts
       {"-k -CX", {"P"}, kNotAllowed, 2},
-      {"Q\r\n", {"P"}, kBadOption, 2},  // a second source
+      {"Q\r\n", {"P"}, "\nFile not found\n", 1},  // one more source, selected before P
       {"-s:60 -y:61", {"P"}, kBadOption, 2},
       {"-q\r\n-a\r\n", {"P"}, kBadOption, 2},  // words are taken in order
       {"-k" + std::string(251, ' ') + "-d:4\r\n", {"P"}, kBadOption, 2},  // cut to "-d:"
-      {"-", {"P"}, kBadOption, 2},
+      {"-", {"P"}, kBadOption, 2},  // standard input only from the command line
+      {"--", {"P"}, kBadOption, 2},
       {"-w\r\n", {}, "", 2},  // no source named at all: the usage text
   };
   ScratchDirectory usageDir;

@@ -50,7 +50,7 @@ TEST(ReadCommandLine, AcceptedCommandLinesSetTheirFields) {
          EXPECT_EQ(o.keywords.functionCase, CaseMode::AsListed);
          EXPECT_EQ(o.keywords.variableCase, CaseMode::AsListed);
          EXPECT_EQ(o.keywords.ownWordsFile, "");
-         EXPECT_EQ(o.sourceSpec, "X.PAS");
+         EXPECT_EQ(o.sources, std::vector<std::string>{"X.PAS"});
        }},
       {{"-s:100", "-s:80", "x"}, [](const Options& o) { EXPECT_EQ(o.format.lineLength, 80); }},
       {{"-s:40", "x"}, [](const Options& o) { EXPECT_EQ(o.format.lineLength, 40); }},
@@ -97,12 +97,15 @@ TEST(ReadCommandLine, AcceptedCommandLinesSetTheirFields) {
        [](const Options& o) { EXPECT_EQ(o.keywords.ownWordsFile, "C:\\WORDS\\MY.TXT"); }},
       {{"x", "-o:a", "-o:b"}, [](const Options& o) { EXPECT_EQ(o.keywords.ownWordsFile, "b"); }},
       // A question mark after the first place is an ordinary argument.
-      {{"-k", "?"}, [](const Options& o) { EXPECT_EQ(o.sourceSpec, "?"); }},
-      {{"*.pas"}, [](const Options& o) { EXPECT_EQ(o.sourceSpec, "*.pas"); }},
-      {{"[x]"}, [](const Options& o) { EXPECT_EQ(o.sourceSpec, "[x]"); }},
-      {{"!a", "-k"}, [](const Options& o) { EXPECT_EQ(o.sourceSpec, "!a"); }},
-      {{"_a"}, [](const Options& o) { EXPECT_EQ(o.sourceSpec, "_a"); }},
-      {{"9.pas"}, [](const Options& o) { EXPECT_EQ(o.sourceSpec, "9.pas"); }},
+      {{"-k", "?"}, [](const Options& o) { EXPECT_EQ(o.sources, std::vector<std::string>{"?"}); }},
+      {{"*.pas"},
+       [](const Options& o) { EXPECT_EQ(o.sources, std::vector<std::string>{"*.pas"}); }},
+      {{"[x]"}, [](const Options& o) { EXPECT_EQ(o.sources, std::vector<std::string>{"[x]"}); }},
+      {{"!a", "-k"},
+       [](const Options& o) { EXPECT_EQ(o.sources, std::vector<std::string>{"!a"}); }},
+      {{"_a"}, [](const Options& o) { EXPECT_EQ(o.sources, std::vector<std::string>{"_a"}); }},
+      {{"9.pas"},
+       [](const Options& o) { EXPECT_EQ(o.sources, std::vector<std::string>{"9.pas"}); }},
   };
   for (const Case& c : cases) {
     Options options;

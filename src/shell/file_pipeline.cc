@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/dos_names.h"
+#include "shell/line_ends.h"
 
 namespace kempt {
 namespace {
@@ -12,9 +13,14 @@ constexpr std::string_view kTemporaryName = "KEMPT.$$$";
 constexpr std::string_view kOtherTemporaryName = "KEMPT.$$1";
 
 Status RunOnePass(int passNumber, InputFile& source, OutputFile& output,
-                  const FormatOptions& options, const KeywordDictionary& dictionary) {
+                  const FormatOptions& options, const KeywordDictionary& dictionary,
+                  bool lfLineEnds) {
   try {
-    return RunPass(passNumber, source, output, options, dictionary);
+    if (!lfLineEnds) return RunPass(passNumber, source, output, options, dictionary);
+    LfLineEnds converted(output);
+    Status status = RunPass(passNumber, source, converted, options, dictionary);
+    if (status == 0) converted.Finish(&status);
+    return status;
   } catch (const std::bad_alloc&) {
     return kHeapOverflow;
   }
@@ -33,7 +39,8 @@ std::string TemporaryNameFor(std::string_view sourceName) {
 }
 
 Status FormatFile(FileSystem& files, std::string_view sourceName, const FormatOptions& options,
-                  const KeywordDictionary& dictionary, std::string* temporaryLeft) {
+                  const KeywordDictionary& dictionary, std::string* temporaryLeft,
+                  const WriteOptions& write) {
   const std::string source(sourceName);
   const std::string backup = BackupNameFor(source);
   const std::string temporary = TemporaryNameFor(source);
@@ -51,13 +58,15 @@ Status FormatFile(FileSystem& files, std::string_view sourceName, const FormatOp
     if (status != 0) return status;
     *temporaryLeft = temporary;
 
-    if ((status = RunOnePass(passNumber, *input, *output, options, dictionary)) != 0) {
+    const bool lastPass = passNumber == passCount;
+    if ((status = RunOnePass(passNumber, *input, *output, options, dictionary,
+                             lastPass && write.lfLineEnds)) != 0) {
       return status;
     }
     if ((status = output->Close()) != 0) return status;
     if ((status = input->Close()) != 0) return status;
 
-    if (passNumber == 1) {
+    if (passNumber == 1 && write.keepBackup) {
       files.Delete(backup);  // a missing old backup is normal
       status = files.Rename(source, backup);
     } else {

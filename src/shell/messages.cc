@@ -33,6 +33,20 @@ constexpr const char* kUsageText =
     "-w       : no converting builtin keywords\n"
     "-y:z     : z=position of lines beginning with { or (*, default is structured\n";
 
+constexpr const char* kLongOptionsText =
+    "long options:\n"
+    "--check     : change nothing, list the files formatting would change, exit 1 if any\n"
+    "--diff      : change nothing, show those changes as a unified diff, exit 1 if any\n"
+    "--quiet     : no banner and no report lines\n"
+    "--no-backup : write no .BAK file, leave an existing one alone\n"
+    "--eol=<crlf|lf|keep> : line ends written, default crlf; lf adds no Ctrl-Z at the end,\n"
+    "           keep is lf for a source without CR and crlf otherwise\n"
+    "--help      : this text\n"
+    "--version   : the version\n"
+    "sources: several may be given; a directory stands for its .PAS, .PP and .INC files,\n"
+    "           all its folders included; - reads standard input and writes standard\n"
+    "           output; after -- every argument is a source\n";
+
 std::string IoErrorText(Status number) {
   switch (number) {
     case kFileNotFound:
@@ -88,6 +102,8 @@ std::string ReportText(MessageKind kind, Status ioError, std::int16_t dosErrorWo
     case MessageKind::Usage:
     case MessageKind::UsageForMissingSource:
       return std::string("\n") + kUsageText;
+    case MessageKind::Help:
+      return std::string("\n") + kUsageText + kLongOptionsText;
     case MessageKind::BadOption:
       return "\nBad option!\nKEMPT -h for help\n";
     case MessageKind::BadInput:
@@ -101,6 +117,7 @@ std::string ReportText(MessageKind kind, Status ioError, std::int16_t dosErrorWo
 int ExitStatusFor(MessageKind kind) {
   switch (kind) {
     case MessageKind::Usage:
+    case MessageKind::Help:
       return 0;
     case MessageKind::BadOption:
     case MessageKind::NotAllowedInOptionFile:
@@ -114,14 +131,18 @@ int ExitStatusFor(MessageKind kind) {
 }
 
 void ReportAndStop(MessageKind kind) {
-  std::string text = ReportText(kind, lastIoError, dosError);
-  if (text.empty()) return;
-  WriteConsole(text);
-  StopProgram(ExitStatusFor(kind));
+  if (ReportText(kind, lastIoError, dosError).empty()) return;
+  StopWithMessage(kind);
 }
 
 void StopWithMessage(MessageKind kind) {
-  WriteConsole(ReportText(kind, lastIoError, dosError));
+  std::string text = ReportText(kind, lastIoError, dosError);
+  // The usage text asked for is the run's result; everything else is a message.
+  if (kind == MessageKind::Usage || kind == MessageKind::Help) {
+    WriteConsole(text);
+  } else {
+    WriteMessage(text);
+  }
   StopProgram(ExitStatusFor(kind));
 }
 

@@ -15,6 +15,7 @@ enum class MessageKind : std::uint16_t {
   BadInput = 3,                // a selected file has an excluded extension
   NotAllowedInOptionFile = 4,  // -a, -b or -c inside an option file
   UsageForMissingSource = 5,   // the usage text, because no source was named: a failure
+  Help = 6,                    // --help: the usage text and the long options
 };
 
 /// The two error words: the status of a file operation, and the DOS-style error of the
@@ -30,13 +31,14 @@ std::string ReportText(MessageKind kind, Status ioError, std::int16_t dosErrorWo
 /// other failure.
 int ExitStatusFor(MessageKind kind);
 
-/// Prints the message for `kind` and ends the program. Returns, having printed nothing,
-/// only for PendingError with neither error word set, so a check is one unconditional call
+/// Prints the message for `kind` and ends the program. Returns, having printed
+/// nothing, only for PendingError with neither error word set, so a check is one unconditional call
 /// after each step that may have failed.
 void ReportAndStop(MessageKind kind);
 
 /// Prints the message for `kind` and ends the program, always: the call for a stop that is
-/// certain (a refused option, the usage text, an excluded file).
+/// certain (a refused option, the usage text, an excluded file). The usage text asked for
+/// goes to standard output, every other message to the message stream (console.h).
 [[noreturn]] void StopWithMessage(MessageKind kind);
 
 /// A status that is to be reported by the next CheckIoResult, such as a read failure in an

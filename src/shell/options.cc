@@ -8,6 +8,7 @@
 #include "platform/ascii_case.h"
 #include "platform/dos_names.h"
 #include "shell/console.h"
+#include "shell/exit_cleanup.h"
 #include "shell/messages.h"
 
 namespace kempt {
@@ -26,9 +27,12 @@ constexpr const char* kAboutText =
 // A value that still fits when the number is taken whole; the checked ranges are far below.
 constexpr int kNumberLimit = 1 << 20;
 
+// '/' and '\' begin a path from the root, '.' a relative path ("./x", "../x") or a hidden
+// name.
 bool MayStartArgument(char c) {
   return c == '!' || c == '*' || c == '-' || (c >= '0' && c <= '9') || c == '?' ||
-         (c >= 'A' && c <= 'Z') || c == '[' || c == ']' || c == '_' || (c >= 'a' && c <= 'z');
+         (c >= 'A' && c <= 'Z') || c == '[' || c == ']' || c == '_' || (c >= 'a' && c <= 'z') ||
+         c == '/' || c == '\\' || c == '.';
 }
 
 [[noreturn]] void RefuseOption() {
@@ -88,6 +92,46 @@ void ReadOptionFile(Options& options, FileSystem& files) {
   // A failed read ends this file like its end would; the failure is reported later.
   if (reader.error() != 0) LeaveIoStatusPending(reader.error());
   file->Close();
+}
+
+// The modes whose standard output holds only their result: no banner, no report lines,
+// messages on standard error.
+void KeepStandardOutputForTheResult(Options& options) {
+  options.quiet = true;
+  LeaveOffBanner();
+  SendMessagesToStandardError();
+}
+
+void ApplyLongOption(std::string_view argument, Options& options) {
+  std::string_view name = argument.substr(2);
+  if (name == "check" || name == "diff") {
+    options.mode = name == "check" ? RunMode::Check : RunMode::Diff;
+    KeepStandardOutputForTheResult(options);
+  } else if (name == "quiet") {
+    options.quiet = true;
+    LeaveOffBanner();
+  } else if (name == "no-backup") {
+    options.noBackup = true;
+  } else if (name == "eol=crlf") {
+    options.eol = EolMode::Crlf;
+  } else if (name == "eol=lf") {
+    options.eol = EolMode::Lf;
+  } else if (name == "eol=keep") {
+    options.eol = EolMode::Keep;
+  } else if (name == "help") {
+    StopWithMessage(MessageKind::Help);
+  } else if (name == "version") {
+    LeaveOffBanner();
+    WriteConsoleLine("kempt 1.01");
+    StopProgram(0);
+  } else {
+    RefuseOption();
+  }
+}
+
+void AddSource(std::string_view argument, Options& options) {
+  if (options.standardInput) RefuseOption();
+  options.sources.emplace_back(argument);
 }
 
 void ApplyOption(std::string_view argument, Options& options, FileSystem& files) {
@@ -197,22 +241,40 @@ bool ParsePascalInteger(std::string_view text, int* value) {
 
 void ProcessOption(std::string_view argument, Options& options, FileSystem& files) {
   if (argument.empty() || !MayStartArgument(argument[0])) RefuseOption();
-  if (argument[0] == '-') {
+  if (argument.starts_with("--")) {
+    ApplyLongOption(argument, options);
+  } else if (argument[0] == '-') {
     ApplyOption(argument, options, files);
-    return;
+  } else {
+    AddSource(argument, options);
   }
-  if (!options.sourceSpec.empty()) RefuseOption();
-  options.sourceSpec = argument;
 }
 
 void ReadCommandLine(const std::vector<std::string>& arguments, Options& options,
                      FileSystem& files) {
   if (arguments.empty()) StopWithMessage(MessageKind::UsageForMissingSource);
   if (arguments[0] == "?") StopWithMessage(MessageKind::Usage);
-  options.sourceSpec.clear();
-  for (const std::string& argument : arguments) ProcessOption(argument, options, files);
+  options.sources.clear();
+  bool onlySources = false;
+  for (const std::string& argument : arguments) {
+    if (onlySources) {
+      if (argument.empty()) RefuseOption();
+      AddSource(argument, options);
+    } else if (argument == "--") {
+      onlySources = true;
+    } else if (argument == "-") {
+      // Standard input is the one source of a filter run; an option file cannot name it.
+      if (options.standardInput || !options.sources.empty()) RefuseOption();
+      options.standardInput = true;
+      KeepStandardOutputForTheResult(options);
+    } else {
+      ProcessOption(argument, options, files);
+    }
+  }
   if (options.stopAfterOptions) return;
-  if (options.sourceSpec.empty()) StopWithMessage(MessageKind::UsageForMissingSource);
+  if (options.sources.empty() && !options.standardInput) {
+    StopWithMessage(MessageKind::UsageForMissingSource);
+  }
   if (options.format.commentColumnSet && options.format.lineLength < options.format.commentColumn) {
     RefuseOption();
   }

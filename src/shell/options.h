@@ -12,25 +12,45 @@
 
 namespace kempt {
 
+/// What a run does with the files it selects.
+enum class RunMode : std::uint8_t {
+  InPlace,  // rewrite each file, keeping a backup
+  Check,    // --check: list the files formatting would change
+  Diff,     // --diff: show how formatting would change them
+};
+
+/// The line ends of the text a run writes.
+enum class EolMode : std::uint8_t {
+  Crlf,  // as the passes write them: CR LF, with their 0x1A bytes at the end
+  Lf,    // LF, and no 0x1A at the end
+  Keep,  // Lf for a source without a CR, otherwise Crlf
+};
+
 struct Options {
   static constexpr std::uint8_t minLineLength = 40;
   static constexpr std::uint8_t maxIndentStep = 10;
 
-  FormatOptions format;           // -d, -k, -s, -y and -w
-  DictionaryOptions keywords;     // -f, -o, -p, -r, -t, -v and -w (which clears both records)
-  bool stopAfterOptions = false;  // -a or -b has done the whole job
-  std::string optionFileName;     // -c:file, the option file being read
-  std::string sourceSpec;         // the one argument that is not an option
+  FormatOptions format;              // -d, -k, -s, -y and -w
+  DictionaryOptions keywords;        // -f, -o, -p, -r, -t, -v and -w (which clears both records)
+  bool stopAfterOptions = false;     // -a or -b has done the whole job
+  std::string optionFileName;        // -c:file, the option file being read
+  std::vector<std::string> sources;  // the arguments that are not options, in order
+  bool standardInput = false;        // "-": a filter from standard input to standard output
+  RunMode mode = RunMode::InPlace;   // --check, --diff; the later one counts
+  bool quiet = false;                // --quiet, implied by --check, --diff and "-"
+  bool noBackup = false;             // --no-backup
+  EolMode eol = EolMode::Crlf;       // --eol=crlf|lf|keep
 };
 
 /// Applies every argument in order, then checks the settings as a whole. Stops the program
 /// with the usage text when there are no arguments, the first is "?", -h is met or no
 /// source is named (unless -a or -b has stopped the run), and with "Bad option!" for any
-/// refused argument.
+/// refused argument. "-" makes standard input the one source; after an argument "--" every
+/// argument is a source. Neither has that meaning inside an option file.
 void ReadCommandLine(const std::vector<std::string>& arguments, Options& options,
                      FileSystem& files);
 
-/// Applies one argument: an option, or the source specification. Option files are read
+/// Applies one argument: an option ("-x", "--long") or one more source. Option files are read
 /// through `files`.
 void ProcessOption(std::string_view argument, Options& options, FileSystem& files);
 

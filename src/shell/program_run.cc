@@ -10,9 +10,12 @@
 #include "shell/console.h"
 #include "shell/exit_cleanup.h"
 #include "shell/file_pipeline.h"
+#include "shell/line_ends.h"
+#include "shell/memory_pipeline.h"
 #include "shell/messages.h"
 #include "shell/options.h"
 #include "shell/source_selection.h"
+#include "shell/unified_diff.h"
 
 namespace kempt {
 namespace {
@@ -35,25 +38,93 @@ void BuildKeywords(KeywordDictionary& dictionary, const DictionaryOptions& optio
   ReportAndStop(MessageKind::PendingError);
 }
 
-// The files to format, in the order they are formatted: the reverse of the search order.
-std::vector<FileEntry> SelectFiles(const std::string& pattern, FileSystem& files) {
-  std::vector<DirectoryEntry> found;
-  dosError = static_cast<std::int16_t>(files.Search(pattern, &found));
-  if (dosError == 0 && found.empty()) dosError = kFileNotFound;
-  ReportAndStop(MessageKind::PendingError);
+void EnterDirectoryOf(const FileEntry& entry, FileSystem& files, std::string* current) {
+  if (entry.directory == *current) return;
+  CheckIoResult(files.ChangeDirectory(entry.directory));
+  *current = entry.directory;
+}
 
-  std::vector<FileEntry> runList;
-  try {
-    runList.reserve(found.size());
-  } catch (const std::bad_alloc&) {
-    dosError = kNotEnoughMemory;
-  }
-  for (DirectoryEntry& entry : found) {
-    if (HasExcludedExtension(entry.name)) StopWithMessage(MessageKind::BadInput);
+// Rewrites each file in place and reports it; returns the exit status.
+int FormatInPlace(const std::vector<FileEntry>& runList, const Options& options,
+                  const KeywordDictionary& dictionary, FileSystem& files,
+                  std::string currentDirectory) {
+  ExitState& exitState = CurrentExitState();
+  if (!options.quiet) WriteConsoleLine("");
+  for (const FileEntry& entry : runList) {
+    EnterDirectoryOf(entry, files, &currentDirectory);
+    if (!options.quiet) WriteConsoleLine(entry.shownName);
+    double startTime = TimeOfDaySeconds(files);
+    WriteOptions write;
+    write.keepBackup = !options.noBackup;
+    write.lfLineEnds = options.eol == EolMode::Lf;
+    if (options.eol == EolMode::Keep) {
+      std::string text;
+      lastIoError = ReadWholeFile(files, entry.name, &text);
+      ReportAndStop(MessageKind::PendingError);
+      write.lfLineEnds = WritesLf(EolMode::Keep, text);
+    }
+    lastIoError =
+        FormatFile(files, entry.name, options.format, dictionary, &exitState.temporaryLeft, write);
     ReportAndStop(MessageKind::PendingError);
-    runList.push_back({std::move(entry.name), entry.size});
+    double endTime = TimeOfDaySeconds(files);
+    FileInfo after;
+    if (files.Stat(entry.name, &after) != 0) after.size = 0;
+    if (!options.quiet) WriteConsoleLine(ReportLine(entry.size, after.size, endTime - startTime));
   }
-  return {runList.rbegin(), runList.rend()};
+  return 0;
+}
+
+// Writes the result of --check or --diff for one text; true when formatting changes it.
+bool ShowChange(const Options& options, std::string_view path, std::string_view text,
+                std::string_view formatted) {
+  if (formatted == text) return false;
+  if (options.mode == RunMode::Check) {
+    WriteConsoleLine(path);
+  } else {
+    WriteConsole(UnifiedDiff(path, text, formatted));
+  }
+  return true;
+}
+
+// --check and --diff: formats each file in memory and writes nothing to disk; the exit
+// status is 1 when some file would change.
+int CompareFiles(const std::vector<FileEntry>& runList, const Options& options,
+                 const KeywordDictionary& dictionary, FileSystem& files,
+                 std::string currentDirectory) {
+  bool anyChanged = false;
+  for (const FileEntry& entry : runList) {
+    EnterDirectoryOf(entry, files, &currentDirectory);
+    std::string text;
+    lastIoError = ReadWholeFile(files, entry.name, &text);
+    ReportAndStop(MessageKind::PendingError);
+    std::string formatted;
+    lastIoError = FormatInMemory(text, options.format, dictionary, options.eol, &formatted);
+    ReportAndStop(MessageKind::PendingError);
+    anyChanged |= ShowChange(options, entry.path, text, formatted);
+  }
+  return anyChanged ? 1 : 0;
+}
+
+// "-": the text from standard input, formatted, to standard output. A filter in an editor
+// replaces its text with whatever comes out, so a text that cannot be formatted comes out
+// as it went in, next to the message.
+[[noreturn]] void FilterStandardInput(const Options& options, const KeywordDictionary& dictionary) {
+  std::string text;
+  if (!ReadStandardInput(&text)) {
+    lastIoError = kDiskReadError;
+    ReportAndStop(MessageKind::PendingError);
+  }
+  std::string formatted;
+  lastIoError = FormatInMemory(text, options.format, dictionary, options.eol, &formatted);
+  if (lastIoError != 0) {
+    if (options.mode == RunMode::InPlace) WriteConsole(text);
+    ReportAndStop(MessageKind::PendingError);
+  }
+  if (options.mode == RunMode::InPlace) {
+    WriteConsole(formatted);
+    StopProgram(0);
+  }
+  StopProgram(ShowChange(options, "-", text, formatted) ? 1 : 0);
 }
 
 }  // namespace
@@ -73,7 +144,7 @@ std::string ReportLine(std::int64_t sizeBefore, std::int64_t sizeAfter, double s
 void RunProgram(const std::vector<std::string>& arguments, FileSystem& files) {
   InstallExitCleanup(files);
   ExitState& exitState = CurrentExitState();
-  WriteConsole(kBanner);
+  SetBanner(kBanner);
 
   Options options;
   dosError = 0;
@@ -82,31 +153,17 @@ void RunProgram(const std::vector<std::string>& arguments, FileSystem& files) {
 
   KeywordDictionary dictionary;
   BuildKeywords(dictionary, options.keywords, files);
+  if (options.standardInput) FilterStandardInput(options, dictionary);
 
-  SourceParts parts = SplitSourceSpec(UpperCaseName(options.sourceSpec));
-  const std::string pattern = parts.baseName + parts.extension;
-
-  CheckIoResult(files.CurrentDirectory(&exitState.savedDirectory));
-  CheckIoResult(files.ChangeDirectory(HostPath(parts.directory)));
-
-  dosError = 0;
-  std::vector<FileEntry> runList = SelectFiles(pattern, files);
-
-  WriteConsoleLine("");
-  for (const FileEntry& entry : runList) {
-    WriteConsoleLine(entry.name);
-    double startTime = TimeOfDaySeconds(files);
-    lastIoError =
-        FormatFile(files, entry.name, options.format, dictionary, &exitState.temporaryLeft);
-    ReportAndStop(MessageKind::PendingError);
-    double endTime = TimeOfDaySeconds(files);
-    FileInfo after;
-    if (files.Stat(entry.name, &after) != 0) after.size = 0;
-    WriteConsoleLine(ReportLine(entry.size, after.size, endTime - startTime));
-  }
+  std::string currentDirectory;
+  const std::vector<FileEntry> runList =
+      SelectSources(options.sources, files, &exitState.savedDirectory, &currentDirectory);
+  int exitStatus = options.mode == RunMode::InPlace
+                       ? FormatInPlace(runList, options, dictionary, files, currentDirectory)
+                       : CompareFiles(runList, options, dictionary, files, currentDirectory);
 
   CheckIoResult(files.ChangeDirectory(exitState.savedDirectory));
-  StopProgram(0);
+  StopProgram(exitStatus);
 }
 
 }  // namespace kempt

@@ -1,8 +1,12 @@
 #include "shell/source_selection.h"
 
+#include <algorithm>
 #include <array>
+#include <new>
+#include <set>
 
 #include "platform/dos_names.h"
+#include "shell/messages.h"
 
 namespace kempt {
 namespace {
@@ -16,6 +20,72 @@ bool IsSeparator(char c) {
 bool IsRoot(std::string_view directory) {
   if (directory.size() == 1) return IsSeparator(directory[0]);
   return directory.size() == 3 && directory[1] == ':' && IsSeparator(directory[2]);
+}
+
+// Where the name part of a source argument begins: after its last '\', '/' or ':'.
+std::size_t NameStart(std::string_view source) {
+  std::size_t last = source.find_last_of("\\/:");
+  return last == std::string_view::npos ? 0 : last + 1;
+}
+
+std::string JoinPath(std::string_view directory, std::string_view name) {
+  if (directory.empty()) return std::string(name);
+  std::string path(directory);
+  if (path.back() != '/') path += '/';
+  return path.append(name);
+}
+
+// The files of the current directory that match `pattern`, in ascending order; stops the
+// run for a file with an excluded extension. Leaves a failed search in dosError.
+std::vector<FileEntry> SearchHere(const std::string& pattern, FileSystem& files) {
+  std::vector<DirectoryEntry> found;
+  dosError = static_cast<std::int16_t>(files.Search(pattern, &found));
+  std::vector<FileEntry> entries;
+  if (dosError != 0 || found.empty()) return entries;
+  try {
+    entries.reserve(found.size());
+  } catch (const std::bad_alloc&) {
+    dosError = kNotEnoughMemory;
+  }
+  for (DirectoryEntry& entry : found) {
+    if (HasExcludedExtension(entry.name)) StopWithMessage(MessageKind::BadInput);
+    ReportAndStop(MessageKind::PendingError);
+    entries.push_back({std::move(entry.name), entry.size, "", "", ""});
+  }
+  // The search gives them in descending order.
+  std::reverse(entries.begin(), entries.end());
+  return entries;
+}
+
+// The Pascal files below the directory `source` names, if it names one (from the starting
+// directory, letter case resolved as for any directory), in the order of their paths.
+// False, with the starting directory current, when it names none.
+bool SelectTree(const std::string& source, FileSystem& files, const std::string& savedDirectory,
+                std::vector<FileEntry>* found, std::string* root) {
+  const std::string shownRoot = HostPath(source);
+  if (shownRoot.empty()) return false;  // a drive alone ("C:") is no directory
+  CheckIoResult(files.ChangeDirectory(savedDirectory));
+  if (files.ChangeDirectory(shownRoot) != 0) return false;
+  CheckIoResult(files.CurrentDirectory(root));
+  std::vector<TreeFile> tree;
+  CheckIoResult(files.ListFilesBelow(&tree));
+  std::erase_if(tree, [](const TreeFile& file) {
+    return !IsPascalSourceName(file.path.substr(file.path.rfind('/') + 1));
+  });
+  std::sort(tree.begin(), tree.end(),
+            [](const TreeFile& a, const TreeFile& b) { return ComesBeforeInTree(a.path, b.path); });
+  for (TreeFile& file : tree) {
+    std::size_t slash = file.path.rfind('/');
+    FileEntry entry;
+    entry.name = file.path.substr(slash + 1);
+    entry.size = file.size;
+    entry.directory =
+        slash == std::string::npos ? *root : JoinPath(*root, file.path.substr(0, slash));
+    entry.path = JoinPath(shownRoot, file.path);
+    entry.shownName = entry.path;
+    found->push_back(std::move(entry));
+  }
+  return !found->empty();
 }
 
 }  // namespace
@@ -47,6 +117,74 @@ bool HasExcludedExtension(std::string_view name) {
     if (tail == excluded) return true;
   }
   return false;
+}
+
+bool IsPascalSourceName(std::string_view name) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  std::string extension = UpperCaseName(name.substr(dot));
+  return extension == ".PAS" || extension == ".PP" || extension == ".INC";
+}
+
+bool ComesBeforeInTree(std::string_view a, std::string_view b) {
+  for (;;) {
+    std::size_t aEnd = std::min(a.find('/'), a.size());
+    std::size_t bEnd = std::min(b.find('/'), b.size());
+    std::string_view aName = a.substr(0, aEnd);
+    std::string_view bName = b.substr(0, bEnd);
+    std::string aKey = UpperCaseName(aName);
+    std::string bKey = UpperCaseName(bName);
+    if (aKey != bKey) return aKey < bKey;
+    if (aName != bName) return aName < bName;
+    if (aEnd == a.size() || bEnd == b.size()) return aEnd == a.size() && bEnd < b.size();
+    a.remove_prefix(aEnd + 1);
+    b.remove_prefix(bEnd + 1);
+  }
+}
+
+std::vector<FileEntry> SelectSources(const std::vector<std::string>& sources, FileSystem& files,
+                                     std::string* savedDirectory, std::string* currentDirectory) {
+  std::vector<FileEntry> runList;
+  std::set<std::string> selected;  // directory and name of every file in runList
+  auto add = [&](FileEntry entry) {
+    if (!selected.insert(entry.directory + '/' + entry.name).second) return;
+    try {
+      runList.push_back(std::move(entry));
+    } catch (const std::bad_alloc&) {
+      dosError = kNotEnoughMemory;
+      ReportAndStop(MessageKind::PendingError);
+    }
+  };
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const std::string& source = sources[i];
+    if (i == 0) {
+      CheckIoResult(files.CurrentDirectory(savedDirectory));
+    } else {
+      CheckIoResult(files.ChangeDirectory(*savedDirectory));
+    }
+    SourceParts parts = SplitSourceSpec(UpperCaseName(source));
+    CheckIoResult(files.ChangeDirectory(HostPath(parts.directory)));
+
+    dosError = 0;
+    std::vector<FileEntry> found = SearchHere(parts.baseName + parts.extension, files);
+    if (dosError == 0 && found.empty() &&
+        !SelectTree(source, files, *savedDirectory, &found, currentDirectory)) {
+      dosError = kFileNotFound;
+    }
+    ReportAndStop(MessageKind::PendingError);
+    if (found.front().directory.empty()) {
+      // Files of the source's own directory, which is the current one now.
+      CheckIoResult(files.CurrentDirectory(currentDirectory));
+      const std::string shownDirectory = HostPath(source.substr(0, NameStart(source)));
+      for (FileEntry& entry : found) {
+        entry.directory = *currentDirectory;
+        entry.shownName = entry.name;
+        entry.path = shownDirectory + entry.name;
+      }
+    }
+    for (FileEntry& entry : found) add(std::move(entry));
+  }
+  return runList;
 }
 
 }  // namespace kempt
