@@ -52,5 +52,27 @@ TEST(HasExcludedExtension, LooksAtTheLastFourCharactersInAnyCase) {
   }
 }
 
+TEST(IsPascalSourceName, TheExtensionsADirectoryStandsFor) {
+  for (const char* name : {"a.pas", "A.PAS", "b.Pp", "c.inc", "x.y.INC", ".pas"}) {
+    EXPECT_TRUE(IsPascalSourceName(name)) << name;
+  }
+  for (const char* name : {"a.pascal", "a.pa", "a.p", "a.bak", "pas", "a.pas.orig", "a.tpu", ""}) {
+    EXPECT_FALSE(IsPascalSourceName(name)) << name;
+  }
+}
+
+TEST(ComesBeforeInTree, PathByPathLetterCaseLast) {
+  // Each path comes before the next one.
+  const std::vector<std::string> ordered = {"a.pas",       "B.PAS",       "b.pas",
+                                            "c/d.pas",     "c/E.pas",     "c-d.pas",
+                                            "C.PAS/x.pas", "lib/z/y.pas", "lib2/a.pas"};
+  for (std::size_t i = 0; i < ordered.size(); ++i) {
+    for (std::size_t j = 0; j < ordered.size(); ++j) {
+      EXPECT_EQ(ComesBeforeInTree(ordered[i], ordered[j]), i < j)
+          << ordered[i] << " before " << ordered[j];
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kempt

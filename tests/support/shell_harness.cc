@@ -32,17 +32,27 @@ std::string ReadAll(int fd) {
   return text;
 }
 
-// Starts a child with standard output and standard error on files, runs `child` in it and
-// collects both once it has ended.
-ProgramResult RunCaptured(const std::string& directory, const std::function<void()>& child) {
+// Starts a child with standard input, output and error on files, runs `child` in it and
+// collects output and error once it has ended.
+ProgramResult RunCaptured(const std::string& directory, const std::function<void()>& child,
+                          std::string_view input = "") {
   std::fflush(stdout);
   std::fflush(stderr);
+  FILE* inFile = std::tmpfile();
   FILE* outFile = std::tmpfile();
   FILE* errFile = std::tmpfile();
-  if (outFile == nullptr || errFile == nullptr) throw std::runtime_error("tmpfile failed");
+  if (inFile == nullptr || outFile == nullptr || errFile == nullptr) {
+    throw std::runtime_error("tmpfile failed");
+  }
+  if (std::fwrite(input.data(), 1, input.size(), inFile) != input.size() ||
+      std::fflush(inFile) != 0) {
+    throw std::runtime_error("cannot write the standard input of a child");
+  }
+  std::rewind(inFile);
   pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
+    ::dup2(::fileno(inFile), 0);
     ::dup2(::fileno(outFile), 1);
     ::dup2(::fileno(errFile), 2);
     if (::chdir(directory.c_str()) != 0) ::_exit(98);
@@ -58,6 +68,7 @@ ProgramResult RunCaptured(const std::string& directory, const std::function<void
   ::lseek(::fileno(errFile), 0, SEEK_SET);
   result.output = ReadAll(::fileno(outFile));
   result.errors = ReadAll(::fileno(errFile));
+  std::fclose(inFile);
   std::fclose(outFile);
   std::fclose(errFile);
   result.exitStatus = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
@@ -110,7 +121,7 @@ std::map<std::string, std::string> ScratchDirectory::Files() const {
   std::map<std::string, std::string> files;
   for (auto it = fs::recursive_directory_iterator(path_); it != fs::recursive_directory_iterator();
        ++it) {
-    std::string relative = fs::relative(it->path(), path_).string();
+    std::string relative = it->path().lexically_relative(path_).string();
     if (it->is_symlink()) {
       files[relative + " -> " + fs::read_symlink(it->path()).string()] = "";
     } else if (it->is_directory()) {
@@ -153,6 +164,19 @@ ProgramResult RunKempt(const std::string& directory, const std::vector<std::stri
 #else
   (void)directory;
   (void)arguments;
+  throw std::runtime_error("the kempt binary was not built");
+#endif
+}
+
+ProgramResult RunKemptWithInput(const std::string& directory,
+                                const std::vector<std::string>& arguments, std::string_view input) {
+#ifdef KEMPT_BINARY
+  return RunCaptured(
+      directory, [&arguments] { ExecKempt(arguments); }, input);
+#else
+  (void)directory;
+  (void)arguments;
+  (void)input;
   throw std::runtime_error("the kempt binary was not built");
 #endif
 }

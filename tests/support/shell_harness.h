@@ -59,6 +59,11 @@ struct ProgramResult {
 /// Runs the built kempt binary with `arguments` in `directory`.
 ProgramResult RunKempt(const std::string& directory, const std::vector<std::string>& arguments);
 
+/// Runs the built kempt binary with `arguments` in `directory`, `input` on its standard
+/// input. (RunKempt gives it an empty standard input.)
+ProgramResult RunKemptWithInput(const std::string& directory,
+                                const std::vector<std::string>& arguments, std::string_view input);
+
 /// Replaces the calling (child) process by the built program with `arguments`; exits with
 /// 97 when that fails.
 [[noreturn]] void ExecKempt(const std::vector<std::string>& arguments);

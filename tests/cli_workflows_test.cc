@@ -1,0 +1,449 @@
+// The command line as a POSIX user types it, end to end with the built binary: several
+// sources, absolute and relative paths, directory trees, the filter from standard input,
+// --check, --diff, --quiet, --no-backup and --eol; and the forms that keep working as before.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "formatter/format.h"
+#include "support/shell_harness.h"
+#include "support/test_text.h"
+
+namespace kempt {
+namespace {
+
+using testing::ProgramResult;
+using testing::RunKempt;
+using testing::RunKemptWithInput;
+using testing::ScratchDirectory;
+using testing::Visible;
+using Files = std::map<std::string, std::string>;
+
+const char kProgram[] = "program p;\r\nbegin\r\nwriteln(1+2);\r\nend.\r\n";
+const char kBadOption[] = "\nBad option!\nKEMPT -h for help\n";
+const char kBadInput[] =
+    "\nBad input!\nNo .BAK, .COM, .DLL, .EXE, .OBJ, .RES, .TPP, .TPU or .TPW files!\n";
+
+std::string Formatted(std::string_view text, FormatOptions options = {}) {
+  return testing::AfterPasses(std::string(text), options, PassCount(options));
+}
+
+std::string Report(std::string_view shownName, std::string_view before) {
+  return std::string(shownName) + "\n  (from " + std::to_string(before.size()) + " Bytes to " +
+         std::to_string(Formatted(before).size()) + " Bytes in <S> seconds)\n";
+}
+
+std::string Transcript(const std::string& reports) {
+  return std::string(testing::kBannerText) + "\n" + reports;
+}
+
+std::string Absolute(const ScratchDirectory& dir) {
+  return std::filesystem::canonical(dir.path()).string();
+}
+
+std::string Shown(const std::vector<std::string>& arguments) {
+  std::string shown;
+  for (const std::string& argument : arguments) shown += argument + " ";
+  return shown;
+}
+
+void ExpectResult(const ProgramResult& result, const std::string& output, const std::string& errors,
+                  int exitStatus) {
+  EXPECT_EQ(Visible(testing::NormaliseSeconds(result.output)), Visible(output));
+  EXPECT_EQ(Visible(result.errors), Visible(errors));
+  EXPECT_EQ(result.exitStatus, exitStatus);
+}
+
+// The files a run leaves when it formats `formatted` (relative paths) of `before` in place.
+Files AfterFormatting(Files before, const std::vector<std::string>& formatted,
+                      const FormatOptions& options = {}) {
+  for (const std::string& path : formatted) {
+    std::string backup = std::filesystem::path(path).replace_extension(".BAK").string();
+    before[backup] = before[path];
+    before[path] = Formatted(before[path], options);
+  }
+  return before;
+}
+
+// "{root}" in an argument stands for the absolute path of the scratch directory, "{root\\}"
+// for the same with backslashes.
+std::string WithRoot(std::string argument, const ScratchDirectory& dir) {
+  const std::string root = Absolute(dir);
+  std::string backslashed = root;
+  std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+  for (auto [placeholder, path] : {std::pair{"{root\\}", backslashed}, {"{root}", root}}) {
+    std::size_t at = argument.find(placeholder);
+    if (at != std::string::npos) argument.replace(at, std::string_view(placeholder).size(), path);
+  }
+  return argument;
+}
+
+// Files named on the command line in the ways a POSIX shell passes them on.
+TEST(CliWorkflows, SourceArgumentsInEveryForm) {
+  struct Case {
+    std::string where;  // the directory the run starts in, relative to the scratch one
+    std::vector<std::string> arguments;
+    std::vector<std::string> formatted;  // in the order reported
+    std::vector<std::string> reported;
+  } cases[] = {
+      {"", {"a.pas", "b.pas"}, {"a.pas", "b.pas"}, {"a.pas", "b.pas"}},
+      // A glob the shell expanded: the order given, which need not be sorted.
+      {"", {"c.PAS", "a.pas", "b.pas"}, {"c.PAS", "a.pas", "b.pas"}, {"c.PAS", "a.pas", "b.pas"}},
+      // Selected twice or three times, formatted once, where it first comes.
+      {"",
+       {"b.pas", "*", "B.PAS"},
+       {"b.pas", "-odd.pas", ".hidden.pas", "a.pas", "c.PAS"},
+       {"b.pas", "-odd.pas", ".hidden.pas", "a.pas", "c.PAS"}},
+      {"", {"sub/d", "sub\\D.PAS", "./sub/d.pas"}, {"sub/d.pas"}, {"d.pas"}},
+      {"", {"{root}/sub/d.pas"}, {"sub/d.pas"}, {"d.pas"}},
+      {"", {"{root}/?.pas"}, {"a.pas", "b.pas", "c.PAS"}, {"a.pas", "b.pas", "c.PAS"}},
+      {"", {"{root\\}\\sub\\d.pas"}, {"sub/d.pas"}, {"d.pas"}},  // '\\' is the root too
+      {"", {"C:{root}/a.pas"}, {"a.pas"}, {"a.pas"}},            // the drive forms stay
+      {"", {"c:{root\\}\\SUB\\d"}, {"sub/d.pas"}, {"d.pas"}},
+      {"", {"C:a"}, {"a.pas"}, {"a.pas"}},
+      {"", {"./a.pas", "./sub/d.pas"}, {"a.pas", "sub/d.pas"}, {"a.pas", "d.pas"}},
+      {"sub", {"../a.pas", "d.pas"}, {"a.pas", "sub/d.pas"}, {"a.pas", "d.pas"}},
+      {"", {".hidden.pas"}, {".hidden.pas"}, {".hidden.pas"}},
+      {"", {"--", "-odd.pas", "a.pas"}, {"-odd.pas", "a.pas"}, {"-odd.pas", "a.pas"}},
+      {"", {"--", "-odd"}, {"-odd.pas"}, {"-odd.pas"}},
+      {"", {"a.pas", "--"}, {"a.pas"}, {"a.pas"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Shown(c.arguments));
+    ScratchDirectory dir;
+    dir.MakeDirectory("sub");
+    for (const char* name : {"a.pas", "b.pas", "c.PAS", "sub/d.pas", ".hidden.pas", "-odd.pas"}) {
+      dir.Write(name, kProgram);
+    }
+    std::vector<std::string> arguments;
+    for (const std::string& argument : c.arguments) arguments.push_back(WithRoot(argument, dir));
+    const Files before = dir.Files();
+    ProgramResult result = RunKempt(c.where.empty() ? dir.path() : dir.PathOf(c.where), arguments);
+    std::string reports;
+    for (const std::string& name : c.reported) reports += Report(name, kProgram);
+    ExpectResult(result, Transcript(reports), "", 0);
+    EXPECT_EQ(dir.Files(), AfterFormatting(before, c.formatted));
+  }
+}
+
+// The whole selection is made before any file changes, so that a failure anywhere in it
+// leaves every file as it was; and the forms that were refused before still are.
+TEST(CliWorkflows, SelectionFailuresAndRefusalsChangeNothing) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string output;
+    std::string errors;
+    int exitStatus;
+  } cases[] = {
+      {{"a.pas", "missing.pas"}, "\nFile not found\n", "", 1},
+      {{"a.pas", "nodir/x.pas"}, "\nPath not found\n", "", 1},
+      {{"a.pas", "X.BAK"}, kBadInput, "", 1},  // a .BAK among several sources
+      {{"a.pas", "*.BA?"}, kBadInput, "", 1},
+      {{"empty"}, "\nFile not found\n", "", 1},  // a directory without a Pascal file
+      {{"C:"}, "\nFile not found\n", "", 1},     // a drive alone is no directory
+      {{"-x", "a.pas"}, kBadOption, "", 2},
+      {{"-s", "80", "a.pas"}, kBadOption, "", 2},
+      {{"a.pas", "+b.pas"}, kBadOption, "", 2},
+      {{"--check", "-x", "a.pas"}, "", kBadOption, 2},
+      {{"--diff", "a.pas", "missing.pas"}, "", "\nFile not found\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Shown(c.arguments));
+    ScratchDirectory dir;
+    dir.Write("a.pas", kProgram);
+    dir.Write("X.BAK", kProgram);
+    dir.MakeDirectory("empty");
+    dir.Write("empty/notes.txt", "x");
+    const Files before = dir.Files();
+    ProgramResult result = RunKempt(dir.path(), c.arguments);
+    const bool quiet = c.arguments.front().starts_with("--");
+    ExpectResult(result, (quiet ? "" : testing::kBannerText) + c.output, c.errors, c.exitStatus);
+    EXPECT_EQ(dir.Files(), before);
+  }
+}
+
+// A directory stands for the Pascal files below it, in the order of their paths.
+TEST(CliWorkflows, DirectoryTrees) {
+  const std::vector<std::string> pascal = {"src/A.PAS",           "src/b.pp",
+                                           "src/Lib/c.Inc",       "src/lib2/x.pas",
+                                           "src/Lib/VERSION.PAS", "src/z.pas"};
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string shownRoot;
+  } cases[] = {
+      {{"src"}, "src"},
+      {{"src/"}, "src"},
+      {{"SRC"}, "SRC"},  // letter case is resolved as for any directory
+      {{"./src"}, "./src"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Shown(c.arguments));
+    ScratchDirectory dir;
+    dir.MakeDirectory("src/Lib");
+    dir.MakeDirectory("src/lib2");
+    dir.MakeDirectory("src/.git");
+    dir.MakeDirectory("outside");
+    for (const std::string& path : pascal) dir.Write(path, kProgram);
+    dir.Write("src/.git/hook.pas", kProgram);  // in a hidden directory
+    dir.Write("src/.hidden.pas", kProgram);
+    dir.Write("src/old.BAK", kProgram);  // excluded: simply not selected
+    dir.Write("src/unit.tpu", "binary");
+    dir.Write("src/notes.txt", "text");
+    dir.Write("src/noext", "text");
+    dir.Write("outside/far.pas", kProgram);
+    ASSERT_EQ(::symlink("../outside", dir.PathOf("src/linked").c_str()), 0);
+    ASSERT_EQ(::symlink("../outside/far.pas", dir.PathOf("src/far.pas").c_str()), 0);
+    const Files before = dir.Files();
+
+    ProgramResult result = RunKempt(dir.path(), c.arguments);
+    // In path order; a link to a file is a file and is formatted, replaced by a file.
+    std::vector<std::string> order = {
+        "src/A.PAS",           "src/b.pp",       "src/far.pas", "src/Lib/c.Inc",
+        "src/Lib/VERSION.PAS", "src/lib2/x.pas", "src/z.pas"};
+    std::string reports;
+    for (const std::string& path : order) {
+      reports += Report(c.shownRoot + path.substr(3), kProgram);
+    }
+    ExpectResult(result, Transcript(reports), "", 0);
+    Files expected = AfterFormatting(before, pascal);
+    expected.erase("src/far.pas -> ../outside/far.pas");
+    expected["src/far.BAK -> ../outside/far.pas"] = "";
+    expected["src/far.pas"] = Formatted(kProgram);
+    EXPECT_EQ(dir.Files(), expected);
+  }
+}
+
+// The filter for editors: standard input to standard output, nothing on disk.
+TEST(CliWorkflows, StandardInputFilter) {
+  const std::string lfSource = "program p;\nbegin\nif x>1 then writeln('it is more',x);\nend.\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string input;
+    std::string output;
+    std::string errors;
+    int exitStatus;
+  } cases[] = {
+      {{"-"}, kProgram, Formatted(kProgram), "", 0},
+      {{"-k", "-"}, kProgram, Formatted(kProgram, {.keepCompact = true}), "", 0},
+      {{"-", "-w"}, kProgram, Formatted(kProgram, {.convertKeywords = false}), "", 0},
+      {{"-d:4", "-"}, kProgram, Formatted(kProgram, {.indentStep = 4}), "", 0},
+      {{"-d:0", "-"},
+       kProgram,
+       Formatted(kProgram, {.structureBlocks = false, .indentStep = 0}),
+       "",
+       0},
+      {{"-s:40", "-"}, lfSource, Formatted(lfSource, {.lineLength = 40}), "", 0},
+      {{"-y:5", "-"},
+       "{x}\r\n",
+       Formatted("{x}\r\n", {.commentColumnSet = true, .commentColumn = 5}),
+       "",
+       0},
+      {{"-r:u", "-"}, "begin end.", "BEGIN END.", "", 0},
+      {{"-f:l", "-p:u", "-"}, "writeln(length(s));", "WRITELN (length (s) );", "", 0},
+      {{"-t:u", "-v:l", "-"}, "x:integer;y:=maxint;", "X: INTEGER; y := maxint;", "", 0},
+      {{"-o:words", "-"}, "writeln(foobar);", "WRITELN (FooBar);", "", 0},
+      {{"-c:opts", "-"}, kProgram, Formatted(kProgram, {.keepCompact = true}), "", 0},
+      {{"--eol=lf", "-"}, kProgram, "Program p;\nBegin\n  WriteLn (1 + 2);\nEnd.\n", "", 0},
+      {{"--eol=keep", "-"},
+       lfSource,
+       "Program p;\nBegin\n  If X > 1 Then WriteLn ('it is more', X);\nEnd.\n",
+       "",
+       0},
+      {{"-"}, "", "", "", 0},
+      {{"-", "a.pas"}, "", "", kBadOption, 2},
+      {{"-", "-"}, "", "", kBadOption, 2},
+      {{"-o:missing", "-"}, kProgram, "", "\nFile not found\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Shown(c.arguments));
+    ScratchDirectory dir;
+    dir.Write("words", "WRITELN FooBar");
+    dir.Write("opts", "-k");
+    const Files before = dir.Files();
+    ProgramResult result = RunKemptWithInput(dir.path(), c.arguments, c.input);
+    EXPECT_EQ(Visible(result.output), Visible(c.output));
+    EXPECT_EQ(Visible(result.errors), Visible(c.errors));
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    EXPECT_EQ(dir.Files(), before);
+  }
+  // -h still prints the usage text, on standard output.
+  ScratchDirectory dir;
+  ExpectResult(RunKemptWithInput(dir.path(), {"-", "-h"}, kProgram),
+               RunKempt(dir.path(), {"-h"}).output.substr(std::string(testing::kBannerText).size()),
+               "", 0);
+}
+
+// --check and --diff write nothing; their standard output holds only their result.
+TEST(CliWorkflows, CheckAndDiff) {
+  const std::string formatted = Formatted(kProgram);
+  const std::string diffOfA =
+      "--- a/a.pas\n"
+      "+++ b/a.pas\n"
+      "@@ -1,4 +1,5 @@\n"
+      "-program p;\r\n"
+      "-begin\r\n"
+      "-writeln(1+2);\r\n"
+      "-end.\r\n"
+      "+Program p;\r\n"
+      "+Begin\r\n"
+      "+  WriteLn (1 + 2);\r\n"
+      "+End.\r\n"
+      "+\x1a\x1a\n"
+      "\\ No newline at end of file\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string output;
+    int exitStatus;
+  } cases[] = {
+      {{"--check", "done.pas"}, "", 0},
+      {{"--check", "a.pas", "done.pas", "sub"}, "a.pas\nsub/b.pas\n", 1},
+      {{"--check", "sub/*.pas"}, "sub/b.pas\n", 1},
+      {{"--check", "-r:u", "done.pas"}, "done.pas\n", 1},  // the options count
+      {{"--check", "--eol=lf", "done.pas"}, "done.pas\n", 1},
+      {{"--check", "--eol=keep", "done.pas"}, "", 0},  // it has CRs: keep is crlf
+      {{"--diff", "done.pas"}, "", 0},
+      {{"--diff", "a.pas"}, diffOfA, 1},
+      {{"--check", "--diff", "a.pas"}, diffOfA, 1},  // the later one counts
+      {{"--diff", "--check", "a.pas"}, "a.pas\n", 1},
+      {{"--check", "--quiet", "a.pas"}, "a.pas\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Shown(c.arguments));
+    ScratchDirectory dir;
+    dir.MakeDirectory("sub");
+    dir.Write("a.pas", kProgram);
+    dir.Write("done.pas", formatted);
+    dir.Write("sub/b.pas", kProgram);
+    const Files before = dir.Files();
+    ProgramResult result = RunKempt(dir.path(), c.arguments);
+    ExpectResult(result, c.output, "", c.exitStatus);
+    EXPECT_EQ(dir.Files(), before);
+  }
+}
+
+TEST(CliWorkflows, CheckFromStandardInput) {
+  ScratchDirectory dir;
+  ExpectResult(RunKemptWithInput(dir.path(), {"--check", "-"}, kProgram), "-\n", "", 1);
+  ExpectResult(RunKemptWithInput(dir.path(), {"--check", "-"}, Formatted(kProgram)), "", "", 0);
+  ProgramResult diff = RunKemptWithInput(dir.path(), {"--diff", "-"}, "begin end.");
+  ExpectResult(diff,
+               "--- a/-\n+++ b/-\n@@ -1 +1 @@\n-begin end.\n\\ No newline at end of file\n"
+               "+Begin End.\n\\ No newline at end of file\n",
+               "", 1);
+  EXPECT_TRUE(dir.Files().empty());
+}
+
+// A run after --eol=keep passes --check with the same options: the round trip a
+// pre-commit hook makes.
+TEST(CliWorkflows, AFormattedTreePassesTheCheck) {
+  ScratchDirectory dir;
+  dir.MakeDirectory("src");
+  dir.Write("src/lf.pas", "program p;\nbegin\nwriteln(1+2);\nend.\n");
+  dir.Write("src/crlf.pas", kProgram);
+  ASSERT_EQ(RunKempt(dir.path(), {"--check", "--eol=keep", "src"}).exitStatus, 1);
+  ExpectResult(RunKempt(dir.path(), {"--quiet", "--no-backup", "--eol=keep", "src"}), "", "", 0);
+  ExpectResult(RunKempt(dir.path(), {"--check", "--eol=keep", "src"}), "", "", 0);
+  EXPECT_EQ(Visible(dir.Read("src/lf.pas")),
+            Visible("Program p;\nBegin\n  WriteLn (1 + 2);\nEnd.\n"));
+  EXPECT_EQ(dir.Read("src/crlf.pas"), Formatted(kProgram));
+}
+
+TEST(CliWorkflows, QuietAndNoBackup) {
+  const char kOldBackup[] = "an older backup";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string output;
+    FormatOptions options;
+    bool backup;
+  } cases[] = {
+      {{"--quiet", "a.pas"}, "", {}, true},
+      {{"a.pas", "--quiet"}, "", {}, true},  // the banner waits for the first output
+      {{"--no-backup", "a.pas"}, Transcript(Report("a.pas", kProgram)), {}, false},
+      {{"--no-backup", "--quiet", "-s:40", "a.pas"}, "", {.lineLength = 40}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Shown(c.arguments));
+    ScratchDirectory dir;
+    dir.Write("a.pas", kProgram);
+    dir.Write("b.pas", kProgram);
+    dir.Write("b.BAK", kOldBackup);
+    ProgramResult result = RunKempt(dir.path(), c.arguments);
+    ExpectResult(result, c.output, "", 0);
+    Files expected = {
+        {"a.pas", Formatted(kProgram, c.options)}, {"b.pas", kProgram}, {"b.BAK", kOldBackup}};
+    if (c.backup) expected["a.BAK"] = kProgram;
+    EXPECT_EQ(dir.Files(), expected);
+  }
+  // A backup of the same name is left alone, and messages still appear.
+  ScratchDirectory dir;
+  dir.Write("b.pas", kProgram);
+  dir.Write("b.BAK", kOldBackup);
+  ExpectResult(RunKempt(dir.path(), {"--no-backup", "--quiet", "b"}), "", "", 0);
+  EXPECT_EQ(dir.Files(), (Files{{"b.BAK", kOldBackup}, {"b.pas", Formatted(kProgram)}}));
+  ExpectResult(RunKempt(dir.path(), {"--quiet", "missing"}), "\nFile not found\n", "", 1);
+}
+
+// Each --eol value on a source with LF line ends, one with CR LF and one with both.
+TEST(CliWorkflows, LineEndsWritten) {
+  const std::string lf = "begin\nx:=1;\nend.\n";
+  const std::string crlf = "begin\r\nx:=1;\r\nend.\r\n";
+  const std::string mixed = "begin\r\nx:=1;\nend.\r\n\x1a";
+  const std::string asLf = "Begin\n  X := 1;\nEnd.\n";
+  const std::string asCrlf = "Begin\r\n  X := 1;\r\nEnd.\r\n\x1a\x1a";
+  struct Case {
+    std::string source;
+    std::string eol;
+    std::string written;
+  } cases[] = {
+      {lf, "", "Begin\r\n  X := 1;\r\nEnd.\n"},  // as before: the last LF is kept
+      {lf, "--eol=crlf", "Begin\r\n  X := 1;\r\nEnd.\n"},
+      {lf, "--eol=lf", asLf},
+      {lf, "--eol=keep", asLf},
+      {crlf, "", asCrlf},
+      {crlf, "--eol=lf", asLf},
+      {crlf, "--eol=keep", asCrlf},
+      {mixed, "--eol=lf", asLf},
+      {mixed, "--eol=keep", asCrlf},
+  };
+  for (const Case& c : cases) {
+    for (const char* lineLength : {"-s:255", "-s:40"}) {
+      SCOPED_TRACE(Visible(c.source) + " " + c.eol + " " + lineLength);
+      ScratchDirectory dir;
+      dir.Write("x.pas", c.source);
+      std::vector<std::string> arguments = {lineLength, "x.pas"};
+      if (!c.eol.empty()) arguments.insert(arguments.begin(), c.eol);
+      ProgramResult result = RunKempt(dir.path(), arguments);
+      EXPECT_EQ(result.exitStatus, 0) << result.output;
+      EXPECT_EQ(Visible(dir.Read("x.pas")), Visible(c.written));
+      EXPECT_EQ(dir.Read("x.BAK"), c.source);
+      // The filter writes the same bytes.
+      arguments.back() = "-";
+      EXPECT_EQ(Visible(RunKemptWithInput(dir.path(), arguments, c.source).output),
+                Visible(c.written));
+    }
+  }
+}
+
+TEST(CliWorkflows, HelpAndVersion) {
+  ScratchDirectory dir;
+  const std::string usage = RunKempt(dir.path(), {"-h"}).output;
+  ProgramResult help = RunKempt(dir.path(), {"--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  ASSERT_EQ(help.output.substr(0, usage.size()), usage);
+  const std::string longOptions = help.output.substr(usage.size());
+  for (const char* option : {"--check", "--diff", "--quiet", "--no-backup", "--eol=<crlf|lf|keep>",
+                             "--help", "--version"}) {
+    EXPECT_NE(longOptions.find("\n" + std::string(option) + " "), std::string::npos)
+        << option << " in\n"
+        << longOptions;
+  }
+  ExpectResult(RunKempt(dir.path(), {"--version"}), "kempt 1.01\n", "", 0);
+  ExpectResult(RunKempt(dir.path(), {"--version", "-x"}), "kempt 1.01\n", "", 0);
+  ExpectResult(RunKempt(dir.path(), {"--verbose"}), std::string(testing::kBannerText) + kBadOption,
+               "", 2);
+  EXPECT_TRUE(dir.Files().empty());
+}
+
+}  // namespace
+}  // namespace kempt
