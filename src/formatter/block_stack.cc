@@ -151,7 +151,7 @@ void TrackCase(FormatterState& state, Word word) {
     state.caseDepth = 0;
   } else if (word == Word::Else && blocks.blockDepth > 0 &&
              blocks.blockDepth == static_cast<std::uint8_t>(state.caseDepth + 1)) {
-    state.lineIndent = static_cast<std::uint8_t>(state.indentStep + blocks.Top().indent);
+    state.lineIndent = static_cast<std::uint8_t>(state.options.indentStep + blocks.Top().indent);
   }
 }
 
@@ -208,7 +208,7 @@ void Open(FormatterState& state, Word word) {
 
   // RECORD and OBJECT have six letters: column - 6 is where the word itself begins.
   std::uint8_t indent = state.lineIndent;
-  if ((word == Word::Record || word == Word::Object) && !state.keepCompact) {
+  if ((word == Word::Record || word == Word::Object) && !state.options.keepCompact) {
     indent = static_cast<std::uint8_t>(state.column - 6);
   }
   if (!PushBlock(state, closer, indent)) return;
@@ -287,8 +287,8 @@ void HandleWord(FormatterState& state) {
     }
     upperWord = std::string_view(upper, state.wordText.size());
   }
-  if (state.convertKeywords) LookupKeyword(state.dictionary, upperWord, state.wordText);
-  if (!state.structureBlocks) return;
+  if (state.options.convertKeywords) LookupKeyword(state.dictionary, upperWord, state.wordText);
+  if (!state.options.structureBlocks) return;
 
   // The tail of an identifier (CO80Type, Rec1End) and an assembler label (@@End) are no
   // keywords. Inside assembler code statements end at their line end, so only the END that

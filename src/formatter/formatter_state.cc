@@ -10,16 +10,8 @@ constexpr std::size_t kOutputFlushSize = 64 * 1024;
 
 }  // namespace
 
-FormatterState::FormatterState(const FormatOptions& options, const KeywordDictionary& dict)
-    : convertKeywords(options.convertKeywords),
-      structureBlocks(options.structureBlocks),
-      keepCompact(options.keepCompact),
-      commentColumnSet(options.commentColumnSet),
-      commentColumn(options.commentColumn),
-      indentStep(options.indentStep),
-      lineLength(options.lineLength),
-      dictionary(dict),
-      inBuffer_(new char[kInputBufferSize + 1]) {
+FormatterState::FormatterState(const FormatOptions& formatOptions, const KeywordDictionary& dict)
+    : options(formatOptions), dictionary(dict), inBuffer_(new char[kInputBufferSize + 1]) {
   inBuffer_[0] = kEndOfText;
   outBuffer_.reserve(kOutputFlushSize + 512);
 }
@@ -83,10 +75,10 @@ void FormatterState::StartLine() {
     if (top.closer == Closer::Then || top.closer == Closer::Do || top.closer == Closer::UntilMark) {
       lineIndent = top.alignColumn;
     } else {
-      lineIndent = static_cast<std::uint8_t>(indentStep + top.indent);
+      lineIndent = static_cast<std::uint8_t>(options.indentStep + top.indent);
     }
   }
-  lineIndent = std::min<std::uint8_t>(lineIndent, lineLength / 2);
+  lineIndent = std::min<std::uint8_t>(lineIndent, options.lineLength / 2);
   column = lineIndent;
 }
 
@@ -100,8 +92,8 @@ void FormatterState::WritePiece(PieceStart start) {
       start == PieceStart::Anywhere && !lineText.empty() &&
       (lineText[0] == '{' ||
        (lineText[0] == '(' && (lineText.size() > 1 ? lineText[1] == '*' : currentChar == '*')));
-  if (commentColumnSet && opensComment) {
-    blanks = commentColumn > 1 ? commentColumn - 1 : 0;
+  if (options.commentColumnSet && opensComment) {
+    blanks = options.commentColumn > 1 ? options.commentColumn - 1 : 0;
   } else if (newLineDue) {
     blanks = lineIndent;
   }

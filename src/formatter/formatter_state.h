@@ -36,14 +36,7 @@ enum class PieceStart : std::uint8_t {
 struct FormatterState {
   FormatterState(const FormatOptions& options, const KeywordDictionary& dictionary);
 
-  // Options of this file, read-only during the passes.
-  bool convertKeywords;
-  bool structureBlocks;
-  bool keepCompact;
-  bool commentColumnSet;
-  std::uint16_t commentColumn;
-  std::uint8_t indentStep;
-  std::uint8_t lineLength;
+  const FormatOptions options;  // the file's options, read-only during the passes
   const KeywordDictionary& dictionary;
 
   std::string wordText;     // the word just scanned, then the text emitted for it

@@ -59,7 +59,7 @@ bool CaretIsPointer(const FormatterState& state) {
 
 void HandleColon(FormatterState& state) {
   bool startsAssignment = state.currentChar == '=';
-  if (!state.keepCompact) {
+  if (!state.options.keepCompact) {
     char previous = PreviousInPiece(state);
     if (startsAssignment && previous != 0 && previous != ' ') {
       state.lineText.back() = ' ';
@@ -77,7 +77,8 @@ void HandleColon(FormatterState& state) {
   }
   // A case label: the branch's continuation lines indent from its first statement.
   if (state.caseDepth != 0 && !startsAssignment && !IsDigit(state.currentChar)) {
-    PushBlock(state, Closer::CaseLabel, state.keepCompact ? state.lineIndent : state.column);
+    PushBlock(state, Closer::CaseLabel,
+              state.options.keepCompact ? state.lineIndent : state.column);
   }
 }
 
@@ -102,7 +103,7 @@ void HandleSymbol(FormatterState& state, char ch) {
   state.lineText += ch;
   state.ReadChar();
   char next = state.currentChar;
-  bool spacing = !state.keepCompact;
+  bool spacing = !state.options.keepCompact;
 
   switch (ch) {
     case '\'':
@@ -193,7 +194,7 @@ void HandleQuotedChar(FormatterState& state, char ch) {
       if (state.lexState == LexState::BraceComment) {
         state.lexState = LexState::Code;
         char next = state.currentChar;
-        if (!state.keepCompact && next != '\r' && next != '\n' && next != ' ') {
+        if (!state.options.keepCompact && next != '\r' && next != '\n' && next != ' ') {
           BlankAfter(state);
         }
       }

@@ -170,7 +170,7 @@ void WrapPass(FormatterState& state) {
   Behind behind;
   bool firstPieceOfLine = true;
   std::string prefix;
-  const std::uint8_t lastColumn = static_cast<std::uint8_t>(state.lineLength - 1);
+  const std::uint8_t lastColumn = static_cast<std::uint8_t>(state.options.lineLength - 1);
   while (!state.AtEnd()) {
     state.lineText.clear();
     state.newLineDue = false;
