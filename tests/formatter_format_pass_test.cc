@@ -58,6 +58,9 @@ TEST(FormatPass, SecondRunReproducesItsOutput) {
 TEST(FormatPass, LineStarts) {
   const PassCase cases[] = {
       {"first line loses its blanks", "   x;\r\n   y;", "x;\r\n   y;"},
+      // The first line's blanks are dropped, but a block opened on it indents from them.
+      {"first line begins with a tab", "\tbegin\r\nx;\r\nend;",
+       "begin\r\n          x;\r\n        end;"},
       // A tab always counts 8 columns.
       {"tab and two blanks", "x;\r\n\t  y;", "x;\r\n          y;"},
       {"lone CR and lone LF start lines", "a;\rb;\nc;", "a;\r\nb;\r\nc;"},

@@ -48,6 +48,8 @@ const SpacingCase kSpacingCases[] = {
     {"c:=s[1..2]+'a'..'z';", "c := s [1..2] + 'a'..'z';"},
     {"Write(x:5);", "Write (x: 5);"},
     {"x;y,z;", "x; y, z;"},
+    {"x, y", "x, y"},  // a blank that is there already is not doubled
+    {"x; y", "x; y"},
     {";x", "; x"},
     {"x,\ty", "x, \ty"},
     {"x:=$FF+#13", "x := $FF + #13"},
@@ -90,6 +92,7 @@ TEST(SymbolSpacing, NoBlankBetweenAControlCharacterAndItsBracket) {
       {"s:=#27^[;", "s := #27^[;"},
       {"s:=^M^[;", "s := ^M^[;"},
       {"s:=$1B^[;", "s := $1B^[;"},
+      {"s:=$FF^[;", "s := $FF^[;"},  // hexadecimal digits that are letters
       {"s:='a'^[;", "s := 'a'^[;"},
       // After an identifier, ')', ']' or '^' the caret is a pointer.
       {"x:=p^[i];", "x := p^ [i];"},

@@ -215,10 +215,7 @@ void Open(FormatterState& state, Word word) {
 
   if (word == Word::Asm) state.asmDepth = state.blocks.blockDepth;
   if (word == Word::If || word == Word::While || word == Word::Until) {
-    while (state.currentChar == ' ') {
-      state.wordText += ' ';
-      state.ReadChar();
-    }
+    while (state.currentChar == ' ') state.TakeChar(state.wordText);
     state.blocks.Top().alignColumn = state.column;
   }
 }

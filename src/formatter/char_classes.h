@@ -40,6 +40,11 @@ inline bool IsDigit(char c) {
   return char_class::Is(c, char_class::kDigit);
 }
 
+/// CR or LF: either ends a line, alone or as a pair.
+inline bool IsLineEnd(char c) {
+  return c == '\r' || c == '\n';
+}
+
 /// CR, LF, the quote, ';', '{' and the identifier letters: a run of code characters ends in
 /// front of any of them.
 inline bool IsWordRunStop(char c) {

@@ -20,10 +20,7 @@ void StartPass(FormatterState& state) {
   state.ReadChar();
   // The first line's leading blanks are dropped: nothing puts a line break and an
   // indentation in front of its first piece.
-  while (state.currentChar == ' ' || state.currentChar == '\t') {
-    state.lineIndent += state.currentChar == '\t' ? 8 : 1;
-    state.ReadChar();
-  }
+  state.SkipLeadingBlanks();
 }
 
 void BeginPiece(FormatterState& state) {
@@ -62,8 +59,8 @@ void FormatPass(FormatterState& state) {
     state.lineText.clear();
     state.wordText.clear();
     state.newLineDue = false;
-    if (state.currentChar == '\n' || state.currentChar == '\r') state.StartLine();
-    if (state.currentChar != '\n' && state.currentChar != '\r') {
+    if (IsLineEnd(state.currentChar)) state.StartLine();
+    if (!IsLineEnd(state.currentChar)) {
       BeginPiece(state);
       ContinuePiece(state);
     }

@@ -61,10 +61,7 @@ void FormatterState::StartLine() {
   newLineDue = true;
   if (currentChar == '\r') ReadChar();
   if (currentChar == '\n') ReadChar();
-  while (currentChar == ' ' || currentChar == '\t') {
-    lineIndent += currentChar == '\t' ? 8 : 1;
-    ReadChar();
-  }
+  SkipLeadingBlanks();
   // Entries opened since the last line start form the top of the stack: once a broken
   // entry is met, all below it are broken too.
   for (int i = blocks.blockDepth; i > 0 && !blocks.entries[i].lineBroken; --i) {

@@ -14,7 +14,8 @@
 
 namespace kempt {
 
-inline constexpr char kEndOfText = 0x1A;  // what the reader yields past the end
+inline constexpr char kEndOfText = 0x1A;      // what the reader yields past the end
+inline constexpr std::uint8_t kTabWidth = 8;  // a leading tab always counts 8 columns
 
 /// The lexical state at the look-ahead position.
 enum class LexState : std::uint8_t {
@@ -90,6 +91,41 @@ struct FormatterState {
   /// Whether currentChar came from the source (false for the 0x1A of the end).
   bool CurrentCharFromSource() const { return readFromSource_; }
 
+  // lineText and column in step: ReadChar counts the look-ahead, so every blank put into
+  // the piece moves it one column on.
+
+  /// Appends currentChar to `out` (lineText, or wordText while a word is handled) and reads
+  /// the next one; returns the character taken.
+  char TakeChar(std::string& out) {
+    char taken = currentChar;
+    out += taken;
+    ReadChar();
+    return taken;
+  }
+
+  /// Puts a blank in front of the last character of lineText.
+  void BlankBefore() {
+    char last = lineText.back();
+    lineText.back() = ' ';
+    lineText += last;
+    ++column;
+  }
+
+  /// Puts a blank at the end of lineText.
+  void BlankAfter() {
+    lineText += ' ';
+    ++column;
+  }
+
+  /// Reads past the blanks and tabs at currentChar, counting them in lineIndent (a tab
+  /// counts 8 columns).
+  void SkipLeadingBlanks() {
+    while (currentChar == ' ' || currentChar == '\t') {
+      lineIndent += currentChar == '\t' ? kTabWidth : 1;
+      ReadChar();
+    }
+  }
+
   /// Appends currentChar to `out` and reads on while `isStop` does not hold for
   /// currentChar, and, when `stopAtEnd`, while input is left. Runs that lie in the input
   /// buffer are copied at once.
@@ -155,8 +191,7 @@ void FormatterState::TakeRun(std::string& out, IsStop isStop, bool stopAtEnd) {
     while (!isStop(inBuffer_[end]) && inBuffer_[end] != kEndOfText) ++end;
     std::size_t count = end - start;
     if (count == 0) {
-      out += currentChar;
-      ReadChar();
+      TakeChar(out);
       continue;
     }
     if (start > 0) {

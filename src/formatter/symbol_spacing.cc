@@ -1,32 +1,21 @@
 #include "formatter/symbol_spacing.h"
 
 #include "formatter/block_stack.h"
+#include "formatter/char_classes.h"
 #include "formatter/formatter_state.h"
 
 namespace kempt {
 namespace {
 
-bool IsLineEnd(char c) {
-  return c == '\r' || c == '\n';
+/// A blank or a line end: no blank is added in front of it.
+bool NextIsGap(char next) {
+  return IsLineEnd(next) || next == ' ';
 }
 
 /// The character in front of `ch` in the piece, or 0 when `ch` began the piece.
 char PreviousInPiece(const FormatterState& state) {
   const std::string& text = state.lineText;
   return text.size() > 1 ? text[text.size() - 2] : 0;
-}
-
-/// Puts a blank in front of the character just appended.
-void BlankBefore(FormatterState& state) {
-  char ch = state.lineText.back();
-  state.lineText.back() = ' ';
-  state.lineText += ch;
-  ++state.column;
-}
-
-void BlankAfter(FormatterState& state) {
-  state.lineText += ' ';
-  ++state.column;
 }
 
 bool IsIdentifierChar(char c) {
@@ -62,18 +51,13 @@ void HandleColon(FormatterState& state) {
   if (!state.options.keepCompact) {
     char previous = PreviousInPiece(state);
     if (startsAssignment && previous != 0 && previous != ' ') {
-      state.lineText.back() = ' ';
-      state.lineText += ":=";
-      ++state.column;
-      state.ReadChar();
-      if (state.currentChar != ' ') BlankAfter(state);
+      state.BlankBefore();
+      state.TakeChar(state.lineText);  // the '='
+      if (state.currentChar != ' ') state.BlankAfter();
     } else if (IsIdentifierLetter(state.currentChar) || IsDigit(state.currentChar)) {
-      BlankAfter(state);
+      state.BlankAfter();
     }
-    while (state.currentChar == ' ') {
-      state.lineText += ' ';
-      state.ReadChar();
-    }
+    while (state.currentChar == ' ') state.TakeChar(state.lineText);
   }
   // A case label: the branch's continuation lines indent from its first statement.
   if (state.caseDepth != 0 && !startsAssignment && !IsDigit(state.currentChar)) {
@@ -89,19 +73,18 @@ void HandleOperator(FormatterState& state, char ch) {
   bool afterExponentLetter = sign && (previous == 'e' || previous == 'E');
   if (previous != 0 && previous != ' ' && previous != ':' && previous != '<' && previous != '=' &&
       previous != '>' && !afterExponentLetter) {
-    BlankBefore(state);
+    state.BlankBefore();
   }
-  if (!IsLineEnd(next) && next != ' ' && next != '<' && next != '=' && next != '>' &&
+  if (!NextIsGap(next) && next != '<' && next != '=' && next != '>' &&
       !(afterExponentLetter && IsDigit(next))) {
-    BlankAfter(state);
+    state.BlankAfter();
   }
 }
 
 }  // namespace
 
 void HandleSymbol(FormatterState& state, char ch) {
-  state.lineText += ch;
-  state.ReadChar();
+  state.TakeChar(state.lineText);
   char next = state.currentChar;
   bool spacing = !state.options.keepCompact;
 
@@ -117,7 +100,7 @@ void HandleSymbol(FormatterState& state, char ch) {
       break;
     case '(': {
       char previous = PreviousInPiece(state);
-      if (spacing && previous != 0 && previous != ' ') BlankBefore(state);
+      if (spacing && previous != 0 && previous != ' ') state.BlankBefore();
       if (next == '*') {
         state.lexState = LexState::ParenStarComment;
       } else {
@@ -129,22 +112,21 @@ void HandleSymbol(FormatterState& state, char ch) {
       char previous = PreviousInPiece(state);
       if (spacing && previous != 0 && previous != ' ' &&
           (previous != '^' || CaretIsPointer(state))) {
-        BlankBefore(state);
+        state.BlankBefore();
       }
       break;
     }
     case ']':
-      if (spacing && !IsLineEnd(next) && next != ' ' && next != ',' && next != '.' && next != ';' &&
-          next != '^') {
-        BlankAfter(state);
+      if (spacing && !NextIsGap(next) && next != ',' && next != '.' && next != ';' && next != '^') {
+        state.BlankAfter();
       }
       break;
     case ')': {
       // The ')' of a "*)" that ended a comment was never counted.
       if (PreviousInPiece(state) != '*') --state.parenDepth;
-      if (spacing && !IsLineEnd(next) && next != ' ' && next != ',' && next != '.' && next != ':' &&
-          next != ';' && next != '^') {
-        BlankAfter(state);
+      if (spacing && !NextIsGap(next) && next != ',' && next != '.' && next != ':' && next != ';' &&
+          next != '^') {
+        state.BlankAfter();
       }
       break;
     }
@@ -161,16 +143,16 @@ void HandleSymbol(FormatterState& state, char ch) {
       char previous = PreviousInPiece(state);
       if (spacing && (IsIdentifierLetter(previous) || previous == '^') &&
           IsIdentifierLetter(next)) {
-        BlankAfter(state);
+        state.BlankAfter();
       }
       break;
     }
     case ';':
       PopClosers(state);
-      if (spacing && !IsLineEnd(next) && next != ' ') BlankAfter(state);
+      if (spacing && !NextIsGap(next)) state.BlankAfter();
       break;
     case ',':
-      if (spacing && !IsLineEnd(next) && next != ' ') BlankAfter(state);
+      if (spacing && !NextIsGap(next)) state.BlankAfter();
       break;
     case ':':
       HandleColon(state);
@@ -181,8 +163,7 @@ void HandleSymbol(FormatterState& state, char ch) {
 }
 
 void HandleQuotedChar(FormatterState& state, char ch) {
-  state.lineText += ch;
-  state.ReadChar();
+  state.TakeChar(state.lineText);
   switch (ch) {
     case '\'':
       if (state.lexState == LexState::QuoteString) state.lexState = LexState::Code;
@@ -194,8 +175,8 @@ void HandleQuotedChar(FormatterState& state, char ch) {
       if (state.lexState == LexState::BraceComment) {
         state.lexState = LexState::Code;
         char next = state.currentChar;
-        if (!state.options.keepCompact && next != '\r' && next != '\n' && next != ' ') {
-          BlankAfter(state);
+        if (!state.options.keepCompact && !NextIsGap(next)) {
+          state.BlankAfter();
         }
       }
       break;

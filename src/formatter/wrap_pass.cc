@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formatter/char_classes.h"
 #include "formatter/formatter_state.h"
 #include "formatter/symbol_spacing.h"
 
@@ -24,10 +25,6 @@ bool IsWrapBreakChar(char c) {
     default:
       return false;
   }
-}
-
-bool IsLineEnd(char c) {
-  return c == '\r' || c == '\n';
 }
 
 /// Follows the text closely enough to know where a break is safe: which quotes delimit
@@ -186,15 +183,11 @@ void WrapPass(FormatterState& state) {
 
     // Text run, then break run.
     while (!IsWrapBreakChar(state.currentChar) && !IsLineEnd(state.currentChar) && !state.AtEnd()) {
-      char c = state.currentChar;
-      state.lineText += c;
-      state.ReadChar();
+      char c = state.TakeChar(state.lineText);
       scanner.Take(c, state.currentChar);
     }
     while (IsWrapBreakChar(state.currentChar)) {
-      char c = state.currentChar;
-      state.lineText += c;
-      state.ReadChar();
+      char c = state.TakeChar(state.lineText);
       scanner.Take(c, state.currentChar);
     }
 
