@@ -79,29 +79,43 @@ void FormatterState::StartLine() {
   column = lineIndent;
 }
 
-void FormatterState::WritePiece(PieceStart start) {
+void FormatterState::WritePiece(PieceStart start, WrapBreak wrap) {
+  // What goes around a line break that the wrap pass puts inside the piece's line: a
+  // string it parts is closed in front of the break and continued behind it.
+  bool moved = wrap != WrapBreak::None;
+  std::size_t inFront = wrap == WrapBreak::AfterClosingQuote ? 1 : 0;  // of lineText
+  std::string_view closing = wrap == WrapBreak::InString ? "'" : "";
+  std::string_view continuing = wrap == WrapBreak::InString ? "+'" : "";
+  if (moved) {
+    column = static_cast<std::uint8_t>(lineIndent + continuing.size() + lineText.size() - inFront);
+  }
   if (AtEnd()) lineText += currentChar;
 
-  // The prefix goes straight into the output buffer in front of lineText, so that a long
-  // piece never has to be moved.
+  // Everything goes straight into the output buffer, so that a long piece never has to be
+  // moved.
   std::size_t blanks = 0;
   bool opensComment =
       start == PieceStart::Anywhere && !lineText.empty() &&
       (lineText[0] == '{' ||
        (lineText[0] == '(' && (lineText.size() > 1 ? lineText[1] == '*' : currentChar == '*')));
-  if (options.commentColumnSet && opensComment) {
+  bool lineBreak = newLineDue || moved;
+  if (options.commentColumnSet && opensComment && !moved) {
     blanks = options.commentColumn > 1 ? options.commentColumn - 1 : 0;
-  } else if (newLineDue) {
+  } else if (lineBreak) {
     blanks = lineIndent;
   }
-  std::size_t prefixLength = (newLineDue ? 2 : 0) + blanks;
-  if (ioError == 0) {
-    if (newLineDue) outBuffer_ += "\r\n";
-    if (blanks > 0) outBuffer_.append(blanks, ' ');
-    outBuffer_ += lineText;
-    if (outBuffer_.size() >= kOutputFlushSize) Flush();
-  }
-  recentText.Append(prefixLength, lineText);
+  // The bytes of this piece stay in the buffer after a failure too, for the rules that
+  // look back; Flush writes nothing more then.
+  std::size_t pieceStart = outBuffer_.size();
+  std::string_view text(lineText);
+  outBuffer_.append(text.substr(0, inFront));
+  outBuffer_ += closing;
+  if (lineBreak) outBuffer_ += "\r\n";
+  if (blanks > 0) outBuffer_.append(blanks, ' ');
+  outBuffer_ += continuing;
+  outBuffer_.append(text.substr(inFront));
+  recentText.Append(std::string_view(outBuffer_).substr(pieceStart));
+  if (outBuffer_.size() >= kOutputFlushSize) Flush();
 }
 
 std::uint16_t FormatterState::Flush() {

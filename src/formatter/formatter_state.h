@@ -32,6 +32,16 @@ enum class PieceStart : std::uint8_t {
   InLiteral,  // inside a string: nothing opens a comment
 };
 
+/// A line break the wrap pass puts in front of a piece that would reach the line length.
+enum class WrapBreak : std::uint8_t {
+  None,               // the piece stays on its line
+  InCode,             // the break and the indentation go in front of the piece
+  InString,           // the piece continues a string: a quote closes it in front of the
+                      // break, and "+'" opens the rest behind the indentation
+  AfterClosingQuote,  // the piece begins with the quote that ends its string: the break goes
+                      // after that quote
+};
+
 /// Everything the formatter knows about the text it is rewriting. Columns, indents and
 /// depths are 8-bit values, so sums and differences wrap modulo 256 on purpose.
 struct FormatterState {
@@ -141,10 +151,13 @@ struct FormatterState {
   /// sets the new line's indentation from the top of the block stack.
   void StartLine();
 
-  /// The one place that puts a line break and indentation in front of text: writes
-  /// lineText, with what must come before it, and updates recentText. A pass only inserts
-  /// blanks and line breaks and replaces leading blanks; it never removes a character.
-  void WritePiece(PieceStart start = PieceStart::Anywhere);
+  /// The one place that puts a line break and indentation into the text: writes lineText,
+  /// with what must come before it, and updates recentText. With a `wrap` break it also
+  /// sets column to where the look-ahead stands on the new line. Of the text it reads, a
+  /// pass removes nothing: it inserts blanks, line breaks and, where a break parts a
+  /// string, the quote that closes it and the "+'" that continues it, and replaces the
+  /// blanks and tabs that begin a line.
+  void WritePiece(PieceStart start = PieceStart::Anywhere, WrapBreak wrap = WrapBreak::None);
 
   /// Writes out what is still buffered; returns ioError.
   std::uint16_t Flush();

@@ -18,9 +18,10 @@ class RecentText {
 
   void Clear() { *this = RecentText(); }
 
-  /// Records one written piece: its prefix (a line break and blanks) and its text.
-  void Append(std::size_t prefixLength, std::string_view piece) {
-    std::size_t length = prefixLength + piece.size();
+  /// Records the bytes of one written piece, the line break and blanks in front of it
+  /// included.
+  void Append(std::string_view piece) {
+    std::size_t length = piece.size();
     if (length >= kMinimumWindow) {
       window_ = length;
     } else {

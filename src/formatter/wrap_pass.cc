@@ -166,7 +166,6 @@ void WrapPass(FormatterState& state) {
   WrapScanner scanner;
   Behind behind;
   bool firstPieceOfLine = true;
-  std::string prefix;
   const std::uint8_t lastColumn = static_cast<std::uint8_t>(state.options.lineLength - 1);
   while (!state.AtEnd()) {
     state.lineText.clear();
@@ -191,8 +190,8 @@ void WrapPass(FormatterState& state) {
       scanner.Take(c, state.currentChar);
     }
 
-    std::string& piece = state.lineText;
-    std::size_t prefixLength = 0;
+    const std::string& piece = state.lineText;
+    WrapBreak wrap = WrapBreak::None;
     if (state.column > lastColumn && !firstPieceOfLine && breakAllowed &&
         !SplitsToken(behind, piece)) {
       // A quote that begins a piece inside a literal closes it, unless it is the first
@@ -204,26 +203,32 @@ void WrapPass(FormatterState& state) {
       bool onlyBlanksAfter = endsLiteral && piece.find_first_not_of(' ', 1) == std::string::npos;
       if (!gluedConstant && !onlyBlanksAfter) {
         if (endsLiteral && !doubledQuote) {
-          piece.erase(0, 1);  // the quote now closes the literal at the end of the line
+          wrap = WrapBreak::AfterClosingQuote;
         } else if (pieceStartsInString) {
-          piece.insert(0, "+'");
+          wrap = WrapBreak::InString;
+        } else {
+          wrap = WrapBreak::InCode;
         }
-        state.column = static_cast<std::uint8_t>(piece.size() + state.lineIndent);
-        prefix.assign(pieceStartsInString ? "'\r\n" : "\r\n");
-        prefix.append(state.lineIndent, ' ');
-        piece.insert(0, prefix);
-        prefixLength = prefix.size();
-        behind = Behind();
       }
     }
-    for (std::size_t i = std::max(prefixLength, piece.size() < 3 ? 0 : piece.size() - 3);
+    // The token rules look at what stands on the line in front of the next piece.
+    std::size_t lineStart = 0;
+    if (wrap != WrapBreak::None) {
+      behind = Behind();
+      if (wrap == WrapBreak::InString) {
+        behind.Push('+');
+        behind.Push('\'');
+      }
+      if (wrap == WrapBreak::AfterClosingQuote) lineStart = 1;
+    }
+    for (std::size_t i = std::max(lineStart, piece.size() < 3 ? 0 : piece.size() - 3);
          i < piece.size(); ++i) {
       behind.Push(piece[i]);
     }
     firstPieceOfLine = false;
     // Inside a literal a brace or "(*" opens no comment, and comment-column blanks there
     // would change the literal's value.
-    state.WritePiece(pieceStartsInLiteral ? PieceStart::InLiteral : PieceStart::Anywhere);
+    state.WritePiece(pieceStartsInLiteral ? PieceStart::InLiteral : PieceStart::Anywhere, wrap);
   }
 }
 
