@@ -1,13 +1,17 @@
 #include "formatter/block_stack.h"
 
+#include <iterator>
+#include <optional>
+#include <string_view>
+
 #include "formatter/formatter_state.h"
 #include "formatter/symbol_spacing.h"
 
 namespace kempt {
 namespace {
 
-/// The words that matter to the block stack.
-enum class Word : std::uint8_t {
+/// What a word does to the block stack.
+enum class Role : std::uint8_t {
   Other,
   Begin,
   Repeat,
@@ -32,68 +36,82 @@ enum class Word : std::uint8_t {
   Implementation,
 };
 
-Word Classify(std::string_view w) {
-  // By length first: most words are none of these, and are rejected in one or two tests.
-  switch (w.size()) {
-    case 2:
-      if (w == "IF") return Word::If;
-      if (w == "DO") return Word::Do;
-      break;
-    case 3:
-      if (w == "END") return Word::End;
-      if (w == "VAR") return Word::Var;
-      if (w == "ASM") return Word::Asm;
-      break;
-    case 4:
-      if (w == "THEN") return Word::Then;
-      if (w == "ELSE") return Word::Else;
-      if (w == "CASE") return Word::Case;
-      if (w == "TYPE") return Word::Type;
-      if (w == "USES") return Word::Uses;
-      break;
-    case 5:
-      if (w == "BEGIN") return Word::Begin;
-      if (w == "WHILE") return Word::While;
-      if (w == "UNTIL") return Word::Until;
-      if (w == "CONST") return Word::Const;
-      if (w == "LABEL") return Word::Label;
-      break;
-    case 6:
-      if (w == "REPEAT") return Word::Repeat;
-      if (w == "RECORD") return Word::Record;
-      if (w == "OBJECT") return Word::Object;
-      break;
-    case 8:
-      if (w == "FUNCTION") return Word::Function;
-      break;
-    case 9:
-      if (w == "PROCEDURE") return Word::Procedure;
-      break;
-    case 14:
-      if (w == "IMPLEMENTATION") return Word::Implementation;
-      break;
-    default:
-      break;
+/// A word that matters to the block stack: the block it opens, and the upper-case closer
+/// it closes by being equal to it.
+struct BlockWord {
+  std::string_view text;
+  Role role;
+  std::optional<Closer> opens;
+  std::optional<Closer> closes;
+};
+
+// By length, so that a word is compared only with the rows of its own length.
+constexpr BlockWord kBlockWords[] = {
+    {"IF", Role::If, Closer::Then, {}},
+    {"DO", Role::Do, Closer::DoMark, Closer::Do},
+    {"END", Role::End, {}, Closer::End},
+    {"VAR", Role::Var, Closer::BeginMark, {}},
+    {"ASM", Role::Asm, Closer::End, {}},
+    {"THEN", Role::Then, Closer::Else, Closer::Then},
+    {"ELSE", Role::Else, Closer::ElseMark, Closer::Else},
+    {"CASE", Role::Case, Closer::End, {}},  // Closer::RecCase directly inside a record
+    {"TYPE", Role::Type, Closer::BeginMark, {}},
+    {"USES", Role::Uses, Closer::LabelUses, {}},
+    {"BEGIN", Role::Begin, Closer::End, {}},
+    {"WHILE", Role::While, Closer::Do, {}},
+    {"UNTIL", Role::Until, Closer::UntilMark, Closer::Until},
+    {"CONST", Role::Const, Closer::BeginMark, {}},
+    {"LABEL", Role::Label, Closer::LabelUses, {}},
+    {"REPEAT", Role::Repeat, Closer::Until, {}},
+    {"RECORD", Role::Record, Closer::Rec, {}},
+    {"OBJECT", Role::Object, Closer::End, {}},
+    {"FUNCTION", Role::Function, {}, {}},
+    {"PROCEDURE", Role::Procedure, {}, {}},
+    {"IMPLEMENTATION", Role::Implementation, {}, {}},
+};
+constexpr BlockWord kOtherWord = {"", Role::Other, {}, {}};
+
+constexpr std::size_t kLongestBlockWord = 14;
+
+/// Where the rows of each length begin in kBlockWords; the rows of length n end where
+/// those of length n + 1 begin.
+struct LengthIndex {
+  std::uint8_t first[kLongestBlockWord + 2] = {};
+};
+
+constexpr LengthIndex MakeLengthIndex() {
+  LengthIndex index;
+  std::size_t row = 0;
+  for (std::size_t length = 0; length <= kLongestBlockWord + 1; ++length) {
+    while (row < std::size(kBlockWords) && kBlockWords[row].text.size() < length) ++row;
+    index.first[length] = static_cast<std::uint8_t>(row);
   }
-  return Word::Other;
+  return index;
 }
 
-/// The upper-case closer a word closes by equality, if it is one.
-bool WordEqualsCloser(Word word, Closer closer) {
-  switch (closer) {
-    case Closer::End:
-      return word == Word::End;
-    case Closer::Until:
-      return word == Word::Until;
-    case Closer::Then:
-      return word == Word::Then;
-    case Closer::Else:
-      return word == Word::Else;
-    case Closer::Do:
-      return word == Word::Do;
-    default:
-      return false;
+constexpr bool SortedByLength() {
+  for (std::size_t row = 1; row < std::size(kBlockWords); ++row) {
+    if (kBlockWords[row].text.size() < kBlockWords[row - 1].text.size()) return false;
   }
+  return kBlockWords[std::size(kBlockWords) - 1].text.size() == kLongestBlockWord;
+}
+static_assert(SortedByLength());
+
+constexpr LengthIndex kByLength = MakeLengthIndex();
+
+/// The row of an upper-case word. Most words are none of these, and the length rejects
+/// them before any text is compared.
+const BlockWord& Classify(std::string_view w) {
+  if (w.size() > kLongestBlockWord) return kOtherWord;
+  for (std::size_t row = kByLength.first[w.size()]; row < kByLength.first[w.size() + 1]; ++row) {
+    if (kBlockWords[row].text == w) return kBlockWords[row];
+  }
+  return kOtherWord;
+}
+
+/// Whether the word closes `closer` by being equal to it.
+bool WordEqualsCloser(const BlockWord& word, Closer closer) {
+  return word.closes == closer;
 }
 
 /// Markers that the pop step of ELSE, END and UNTIL removes.
@@ -102,9 +120,9 @@ bool IsPoppedByClosingWord(Closer closer) {
          closer == Closer::ElseMark || closer == Closer::DoMark;
 }
 
-bool IsSectionKeyword(Word word) {
-  return word == Word::Type || word == Word::Const || word == Word::Var || word == Word::Label ||
-         word == Word::Uses;
+bool IsSectionKeyword(Role role) {
+  return role == Role::Type || role == Role::Const || role == Role::Var || role == Role::Label ||
+         role == Role::Uses;
 }
 
 /// The last character written that is not CR, LF or a blank; ';' when there is none.
@@ -113,14 +131,14 @@ char LastWrittenChar(const FormatterState& state) {
   return last != 0 ? last : ';';
 }
 
-bool ClosesTop(const FormatterState& state, Word word) {
+bool ClosesTop(const FormatterState& state, const BlockWord& word) {
   Closer top = state.blocks.Top().closer;
-  if (WordEqualsCloser(word, top) || word == Word::Begin) return true;
-  if (word == Word::End && (top == Closer::Rec || top == Closer::RecCase)) return true;
+  if (WordEqualsCloser(word, top) || word.role == Role::Begin) return true;
+  if (word.role == Role::End && (top == Closer::Rec || top == Closer::RecCase)) return true;
   if (top != Closer::BeginMark && top != Closer::LabelUses) return false;
-  if (IsSectionKeyword(word)) return state.parenDepth == 0;
-  if (word == Word::Implementation) return true;
-  if (word == Word::Procedure || word == Word::Function) {
+  if (IsSectionKeyword(word.role)) return state.parenDepth == 0;
+  if (word.role == Role::Implementation) return true;
+  if (word.role == Role::Procedure || word.role == Role::Function) {
     // After '=' or ':' the word starts a procedural type, not a new declaration.
     char last = LastWrittenChar(state);
     return IsIdentifierLetter(last) || last == ';';
@@ -143,116 +161,42 @@ void CloseTop(FormatterState& state) {
   --blocks.blockDepth;
 }
 
-void TrackCase(FormatterState& state, Word word) {
+void TrackCase(FormatterState& state, Role role) {
   BlockStack& blocks = state.blocks;
-  if (word == Word::Case && state.caseDepth == 0) {
+  if (role == Role::Case && state.caseDepth == 0) {
     state.caseDepth = blocks.blockDepth;
-  } else if (word == Word::End && blocks.blockDepth <= state.caseDepth) {
+  } else if (role == Role::End && blocks.blockDepth <= state.caseDepth) {
     state.caseDepth = 0;
-  } else if (word == Word::Else && blocks.blockDepth > 0 &&
+  } else if (role == Role::Else && blocks.blockDepth > 0 &&
              blocks.blockDepth == static_cast<std::uint8_t>(state.caseDepth + 1)) {
     state.lineIndent = static_cast<std::uint8_t>(state.options.indentStep + blocks.Top().indent);
   }
 }
 
-void Open(FormatterState& state, Word word) {
-  Closer closer;
-  switch (word) {
-    case Word::Begin:
-    case Word::Object:
-    case Word::Asm:
-      closer = Closer::End;
-      break;
-    case Word::Repeat:
-      closer = Closer::Until;
-      break;
-    case Word::Case:
-      closer = state.blocks.blockDepth > 0 && state.blocks.Top().closer == Closer::Rec
-                   ? Closer::RecCase
-                   : Closer::End;
-      break;
-    case Word::Record:
-      closer = Closer::Rec;
-      break;
-    case Word::If:
-      closer = Closer::Then;
-      break;
-    case Word::Then:
-      closer = Closer::Else;
-      break;
-    case Word::While:
-      closer = Closer::Do;
-      break;
-    case Word::Until:
-      closer = Closer::UntilMark;
-      break;
-    case Word::Else:
-      closer = Closer::ElseMark;
-      break;
-    case Word::Do:
-      closer = Closer::DoMark;
-      break;
-    case Word::Type:
-    case Word::Const:
-    case Word::Var:
-      closer = Closer::BeginMark;
-      break;
-    case Word::Label:
-    case Word::Uses:
-      closer = Closer::LabelUses;
-      break;
-    default:
-      return;
+void Open(FormatterState& state, const BlockWord& word) {
+  if (!word.opens) return;
+  Closer closer = *word.opens;
+  if (word.role == Role::Case && state.blocks.blockDepth > 0 &&
+      state.blocks.Top().closer == Closer::Rec) {
+    closer = Closer::RecCase;
   }
-  if (IsSectionKeyword(word) && state.parenDepth != 0) return;
+  if (IsSectionKeyword(word.role) && state.parenDepth != 0) return;
 
   // RECORD and OBJECT have six letters: column - 6 is where the word itself begins.
   std::uint8_t indent = state.lineIndent;
-  if ((word == Word::Record || word == Word::Object) && !state.options.keepCompact) {
+  if ((word.role == Role::Record || word.role == Role::Object) && !state.options.keepCompact) {
     indent = static_cast<std::uint8_t>(state.column - 6);
   }
   if (!PushBlock(state, closer, indent)) return;
 
-  if (word == Word::Asm) state.asmDepth = state.blocks.blockDepth;
-  if (word == Word::If || word == Word::While || word == Word::Until) {
+  if (word.role == Role::Asm) state.asmDepth = state.blocks.blockDepth;
+  if (word.role == Role::If || word.role == Role::While || word.role == Role::Until) {
     while (state.currentChar == ' ') state.TakeChar(state.wordText);
     state.blocks.Top().alignColumn = state.column;
   }
 }
 
 }  // namespace
-
-std::string_view CloserText(Closer closer) {
-  switch (closer) {
-    case Closer::End:
-      return "END";
-    case Closer::Until:
-      return "UNTIL";
-    case Closer::Then:
-      return "THEN";
-    case Closer::Else:
-      return "ELSE";
-    case Closer::Do:
-      return "DO";
-    case Closer::Rec:
-      return "rec;";
-    case Closer::RecCase:
-      return "recca;";
-    case Closer::UntilMark:
-      return "until;";
-    case Closer::ElseMark:
-      return "else;";
-    case Closer::DoMark:
-      return "do;";
-    case Closer::CaseLabel:
-      return "case:;";
-    case Closer::BeginMark:
-      return "begin;";
-    case Closer::LabelUses:
-      return "labus;";
-  }
-  return "";
-}
 
 bool PushBlock(FormatterState& state, Closer closer, std::uint8_t indent) {
   BlockStack& blocks = state.blocks;
@@ -291,12 +235,12 @@ void HandleWord(FormatterState& state) {
   // keywords. Inside assembler code statements end at their line end, so only the END that
   // closes the block may move a word or touch the stack.
   if (IsDigit(state.charBeforeWord) || state.charBeforeWord == '@') return;
-  Word word = Classify(upperWord);
-  if (state.asmDepth != 0 && word != Word::End) return;
+  const BlockWord& word = Classify(upperWord);
+  if (state.asmDepth != 0 && word.role != Role::End) return;
 
   BlockStack& blocks = state.blocks;
   if (blocks.blockDepth > 0) {
-    if (word == Word::Else || word == Word::End || word == Word::Until) {
+    if (word.role == Role::Else || word.role == Role::End || word.role == Role::Until) {
       while (blocks.blockDepth > 0 && IsPoppedByClosingWord(blocks.Top().closer) &&
              !WordEqualsCloser(word, blocks.Top().closer)) {
         --blocks.blockDepth;
@@ -305,7 +249,7 @@ void HandleWord(FormatterState& state) {
     if (blocks.blockDepth > 0 && ClosesTop(state, word)) CloseTop(state);
   }
   if (state.asmDepth > blocks.blockDepth) state.asmDepth = 0;
-  TrackCase(state, word);
+  TrackCase(state, word.role);
   Open(state, word);
 }
 

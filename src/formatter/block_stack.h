@@ -2,14 +2,14 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 namespace kempt {
 
 struct FormatterState;
 
 /// What closes an open block. The upper-case closers are closed by the word that equals
-/// them; the lower-case markers (written with a final ';') only by explicit rules.
+/// them; the lower-case markers (written with a final ';') only by explicit rules. The
+/// table of block words in block_stack.cc is what the formatter reads.
 enum class Closer : std::uint8_t {
   End,        // "END": BEGIN, OBJECT, ASM, a CASE not directly inside a record
   Until,      // "UNTIL": REPEAT
@@ -25,9 +25,6 @@ enum class Closer : std::uint8_t {
   BeginMark,  // "begin;": TYPE, CONST, VAR
   LabelUses,  // "labus;": LABEL, USES
 };
-
-/// The closer as it is written in the block tables ("END", "rec;", ...).
-std::string_view CloserText(Closer closer);
 
 struct BlockEntry {
   Closer closer = Closer::End;
