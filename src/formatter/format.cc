@@ -10,9 +10,7 @@ int PassCount(const FormatOptions& options) {
   return options.lineLength == 255 ? 1 : 3;
 }
 
-std::uint16_t RunPass(int passNumber, ByteSource& source, ByteSink& sink,
-                      const FormatOptions& options, const KeywordDictionary& dictionary) {
-  FormatterState state(options, dictionary);
+std::uint16_t RunPass(int passNumber, FormatterState& state, ByteSource& source, ByteSink& sink) {
   state.Bind(source, sink);
   if (passNumber == 2) {
     WrapPass(state);
@@ -22,14 +20,21 @@ std::uint16_t RunPass(int passNumber, ByteSource& source, ByteSink& sink,
   return state.Flush();
 }
 
+std::uint16_t RunPass(int passNumber, ByteSource& source, ByteSink& sink,
+                      const FormatOptions& options, const KeywordDictionary& dictionary) {
+  FormatterState state(options, dictionary);
+  return RunPass(passNumber, state, source, sink);
+}
+
 std::string FormatText(std::string_view text, const FormatOptions& options,
                        const KeywordDictionary& dictionary) {
   std::string current(text);
+  FormatterState state(options, dictionary);
   for (int pass = 1; pass <= PassCount(options); ++pass) {
     MemorySource source(current);
     MemorySink sink;
     sink.Reserve(current.size() + current.size() / 2);  // formatting adds about a third
-    RunPass(pass, source, sink, options, dictionary);
+    RunPass(pass, state, source, sink);
     current = sink.TakeText();
   }
   return current;

@@ -25,10 +25,16 @@ struct FormatOptions {
 /// 1 with the full line length, otherwise 3: format, wrap, format.
 int PassCount(const FormatOptions& options);
 
+struct FormatterState;
+
 /// Runs pass `passNumber` (1-based) of a file: passes 1 and 3 format, pass 2 wraps.
 /// Reads all of `source` and writes the pass's whole output to `sink`. Returns 0, or the
 /// status number of the read or write failure that ended the pass (the output is then
-/// incomplete and must be thrown away).
+/// incomplete and must be thrown away). `state` (formatter/formatter_state.h) is kept by
+/// the caller for all the passes of a file, so that its buffers are made once.
+std::uint16_t RunPass(int passNumber, FormatterState& state, ByteSource& source, ByteSink& sink);
+
+/// Runs one pass with a state of its own.
 std::uint16_t RunPass(int passNumber, ByteSource& source, ByteSink& sink,
                       const FormatOptions& options, const KeywordDictionary& dictionary);
 

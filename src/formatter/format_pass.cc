@@ -9,14 +9,6 @@ namespace kempt {
 namespace {
 
 void StartPass(FormatterState& state) {
-  state.column = 0;
-  state.lineIndent = 0;
-  state.blocks.blockDepth = 0;
-  state.caseDepth = 0;
-  state.asmDepth = 0;
-  state.lexState = LexState::Code;
-  state.recentText.Clear();
-  state.parenDepth = 0;
   state.ReadChar();
   // The first line's leading blanks are dropped: nothing puts a line break and an
   // indentation in front of its first piece.

@@ -11,12 +11,29 @@ constexpr std::size_t kOutputFlushSize = 64 * 1024;
 }  // namespace
 
 FormatterState::FormatterState(const FormatOptions& formatOptions, const KeywordDictionary& dict)
-    : options(formatOptions), dictionary(dict), inBuffer_(new char[kInputBufferSize + 1]) {
-  inBuffer_[0] = kEndOfText;
-  outBuffer_.reserve(kOutputFlushSize + 512);
-}
+    : options(formatOptions), dictionary(dict) {}
 
 void FormatterState::Bind(ByteSource& source, ByteSink& sink) {
+  // The buffers are made by the first pass and kept by every later one.
+  if (!inBuffer_) inBuffer_.reset(new char[kInputBufferSize + 1]);
+  outBuffer_.reserve(kOutputFlushSize + 512);
+
+  wordText.clear();
+  charBeforeWord = 0;
+  lineText.clear();
+  recentText.Clear();
+  currentChar = 0;
+  previousChar = 0;
+  column = 0;
+  lineIndent = 0;
+  newLineDue = false;
+  blocks.blockDepth = 0;
+  lexState = LexState::Code;
+  caseDepth = 0;
+  parenDepth = 0;
+  asmDepth = 0;
+  ioError = 0;
+
   source_ = &source;
   sink_ = &sink;
   inPosition_ = 0;
@@ -26,9 +43,6 @@ void FormatterState::Bind(ByteSource& source, ByteSink& sink) {
   readFromSource_ = false;
   outBuffer_.clear();
   outFlushed_ = 0;
-  ioError = 0;
-  currentChar = 0;
-  previousChar = 0;
 }
 
 bool FormatterState::Refill() {

@@ -43,7 +43,9 @@ enum class WrapBreak : std::uint8_t {
 };
 
 /// Everything the formatter knows about the text it is rewriting. Columns, indents and
-/// depths are 8-bit values, so sums and differences wrap modulo 256 on purpose.
+/// depths are 8-bit values, so sums and differences wrap modulo 256 on purpose. One state
+/// serves every pass of a file, and may serve further files with the same options: Bind
+/// starts each pass afresh and keeps the buffers.
 struct FormatterState {
   FormatterState(const FormatOptions& options, const KeywordDictionary& dictionary);
 
@@ -71,7 +73,8 @@ struct FormatterState {
   // from then on every read yields 0x1A, atEnd is true and nothing more is written.
   std::uint16_t ioError = 0;
 
-  /// Binds the state to the input and output of one pass and rewinds the reader.
+  /// Binds the state to the input and output of one pass and resets everything a pass
+  /// changes, the reader and writer included.
   void Bind(ByteSource& source, ByteSink& sink);
 
   /// Reads the next byte into currentChar (0x1A past the end or after a failure) and
@@ -183,7 +186,7 @@ struct FormatterState {
 
   ByteSource* source_ = nullptr;
   ByteSink* sink_ = nullptr;
-  std::unique_ptr<char[]> inBuffer_;  // inBuffer_[inEnd_] is always 0x1A
+  std::unique_ptr<char[]> inBuffer_;  // once bound, inBuffer_[inEnd_] is always 0x1A
   std::size_t inPosition_ = 0;
   std::size_t inEnd_ = 0;
   bool sourceExhausted_ = false;

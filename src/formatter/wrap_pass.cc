@@ -157,9 +157,6 @@ bool SplitsToken(const Behind& behind, const std::string& piece) {
 }  // namespace
 
 void WrapPass(FormatterState& state) {
-  state.column = 0;
-  state.lineIndent = 0;
-  state.blocks.blockDepth = 0;
   state.ReadChar();
   if (state.EndsAtStart()) return;
 

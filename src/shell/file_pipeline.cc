@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "formatter/formatter_state.h"
 #include "platform/dos_names.h"
 #include "shell/line_ends.h"
 
@@ -12,13 +13,12 @@ namespace {
 constexpr std::string_view kTemporaryName = "KEMPT.$$$";
 constexpr std::string_view kOtherTemporaryName = "KEMPT.$$1";
 
-Status RunOnePass(int passNumber, InputFile& source, OutputFile& output,
-                  const FormatOptions& options, const KeywordDictionary& dictionary,
+Status RunOnePass(int passNumber, FormatterState& state, InputFile& source, OutputFile& output,
                   bool lfLineEnds) {
   try {
-    if (!lfLineEnds) return RunPass(passNumber, source, output, options, dictionary);
+    if (!lfLineEnds) return RunPass(passNumber, state, source, output);
     LfLineEnds converted(output);
-    Status status = RunPass(passNumber, source, converted, options, dictionary);
+    Status status = RunPass(passNumber, state, source, converted);
     if (status == 0) converted.Finish(&status);
     return status;
   } catch (const std::bad_alloc&) {
@@ -46,6 +46,7 @@ Status FormatFile(FileSystem& files, std::string_view sourceName, const FormatOp
   const std::string temporary = TemporaryNameFor(source);
   temporaryLeft->clear();
 
+  FormatterState state(options, dictionary);  // one for all the passes
   int passCount = PassCount(options);
   for (int passNumber = 1; passNumber <= passCount; ++passNumber) {
     Status status = 0;
@@ -59,8 +60,8 @@ Status FormatFile(FileSystem& files, std::string_view sourceName, const FormatOp
     *temporaryLeft = temporary;
 
     const bool lastPass = passNumber == passCount;
-    if ((status = RunOnePass(passNumber, *input, *output, options, dictionary,
-                             lastPass && write.lfLineEnds)) != 0) {
+    if ((status = RunOnePass(passNumber, state, *input, *output, lastPass && write.lfLineEnds)) !=
+        0) {
       return status;
     }
     if ((status = output->Close()) != 0) return status;
