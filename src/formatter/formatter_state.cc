@@ -112,6 +112,7 @@ void FormatterState::WritePiece(PieceStart start, WrapBreak wrap) {
       start == PieceStart::Anywhere && !lineText.empty() &&
       (lineText[0] == '{' ||
        (lineText[0] == '(' && (lineText.size() > 1 ? lineText[1] == '*' : currentChar == '*')));
+  // A moved piece keeps the indentation of its line, whatever it begins with.
   bool lineBreak = newLineDue || moved;
   if (options.commentColumnSet && opensComment && !moved) {
     blanks = options.commentColumn > 1 ? options.commentColumn - 1 : 0;
