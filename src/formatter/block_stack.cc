@@ -73,10 +73,12 @@ constexpr BlockWord kOtherWord = {"", Role::Other, {}, {}};
 
 constexpr std::size_t kLongestBlockWord = 14;
 
-/// Where the rows of each length begin in kBlockWords; the rows of length n end where
-/// those of length n + 1 begin.
+/// Where the rows of each length begin in kBlockWords (the rows of length n end where those
+/// of length n + 1 begin), and which first letters the rows of each length have: bit
+/// c - 'A' for the upper-case letters and '_'.
 struct LengthIndex {
   std::uint8_t first[kLongestBlockWord + 2] = {};
+  std::uint32_t firstLetters[kLongestBlockWord + 1] = {};
 };
 
 constexpr LengthIndex MakeLengthIndex() {
@@ -85,6 +87,9 @@ constexpr LengthIndex MakeLengthIndex() {
   for (std::size_t length = 0; length <= kLongestBlockWord + 1; ++length) {
     while (row < std::size(kBlockWords) && kBlockWords[row].text.size() < length) ++row;
     index.first[length] = static_cast<std::uint8_t>(row);
+  }
+  for (const BlockWord& word : kBlockWords) {
+    index.firstLetters[word.text.size()] |= std::uint32_t{1} << (word.text[0] - 'A');
   }
   return index;
 }
@@ -99,10 +104,12 @@ static_assert(SortedByLength());
 
 constexpr LengthIndex kByLength = MakeLengthIndex();
 
-/// The row of an upper-case word. Most words are none of these, and the length rejects
-/// them before any text is compared.
+/// The row of an upper-case word (letters and '_'). Most words are none of these: their
+/// length and first letter reject them before any text is compared.
 const BlockWord& Classify(std::string_view w) {
-  if (w.size() > kLongestBlockWord) return kOtherWord;
+  if (w.empty() || w.size() > kLongestBlockWord) return kOtherWord;
+  unsigned letter = static_cast<unsigned char>(w[0]) - 'A';
+  if (letter >= 32 || (kByLength.firstLetters[w.size()] >> letter & 1) == 0) return kOtherWord;
   for (std::size_t row = kByLength.first[w.size()]; row < kByLength.first[w.size() + 1]; ++row) {
     if (kBlockWords[row].text == w) return kBlockWords[row];
   }

@@ -93,40 +93,46 @@ void FormatterState::StartLine() {
   column = lineIndent;
 }
 
-void FormatterState::WritePiece(PieceStart start, WrapBreak wrap) {
-  // What goes around a line break that the wrap pass puts inside the piece's line: a
-  // string it parts is closed in front of the break and continued behind it.
-  bool moved = wrap != WrapBreak::None;
-  std::size_t inFront = wrap == WrapBreak::AfterClosingQuote ? 1 : 0;  // of lineText
-  std::string_view closing = wrap == WrapBreak::InString ? "'" : "";
-  std::string_view continuing = wrap == WrapBreak::InString ? "+'" : "";
-  if (moved) {
-    column = static_cast<std::uint8_t>(lineIndent + continuing.size() + lineText.size() - inFront);
-  }
+void FormatterState::WritePieceInPlace(PieceStart start) {
   if (AtEnd()) lineText += currentChar;
 
-  // Everything goes straight into the output buffer, so that a long piece never has to be
-  // moved.
+  // The prefix goes straight into the output buffer in front of lineText, so that a long
+  // piece never has to be moved.
   std::size_t blanks = 0;
   bool opensComment =
       start == PieceStart::Anywhere && !lineText.empty() &&
       (lineText[0] == '{' ||
        (lineText[0] == '(' && (lineText.size() > 1 ? lineText[1] == '*' : currentChar == '*')));
-  // A moved piece keeps the indentation of its line, whatever it begins with.
-  bool lineBreak = newLineDue || moved;
-  if (options.commentColumnSet && opensComment && !moved) {
+  if (options.commentColumnSet && opensComment) {
     blanks = options.commentColumn > 1 ? options.commentColumn - 1 : 0;
-  } else if (lineBreak) {
+  } else if (newLineDue) {
     blanks = lineIndent;
   }
-  // The bytes of this piece stay in the buffer after a failure too, for the rules that
-  // look back; Flush writes nothing more then.
+  // The bytes stay in the buffer after a failure too, for the rules that look back; Flush
+  // writes nothing more then.
+  std::size_t pieceStart = outBuffer_.size();
+  if (newLineDue) outBuffer_ += "\r\n";
+  if (blanks > 0) outBuffer_.append(blanks, ' ');
+  outBuffer_ += lineText;
+  recentText.Append(std::string_view(outBuffer_).substr(pieceStart));
+  if (outBuffer_.size() >= kOutputFlushSize) Flush();
+}
+
+void FormatterState::WriteMovedPiece(WrapBreak wrap) {
+  // A string the break parts is closed in front of it and continued behind it. The piece
+  // keeps the indentation of its line, whatever it begins with.
+  std::size_t inFront = wrap == WrapBreak::AfterClosingQuote ? 1 : 0;  // of lineText
+  std::string_view closing = wrap == WrapBreak::InString ? "'" : "";
+  std::string_view continuing = wrap == WrapBreak::InString ? "+'" : "";
+  column = static_cast<std::uint8_t>(lineIndent + continuing.size() + lineText.size() - inFront);
+  if (AtEnd()) lineText += currentChar;
+
   std::size_t pieceStart = outBuffer_.size();
   std::string_view text(lineText);
   outBuffer_.append(text.substr(0, inFront));
   outBuffer_ += closing;
-  if (lineBreak) outBuffer_ += "\r\n";
-  if (blanks > 0) outBuffer_.append(blanks, ' ');
+  outBuffer_ += "\r\n";
+  outBuffer_.append(lineIndent, ' ');
   outBuffer_ += continuing;
   outBuffer_.append(text.substr(inFront));
   recentText.Append(std::string_view(outBuffer_).substr(pieceStart));

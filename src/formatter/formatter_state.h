@@ -160,7 +160,13 @@ struct FormatterState {
   /// pass removes nothing: it inserts blanks, line breaks and, where a break parts a
   /// string, the quote that closes it and the "+'" that continues it, and replaces the
   /// blanks and tabs that begin a line.
-  void WritePiece(PieceStart start = PieceStart::Anywhere, WrapBreak wrap = WrapBreak::None);
+  void WritePiece(PieceStart start = PieceStart::Anywhere, WrapBreak wrap = WrapBreak::None) {
+    if (wrap == WrapBreak::None) {
+      WritePieceInPlace(start);
+    } else {
+      WriteMovedPiece(wrap);
+    }
+  }
 
   /// Writes out what is still buffered; returns ioError.
   std::uint16_t Flush();
@@ -176,6 +182,8 @@ struct FormatterState {
   std::string RecentTextKept() const;
 
  private:
+  void WritePieceInPlace(PieceStart start);
+  void WriteMovedPiece(WrapBreak wrap);
   bool Refill();
   // Nothing more is read: after a 0x1A in the text, or after a failure.
   void EndTextHere() {
