@@ -25,10 +25,11 @@
 //   6. commit: link(source, backup temporary), rename(backup temporary, backup),
 //      rename(temporary, source)
 // That is 12 system calls for a file that needs no fchown. The report line uses the sizes
-// already known. With -j N (N > 1), N threads do steps 1 to 5 for different files at the
-// same time, at most 4 N files ahead of the last commit; the main thread does step 6 file by
-// file in ascending order and prints the report lines as it commits. When a file fails, no
-// later file is committed.
+// already known. With -j N (N > 1, and no more than there are files), N threads do steps
+// 1 to 5 for different files at the same time, at most 4 N files ahead of the last commit;
+// the main thread does step 6 file by file in ascending order and prints the report lines
+// as it commits.
+// When a file fails, no later file is committed.
 //
 // Temporary names are "KF<n>.$$$" (the file) and "KB<n>.$$$" (the backup), n the file's
 // place in the run.
@@ -223,9 +224,10 @@ std::uint64_t RunSequential(std::vector<Job>& jobs) {
 
 struct Pool {
   std::mutex mutex;
-  std::condition_variable changed;
-  std::size_t committed = 0;  // files committed so far, in order
-  std::size_t next = 0;       // the next file a worker takes
+  std::condition_variable prepared;  // a file is ready to commit: wakes the main thread
+  std::condition_variable advanced;  // a file was committed: wakes a waiting worker
+  std::size_t committed = 0;         // files committed so far, in order
+  std::size_t next = 0;              // the next file a worker takes
   bool stopping = false;
   std::atomic<std::uint64_t> lines{0};
 };
@@ -237,7 +239,7 @@ void Work(std::vector<Job>& jobs, Pool& pool, std::size_t window) {
     std::size_t i;
     {
       std::unique_lock lock(pool.mutex);
-      pool.changed.wait(lock, [&] {
+      pool.advanced.wait(lock, [&] {
         return pool.stopping || pool.next >= jobs.size() || pool.next < pool.committed + window;
       });
       if (pool.stopping || pool.next >= jobs.size()) break;
@@ -248,7 +250,7 @@ void Work(std::vector<Job>& jobs, Pool& pool, std::size_t window) {
       std::lock_guard lock(pool.mutex);
       jobs[i].ready = true;
     }
-    pool.changed.notify_all();
+    pool.prepared.notify_one();
   }
   pool.lines += lines;
 }
@@ -264,13 +266,13 @@ std::uint64_t RunParallel(std::vector<Job>& jobs, std::size_t threads) {
       std::lock_guard lock(pool.mutex);
       pool.stopping = true;
     }
-    pool.changed.notify_all();
+    pool.advanced.notify_all();
     for (std::thread& worker : workers) worker.join();
   };
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     {
       std::unique_lock lock(pool.mutex);
-      pool.changed.wait(lock, [&] { return jobs[i].ready; });
+      pool.prepared.wait(lock, [&] { return jobs[i].ready; });
     }
     std::string failure = jobs[i].failure;
     if (failure.empty()) Commit(jobs[i], &failure);
@@ -283,7 +285,7 @@ std::uint64_t RunParallel(std::vector<Job>& jobs, std::size_t threads) {
       std::lock_guard lock(pool.mutex);
       pool.committed = i + 1;
     }
-    pool.changed.notify_all();
+    pool.advanced.notify_one();
   }
   stop();
   return pool.lines;
@@ -313,6 +315,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kempt_floor: no file matches\n");
     return 1;
   }
+  threads = std::min(threads, jobs.size());  // no thread without a file to take
   std::uint64_t lines = threads == 1 ? RunSequential(jobs) : RunParallel(jobs, threads);
   std::fflush(stdout);
   std::fprintf(stderr, "kempt_floor: %zu files, %llu lines\n", jobs.size(),
