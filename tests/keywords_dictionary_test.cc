@@ -199,14 +199,6 @@ struct OwnWordsCase {
 };
 
 TEST(KeywordDictionary, OwnWordsFile) {
-  // 40 words of 8 letters, each ended by a lone LF: only the first 28 words and "Lfw" of
-  // the 29th lie within the 255 characters that are split.
-  std::string longLfFile;
-  for (int i = 0; i < 40; ++i) {
-    longLfFile += "Lfword" +
-                  std::string{static_cast<char>('a' + i / 26), static_cast<char>('a' + i % 26)} +
-                  "\n";
-  }
   const OwnWordsCase cases[] = {
       {"overrides a category's case",
        "WRITELN\r\n",
@@ -238,14 +230,20 @@ TEST(KeywordDictionary, OwnWordsFile) {
        "One\r\nTwo\rThree\r\n\r\nFour",
        true,
        {{"one", "One"}, {"two", "Two"}, {"three", "Three"}, {"four", "Four"}}},
-      {"LF-only file is one line",
-       longLfFile,
+      {"LF lines after a remark line, as an editor on Linux saves them",
+       "# my words\nMyUnit\nmy_Proc # a remark\nWRITELN\n",
        true,
-       {{"lfwordaa", "Lfwordaa"},
-        {"LFWORDBB", "Lfwordbb"},  // the 28th word
-        {"lfw", "Lfw"},            // what is left of the 29th
-        {"lfwordbc", "lfwordbc"},
-        {"lfwordbn", "lfwordbn"}}},
+       {{"myunit", "MyUnit"}, {"MY_PROC", "my_Proc"}, {"writeln", "WRITELN"}, {"a", "a"}}},
+      {"mixed line ends, a remark ending at each",
+       "One#Nota\nTwo#Notb\r\nThree#Notc\rFour",
+       true,
+       {{"one", "One"},
+        {"two", "Two"},
+        {"three", "Three"},
+        {"four", "Four"},
+        {"nota", "nota"},
+        {"notb", "notb"},
+        {"notc", "notc"}}},
       {"Ctrl-Z ends the file",
        "Before\r\n\x1A"
        "After\r\n",

@@ -39,6 +39,7 @@ bool TextLineReader::ReadLine(std::string& line) {
       return true;
     }
     ++position_;
+    if (c == kLineFeed) return true;
     if (c == kCarriageReturn) {
       if (Fill() && buffer_[position_] == kLineFeed) ++position_;
       return true;

@@ -1,9 +1,9 @@
 // Reads the lines of an option file or an own-words file.
 //
-// A line ends at a carriage return; a line feed directly after it belongs to the line
-// end, while a line feed anywhere else is an ordinary character. The file ends at its
-// physical end or at its first Ctrl-Z (26), and a last line without a line end still
-// counts. Only the first 255 characters of a line are kept; the rest of it is skipped.
+// A line ends at CR LF, at a carriage return alone or at a line feed alone, so that files
+// written on DOS and on Linux (and old Macintosh files) read alike, mixed ones too. The file
+// ends at its physical end or at its first Ctrl-Z (26), and a last line without a line end
+// still counts. Only the first 255 characters of a line are kept; the rest of it is skipped.
 #pragma once
 
 #include <cstddef>
