@@ -224,19 +224,22 @@ TEST(CliRun, ExitHandlerRemovesOnlyATemporaryFileOfItsOwn) {
                                 {"src/A.PAS", Formatted(kProgram)}}));
 }
 
-TEST(CliRun, AStaleTemporaryFileInTheSourceDirectoryIsReplaced) {
+TEST(CliRun, AStaleTemporaryFileIsLeftAloneAndAnotherNameTaken) {
   ScratchDirectory dir;
   dir.Write("KEMPT.$$$", "stale");
   dir.Write("victim", "precious");
+  ASSERT_EQ(::symlink("victim", dir.PathOf("KEMPT.001").c_str()), 0);
   dir.Write("A.PAS", kProgram);
-  ExpectRun(RunKempt(dir.path(), {"A"}), Transcript(FileReport("A.PAS", kProgram)), 0);
-  EXPECT_EQ(dir.Files(),
-            (Files{{"A.BAK", kProgram}, {"A.PAS", Formatted(kProgram)}, {"victim", "precious"}}));
-
-  ASSERT_EQ(::symlink("victim", dir.PathOf("KEMPT.$$$").c_str()), 0);
-  ExpectRun(RunKempt(dir.path(), {"A"}), Transcript(FileReport("A.PAS", Formatted(kProgram))), 0);
-  EXPECT_EQ(dir.Read("victim"), "precious");
-  EXPECT_EQ(dir.Files().size(), 3u);
+  FormatOptions wrapped;
+  wrapped.lineLength = 60;
+  const std::string formatted = Formatted(kProgram, wrapped);
+  ExpectRun(RunKempt(dir.path(), {"-s:60", "A"}),
+            Transcript(FileReport("A.PAS", kProgram, formatted)), 0);
+  EXPECT_EQ(dir.Files(), (Files{{"A.BAK", kProgram},
+                                {"A.PAS", formatted},
+                                {"KEMPT.$$$", "stale"},
+                                {"KEMPT.001 -> victim", ""},
+                                {"victim", "precious"}}));
 }
 
 TEST(CliRun, APrivateFileStaysPrivate) {

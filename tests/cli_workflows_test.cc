@@ -197,7 +197,8 @@ TEST(CliWorkflows, DirectoryTrees) {
     const Files before = dir.Files();
 
     ProgramResult result = RunKempt(dir.path(), c.arguments);
-    // In path order; a link to a file is a file and is formatted, replaced by a file.
+    // In path order; a link to a file stays a link, and the file it points to is formatted
+    // in its own folder.
     std::vector<std::string> order = {
         "src/A.PAS",           "src/b.pp",       "src/far.pas", "src/Lib/c.Inc",
         "src/Lib/VERSION.PAS", "src/lib2/x.pas", "src/z.pas"};
@@ -207,9 +208,8 @@ TEST(CliWorkflows, DirectoryTrees) {
     }
     ExpectResult(result, Transcript(reports), "", 0);
     Files expected = AfterFormatting(before, pascal);
-    expected.erase("src/far.pas -> ../outside/far.pas");
-    expected["src/far.BAK -> ../outside/far.pas"] = "";
-    expected["src/far.pas"] = Formatted(kProgram);
+    expected["outside/far.BAK"] = kProgram;
+    expected["outside/far.pas"] = Formatted(kProgram);
     EXPECT_EQ(dir.Files(), expected);
   }
 }

@@ -55,7 +55,7 @@ TEST(FaultInjectingFileSystem, FailsReadsWritesAndClosesOfTheNamedFile) {
   EXPECT_EQ(error, 0);
   second.reset();
 
-  auto output = files.CreateExclusive(dir.PathOf("out"), 0644, &status);
+  auto output = files.CreateExclusive(dir.PathOf("out"), FileInfo{.permissions = 0644}, &status);
   EXPECT_FALSE(output->Write("cd", 2, &error));
   EXPECT_EQ(error, 101);
   EXPECT_EQ(output->Close(), 152);

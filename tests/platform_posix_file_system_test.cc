@@ -95,8 +95,10 @@ TEST(PosixFileSystem, CreateExclusiveNeverWritesThroughAnExistingName) {
   PosixFileSystem files;
   for (const char* name : {"link", "existing"}) {
     Status status = 0;
-    EXPECT_EQ(files.CreateExclusive(dir.PathOf(name), 0644, &status), nullptr) << name;
-    EXPECT_EQ(status, kAccessDenied) << name;
+    EXPECT_EQ(files.CreateExclusive(dir.PathOf(name), FileInfo{.permissions = 0644}, &status),
+              nullptr)
+        << name;
+    EXPECT_EQ(status, kFileExists) << name;
   }
   EXPECT_EQ(dir.Read("victim"), "keep me");
   EXPECT_EQ(dir.Read("existing"), "old");
@@ -109,7 +111,7 @@ TEST(PosixFileSystem, CreatedFileGetsExactlyThePermissionsAskedFor) {
   for (unsigned permissions : {0600u, 0640u, 0666u, 0755u}) {
     std::string name = dir.PathOf("out" + std::to_string(permissions));
     Status status = 0;
-    auto file = files.CreateExclusive(name, permissions, &status);
+    auto file = files.CreateExclusive(name, FileInfo{.permissions = permissions}, &status);
     ASSERT_NE(file, nullptr);
     std::uint16_t error = 0;
     EXPECT_TRUE(file->Write("abc", 3, &error));
@@ -125,7 +127,7 @@ TEST(PosixFileSystem, BufferedWritesAllArriveOnClose) {
   ScratchDirectory dir;
   PosixFileSystem files;
   Status status = 0;
-  auto file = files.CreateExclusive(dir.PathOf("out"), 0644, &status);
+  auto file = files.CreateExclusive(dir.PathOf("out"), FileInfo{.permissions = 0644}, &status);
   ASSERT_NE(file, nullptr);
   std::string expected;
   std::uint16_t error = 0;
@@ -153,7 +155,7 @@ TEST(PosixFileSystem, WriteFailureIsDiskWriteError) {
     ::setrlimit(RLIMIT_FSIZE, &limit);
     PosixFileSystem files;
     Status status = 0;
-    auto file = files.CreateExclusive("out", 0644, &status);
+    auto file = files.CreateExclusive("out", FileInfo{.permissions = 0644}, &status);
     std::uint16_t error = 0;
     std::string small(10, 'x');
     bool buffered = file->Write(small.data(), small.size(), &error);
@@ -161,7 +163,7 @@ TEST(PosixFileSystem, WriteFailureIsDiskWriteError) {
     bool written = file->Write(big.data(), big.size(), &error);
     std::printf("%d %d %d %d", buffered, written, error, file->Close());
     // A failure that only the last flush meets is the failure of the close.
-    auto other = files.CreateExclusive("other", 0644, &status);
+    auto other = files.CreateExclusive("other", FileInfo{.permissions = 0644}, &status);
     std::string medium(2000, 'x');
     error = 0;
     bool kept = other->Write(medium.data(), medium.size(), &error);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
 #include <unistd.h>
+#include <functional>
 
 #include "platform/fault_injecting_file_system.h"
 #include "platform/posix_file_system.h"
@@ -36,17 +38,19 @@ FormatOptions WithLineLength(int lineLength) {
 
 struct PipelineRun {
   Status status;
-  std::string temporaryLeft;
+  FileReport report;
   std::vector<std::string> log;
 };
 
 PipelineRun Format(const ScratchDirectory& dir, const std::string& name,
-                   const FormatOptions& options) {
+                   const FormatOptions& options,
+                   const std::function<void(FaultInjectingFileSystem&)>& prepare = {}) {
   CurrentDirectoryScope inside(dir.path());
   PosixFileSystem real;
   FaultInjectingFileSystem files(real);
+  if (prepare) prepare(files);
   PipelineRun run;
-  run.status = FormatFile(files, name, options, testing::BuiltinDictionary(), &run.temporaryLeft);
+  run.status = FormatFile(files, name, options, testing::BuiltinDictionary(), &run.report);
   run.log = files.log();
   return run;
 }
@@ -63,24 +67,29 @@ TEST(BackupNameFor, ReplacesTheExtensionAfterTheLastDot) {
   for (const Case& c : cases) EXPECT_EQ(BackupNameFor(c.source), c.backup) << c.source;
 }
 
-TEST(TemporaryNameFor, AvoidsTheSourceItself) {
-  EXPECT_EQ(TemporaryNameFor("TEST.PAS"), "KEMPT.$$$");
-  EXPECT_EQ(TemporaryNameFor("KEMPT.$$1"), "KEMPT.$$$");
-  EXPECT_EQ(TemporaryNameFor("KEMPT.$$$"), "KEMPT.$$1");
-  EXPECT_EQ(TemporaryNameFor("kempt.$$$"), "KEMPT.$$1");
+TEST(TemporaryName, KemptDollarsFirstThenThreeDigits) {
+  EXPECT_EQ(TemporaryName(0), "KEMPT.$$$");
+  EXPECT_EQ(TemporaryName(1), "KEMPT.001");
+  EXPECT_EQ(TemporaryName(42), "KEMPT.042");
+  EXPECT_EQ(TemporaryName(999), "KEMPT.999");
+  EXPECT_EQ(TemporaryName(1000), "");
 }
 
 TEST(FormatFile, OnePassKeepsTheOldTextAsBackup) {
   ScratchDirectory dir;
   dir.Write("TEST.PAS", kSource);
+  dir.Write("TEST.BAK", "an older backup");
   PipelineRun run = Format(dir, "TEST.PAS", FormatOptions{});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.temporaryLeft, "");
-  EXPECT_EQ(run.log, (std::vector<std::string>{
-                         "open TEST.PAS", "delete KEMPT.$$$", "create KEMPT.$$$",
-                         "close-output KEMPT.$$$", "close-input TEST.PAS", "delete TEST.BAK",
-                         "rename TEST.PAS TEST.BAK", "rename KEMPT.$$$ TEST.PAS"}));
   std::string formatted = AfterPasses(kSource, FormatOptions{}, 1);
+  EXPECT_EQ(run.report.outcome, FileOutcome::Formatted);
+  EXPECT_EQ(run.report.size, static_cast<std::int64_t>(formatted.size()));
+  // The file read gets a second name, which then replaces the old backup; the output
+  // replaces the source in one rename.
+  EXPECT_EQ(run.log, (std::vector<std::string>{
+                         "open TEST.PAS", "create KEMPT.$$$", "close-output KEMPT.$$$",
+                         "close-input TEST.PAS", "link TEST.PAS KEMPT.001", "stat TEST.PAS",
+                         "replace KEMPT.001 TEST.BAK", "replace KEMPT.$$$ TEST.PAS"}));
   EXPECT_NE(formatted, kSource);
   EXPECT_EQ(dir.Files(), (Files{{"TEST.BAK", kSource}, {"TEST.PAS", formatted}}));
 }
@@ -91,22 +100,17 @@ TEST(FormatFile, ShortLinesTakeThreePassesEachReadingThePreviousOutput) {
   FormatOptions options = WithLineLength(40);
   PipelineRun run = Format(dir, "wrap.pas", options);
   EXPECT_EQ(run.status, 0);
-  std::vector<std::string> expected = {"open wrap.pas",
-                                       "delete KEMPT.$$$",
-                                       "create KEMPT.$$$",
-                                       "close-output KEMPT.$$$",
-                                       "close-input wrap.pas",
-                                       "delete wrap.BAK",
-                                       "rename wrap.pas wrap.BAK",
-                                       "rename KEMPT.$$$ wrap.pas"};
-  for (int pass = 2; pass <= 3; ++pass) {
-    expected.insert(expected.end(), {"open wrap.pas", "delete KEMPT.$$$", "create KEMPT.$$$",
-                                     "close-output KEMPT.$$$", "close-input wrap.pas",
-                                     "delete wrap.pas", "rename KEMPT.$$$ wrap.pas"});
-  }
-  EXPECT_EQ(run.log, expected);
+  EXPECT_EQ(
+      run.log,
+      (std::vector<std::string>{
+          "open wrap.pas", "create KEMPT.$$$", "close-output KEMPT.$$$", "close-input wrap.pas",
+          "open KEMPT.$$$", "create KEMPT.001", "close-output KEMPT.001", "close-input KEMPT.$$$",
+          "delete KEMPT.$$$", "open KEMPT.001", "create KEMPT.002", "close-output KEMPT.002",
+          "close-input KEMPT.001", "delete KEMPT.001", "link wrap.pas KEMPT.003", "stat wrap.pas",
+          "replace KEMPT.003 wrap.BAK", "replace KEMPT.002 wrap.pas"}));
   std::string final = AfterPasses(kSource, options, 3);
   EXPECT_NE(final, AfterPasses(kSource, options, 1)) << "the wrapping must show";
+  EXPECT_EQ(run.report.size, static_cast<std::int64_t>(final.size()));
   EXPECT_EQ(Visible(dir.Read("wrap.pas")), Visible(final));
   EXPECT_EQ(dir.Files(), (Files{{"wrap.BAK", kSource}, {"wrap.pas", final}}));
 }
@@ -136,35 +140,60 @@ TEST(FormatFile, KeepsThePermissionBitsOfTheOriginal) {
   ::umask(oldMask);
 }
 
-TEST(FormatFile, NeverWritesThroughAnExistingTemporaryLink) {
+TEST(FormatFile, RunAsRootKeepsTheOwnerAndGroupOfTheOriginal) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  ScratchDirectory dir;
+  dir.Write("OWNED.PAS", kSource);
+  ASSERT_EQ(::chown(dir.PathOf("OWNED.PAS").c_str(), 1234, 5678), 0);
+  ASSERT_EQ(::chmod(dir.PathOf("OWNED.PAS").c_str(), 0640), 0);
+  for (const FormatOptions& options : {FormatOptions{}, WithLineLength(60)}) {
+    ASSERT_EQ(Format(dir, "OWNED.PAS", options).status, 0);
+    struct stat info;
+    ASSERT_EQ(::stat(dir.PathOf("OWNED.PAS").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 1234u);
+    EXPECT_EQ(info.st_gid, 5678u);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+  }
+}
+
+TEST(FormatFile, TemporaryFilesOfOthersAreLeftAlone) {
+  // A stale temporary file, one of another run, a link of that name: none is opened,
+  // written through, renamed or removed; the run takes the next free name.
   ScratchDirectory dir;
   dir.Write("victim.txt", "precious");
   ASSERT_EQ(::symlink("victim.txt", dir.PathOf("KEMPT.$$$").c_str()), 0);
+  dir.Write("KEMPT.001", "stale");
   dir.Write("A.PAS", kSource);
-  ASSERT_EQ(Format(dir, "A.PAS", FormatOptions{}).status, 0);
+  PipelineRun run = Format(dir, "A.PAS", WithLineLength(60));
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.log[1], "create KEMPT.$$$");
+  EXPECT_EQ(run.log[2], "create KEMPT.001");
+  EXPECT_EQ(run.log[3], "create KEMPT.002");
+  for (const char* name : {"KEMPT.$$$", "KEMPT.001"}) {
+    for (const std::string& line : run.log) {
+      if (line.find(name) != std::string::npos) {
+        EXPECT_EQ(line, "create " + std::string(name));
+      }
+    }
+  }
   EXPECT_EQ(dir.Files(), (Files{{"A.BAK", kSource},
-                                {"A.PAS", AfterPasses(kSource, {}, 1)},
+                                {"A.PAS", AfterPasses(kSource, WithLineLength(60), 3)},
+                                {"KEMPT.$$$ -> victim.txt", ""},
+                                {"KEMPT.001", "stale"},
                                 {"victim.txt", "precious"}}));
 }
 
-TEST(FormatFile, ReplacesAStaleTemporaryFile) {
+TEST(FormatFile, ASourceNamedLikeATemporaryFileIsFormattedUnderItsName) {
   ScratchDirectory dir;
-  dir.Write("KEMPT.$$$", std::string(100000, 'x'));
-  dir.Write("A.PAS", kSource);
-  ASSERT_EQ(Format(dir, "A.PAS", FormatOptions{}).status, 0);
-  EXPECT_EQ(dir.Files(), (Files{{"A.BAK", kSource}, {"A.PAS", AfterPasses(kSource, {}, 1)}}));
-}
-
-TEST(FormatFile, ASourceNamedLikeTheTemporaryFileUsesAnotherName) {
-  ScratchDirectory dir;
-  for (const char* name : {"KEMPT.$$$", "kempt.$$$"}) {
+  for (const char* name : {"KEMPT.$$$", "kempt.$$$", "KEMPT.001"}) {
+    SCOPED_TRACE(name);
     dir.Write(name, kSource);
     PipelineRun run = Format(dir, name, WithLineLength(60));
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.log[2], "create KEMPT.$$1");
-    EXPECT_EQ(dir.Files(), (Files{{std::string(name).substr(0, 6) + "BAK", kSource},
-                                  {name, AfterPasses(kSource, WithLineLength(60), 3)}}));
-    ::unlink(dir.PathOf(std::string(name).substr(0, 6) + "BAK").c_str());
+    std::string backup = std::string(name).substr(0, 6) + "BAK";
+    EXPECT_EQ(dir.Files(),
+              (Files{{backup, kSource}, {name, AfterPasses(kSource, WithLineLength(60), 3)}}));
+    ::unlink(dir.PathOf(backup).c_str());
     ::unlink(dir.PathOf(name).c_str());
   }
 }
@@ -181,21 +210,81 @@ TEST(FormatFile, NamesWithoutOrWithSeveralDotsGetTheirBackup) {
   EXPECT_EQ(files["a.b.BAK"], "y");
 }
 
-TEST(FormatFile, AFailedStepReturnsItsStatusAndNamesTheTemporaryLeft) {
+TEST(FormatFile, ASymbolicLinkStaysALinkAndTheFileItPointsToIsFormatted) {
+  const std::string formatted = AfterPasses(kSource, WithLineLength(60), 3);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // link, target
+    Files left;
+  } cases[] = {
+      {"a link to a file in another folder",
+       {{"A.PAS", "lib/real.pas"}},
+       {{"A.PAS -> lib/real.pas", ""},
+        {"lib/", ""},
+        {"lib/real.BAK", kSource},
+        {"lib/real.pas", formatted}}},
+      {"a link to a link",
+       {{"A.PAS", "B.PAS"}, {"B.PAS", "lib/real.pas"}},
+       {{"A.PAS -> B.PAS", ""},
+        {"B.PAS -> lib/real.pas", ""},
+        {"lib/", ""},
+        {"lib/real.BAK", kSource},
+        {"lib/real.pas", formatted}}},
+      {"a link beside its file",
+       {{"A.PAS", "real.pas"}},
+       {{"A.PAS -> real.pas", ""},
+        {"lib/", ""},
+        {"lib/real.pas", kSource},
+        {"real.BAK", kSource},
+        {"real.pas", formatted}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDirectory dir;
+    dir.MakeDirectory("lib");
+    dir.Write("lib/real.pas", kSource);
+    if (c.links[0].second == "real.pas") dir.Write("real.pas", kSource);
+    for (const auto& [link, target] : c.links) {
+      ASSERT_EQ(::symlink(target.c_str(), dir.PathOf(link).c_str()), 0);
+    }
+    PipelineRun run = Format(dir, "A.PAS", WithLineLength(60));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.report.outcome, FileOutcome::Formatted);
+    EXPECT_EQ(dir.Files(), c.left);
+  }
+}
+
+TEST(FormatFile, WithoutHardLinksTheBackupIsACopy) {
+  ScratchDirectory dir;
+  dir.Write("TEST.PAS", kSource);
+  dir.Write("TEST.BAK", "an older backup");
+  ASSERT_EQ(::chmod(dir.PathOf("TEST.PAS").c_str(), 0604), 0);
+  PipelineRun run = Format(dir, "TEST.PAS", FormatOptions{}, [](FaultInjectingFileSystem& files) {
+    files.FailOn(FileOperation::Link, "TEST.PAS", 0, kNotSupported);
+  });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.log,
+            (std::vector<std::string>{"open TEST.PAS", "create KEMPT.$$$", "close-output KEMPT.$$$",
+                                      "close-input TEST.PAS", "link TEST.PAS KEMPT.001",
+                                      "open TEST.PAS", "create KEMPT.001", "close-output KEMPT.001",
+                                      "close-input TEST.PAS", "stat TEST.PAS",
+                                      "replace KEMPT.001 TEST.BAK", "replace KEMPT.$$$ TEST.PAS"}));
+  EXPECT_EQ(dir.Files(), (Files{{"TEST.BAK", kSource}, {"TEST.PAS", AfterPasses(kSource, {}, 1)}}));
+  struct stat info;
+  ASSERT_EQ(::stat(dir.PathOf("TEST.BAK").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0604u);
+}
+
+TEST(FormatFile, AFailedStepReturnsItsStatusAndLeavesNoTemporaryFile) {
   ScratchDirectory dir;
   dir.Write("A.PAS", kSource);
-  CurrentDirectoryScope inside(dir.path());
-  PosixFileSystem real;
-  FaultInjectingFileSystem files(real);
-  files.FailOn(FileOperation::Rename, "KEMPT.$$$", 1, 5);
-  std::string left;
-  EXPECT_EQ(FormatFile(files, "A.PAS", FormatOptions{}, testing::BuiltinDictionary(), &left), 5);
-  EXPECT_EQ(left, "KEMPT.$$$");
-  EXPECT_EQ(dir.Files(), (Files{{"A.BAK", kSource}, {"KEMPT.$$$", AfterPasses(kSource, {}, 1)}}));
-
-  files.FailOn(FileOperation::Open, "B.PAS", 1, 2);
-  EXPECT_EQ(FormatFile(files, "B.PAS", FormatOptions{}, testing::BuiltinDictionary(), &left), 2);
-  EXPECT_EQ(left, "");
+  PipelineRun run = Format(dir, "A.PAS", WithLineLength(60), [](FaultInjectingFileSystem& files) {
+    files.FailOn(FileOperation::Replace, "KEMPT.002", 1, 5);
+  });
+  EXPECT_EQ(run.status, 5);
+  EXPECT_EQ(run.log.back(), "delete KEMPT.002");
+  // The backup is in place; the source was never missing.
+  EXPECT_EQ(dir.Files(), (Files{{"A.BAK", kSource}, {"A.PAS", kSource}}));
 }
 
 }  // namespace

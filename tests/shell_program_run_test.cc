@@ -76,103 +76,117 @@ TEST(ReportLine, SecondsToTheNearestTenthInAtLeastThreeCharacters) {
 }
 
 TEST(PipelineFailure, EveryFailingStepLeavesTheDirectoryAsDocumented) {
+  // One pass writes KEMPT.$$$ and links the source as KEMPT.001 for the backup; three
+  // passes write KEMPT.$$$, KEMPT.001 and KEMPT.002 and link the source as KEMPT.003.
   using Op = FileOperation;
-  const std::string pass1 = AfterPasses(kSource, 60, 1);
-  const std::string pass2 = AfterPasses(kSource, 60, 2);
-  ASSERT_NE(pass1, pass2);
   const Files untouched = {{"TEST.BAK", kOldBackup}, {"TEST.PAS", kSource}};
-  const Files onlyBackup = {{"TEST.BAK", kSource}};
-  const Files afterPass1 = {{"TEST.BAK", kSource}, {"TEST.PAS", pass1}};
-  const Files afterPass2 = {{"TEST.BAK", kSource}, {"TEST.PAS", pass2}};
+  const Files backupMade = {{"TEST.BAK", kSource}, {"TEST.PAS", kSource}};
+  const Fault noLinks = {Op::Link, "TEST.PAS", 0, kNotSupported};
   struct Case {
     const char* step;
     bool threePasses;
-    Fault fault;
+    std::vector<Fault> faults;
     const char* message;
     Files left;
   } cases[] = {
-      {"pass 1: open", false, {Op::Open, "TEST.PAS", 1, 5}, "File access denied", untouched},
-      {"pass 1: create",
+      {"open", false, {{Op::Open, "TEST.PAS", 1, 5}}, "File access denied", untouched},
+      {"create", false, {{Op::Create, "KEMPT.$$$", 1, 150}}, "Disk is write-protected", untouched},
+      {"read", false, {{Op::Read, "TEST.PAS", 1, 100}}, "Disk read error", untouched},
+      {"write", false, {{Op::Write, "KEMPT.$$$", 1, 101}}, "Disk write error", untouched},
+      {"close output",
        false,
-       {Op::Create, "KEMPT.$$$", 1, 150},
+       {{Op::CloseOutput, "KEMPT.$$$", 1, 101}},
+       "Disk write error",
+       untouched},
+      {"close source", false, {{Op::CloseInput, "TEST.PAS", 1, 152}}, "Drive not ready", untouched},
+      {"link for the backup",
+       false,
+       {{Op::Link, "TEST.PAS", 1, 5}},
+       "File access denied",
+       untouched},
+      {"copy for the backup: open",
+       false,
+       {noLinks, {Op::Open, "TEST.PAS", 2, 5}},
+       "File access denied",
+       untouched},
+      {"copy for the backup: create",
+       false,
+       {noLinks, {Op::Create, "KEMPT.001", 1, 150}},
        "Disk is write-protected",
        untouched},
-      {"pass 1: read", false, {Op::Read, "TEST.PAS", 1, 100}, "Disk read error", untouched},
-      {"pass 1: write", false, {Op::Write, "KEMPT.$$$", 1, 101}, "Disk write error", untouched},
-      {"pass 1: close output",
+      {"copy for the backup: read",
        false,
-       {Op::CloseOutput, "KEMPT.$$$", 1, 101},
+       {noLinks, {Op::Read, "TEST.PAS", 2, 100}},
+       "Disk read error",
+       untouched},
+      {"copy for the backup: write",
+       false,
+       {noLinks, {Op::Write, "KEMPT.001", 1, 101}},
        "Disk write error",
        untouched},
-      {"pass 1: close source",
+      {"copy for the backup: close",
        false,
-       {Op::CloseInput, "TEST.PAS", 1, 152},
+       {noLinks, {Op::CloseOutput, "KEMPT.001", 1, 101}},
+       "Disk write error",
+       untouched},
+      {"looking at the source again",
+       false,
+       {{Op::Stat, "TEST.PAS", 1, 152}},
        "Drive not ready",
        untouched},
-      // The old backup cannot be deleted, so the source cannot take its name.
-      {"pass 1: rename to backup",
+      {"backup into place",
        false,
-       {Op::Delete, "TEST.BAK", 1, 5},
+       {{Op::Replace, "KEMPT.001", 1, 5}},
        "File access denied",
        untouched},
-      {"pass 1: rename output",
+      // The backup is already in place; the source was never missing.
+      {"output into place",
        false,
-       {Op::Rename, "KEMPT.$$$", 1, 5},
+       {{Op::Replace, "KEMPT.$$$", 1, 5}},
        "File access denied",
-       onlyBackup},
-      {"pass 1 of 3: rename output",
-       true,
-       {Op::Rename, "KEMPT.$$$", 1, 5},
-       "File access denied",
-       onlyBackup},
-      {"pass 2: open", true, {Op::Open, "TEST.PAS", 2, 2}, "File not found", afterPass1},
-      {"pass 2: create", true, {Op::Create, "KEMPT.$$$", 2, 5}, "File access denied", afterPass1},
-      {"pass 2: read", true, {Op::Read, "TEST.PAS", 2, 100}, "Disk read error", afterPass1},
-      {"pass 2: write", true, {Op::Write, "KEMPT.$$$", 2, 101}, "Disk write error", afterPass1},
+       backupMade},
+      {"pass 2: open", true, {{Op::Open, "KEMPT.$$$", 1, 2}}, "File not found", untouched},
+      {"pass 2: create", true, {{Op::Create, "KEMPT.001", 1, 5}}, "File access denied", untouched},
+      {"pass 2: read", true, {{Op::Read, "KEMPT.$$$", 1, 100}}, "Disk read error", untouched},
+      {"pass 2: write", true, {{Op::Write, "KEMPT.001", 1, 101}}, "Disk write error", untouched},
       {"pass 2: close output",
        true,
-       {Op::CloseOutput, "KEMPT.$$$", 2, 101},
+       {{Op::CloseOutput, "KEMPT.001", 1, 101}},
        "Disk write error",
-       afterPass1},
-      {"pass 2: close source",
+       untouched},
+      {"pass 2: close input",
        true,
-       {Op::CloseInput, "TEST.PAS", 2, 100},
+       {{Op::CloseInput, "KEMPT.$$$", 1, 100}},
        "Disk read error",
-       afterPass1},
-      {"pass 2: delete source",
+       untouched},
+      {"pass 2: removing the output of pass 1",
        true,
-       {Op::Delete, "TEST.PAS", 1, 5},
+       {{Op::Delete, "KEMPT.$$$", 1, 5}},
        "File access denied",
-       afterPass1},
-      {"pass 2: rename output",
-       true,
-       {Op::Rename, "KEMPT.$$$", 2, 5},
-       "File access denied",
-       onlyBackup},
-      {"pass 3: open", true, {Op::Open, "TEST.PAS", 3, 3}, "Path not found", afterPass2},
-      {"pass 3: create", true, {Op::Create, "KEMPT.$$$", 3, 5}, "File access denied", afterPass2},
-      {"pass 3: read", true, {Op::Read, "TEST.PAS", 3, 100}, "Disk read error", afterPass2},
-      {"pass 3: write", true, {Op::Write, "KEMPT.$$$", 3, 101}, "Disk write error", afterPass2},
+       untouched},
+      {"pass 3: open", true, {{Op::Open, "KEMPT.001", 1, 3}}, "Path not found", untouched},
+      {"pass 3: create", true, {{Op::Create, "KEMPT.002", 1, 5}}, "File access denied", untouched},
+      {"pass 3: write", true, {{Op::Write, "KEMPT.002", 1, 101}}, "Disk write error", untouched},
       {"pass 3: close output",
        true,
-       {Op::CloseOutput, "KEMPT.$$$", 3, 77},
+       {{Op::CloseOutput, "KEMPT.002", 1, 77}},
        "IO Error Code 77",
-       afterPass2},
-      {"pass 3: close source",
+       untouched},
+      {"pass 3: removing the output of pass 2",
        true,
-       {Op::CloseInput, "TEST.PAS", 3, 100},
-       "Disk read error",
-       afterPass2},
-      {"pass 3: delete source",
-       true,
-       {Op::Delete, "TEST.PAS", 2, 5},
+       {{Op::Delete, "KEMPT.001", 1, 5}},
        "File access denied",
-       afterPass2},
-      {"pass 3: rename output",
+       untouched},
+      {"3 passes: link for the backup",
        true,
-       {Op::Rename, "KEMPT.$$$", 3, 5},
+       {{Op::Link, "TEST.PAS", 1, 5}},
        "File access denied",
-       onlyBackup},
+       untouched},
+      {"3 passes: output into place",
+       true,
+       {{Op::Replace, "KEMPT.002", 1, 5}},
+       "File access denied",
+       backupMade},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
@@ -181,14 +195,12 @@ TEST(PipelineFailure, EveryFailingStepLeavesTheDirectoryAsDocumented) {
     dir.Write("TEST.BAK", kOldBackup);
     std::vector<std::string> arguments = {"test"};
     if (c.threePasses) arguments.insert(arguments.begin(), "-s:60");
-    ProgramResult result = RunWithFaults(dir, arguments, {c.fault});
+    ProgramResult result = RunWithFaults(dir, arguments, c.faults);
     EXPECT_EQ(Visible(result.output),
               Visible(Transcript("TEST.PAS\n\n" + std::string(c.message) + "\n")));
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.errors, "");
-    Files left = dir.Files();
-    EXPECT_EQ(left.count("KEMPT.$$$"), 0u) << "the temporary file is gone";
-    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(dir.Files(), c.left) << "no temporary file is left";
   }
 }
 

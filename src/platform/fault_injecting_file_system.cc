@@ -26,12 +26,12 @@ class FaultyInputFile : public InputFile {
     return real_->Read(buffer, capacity, error);
   }
 
-  unsigned Permissions() const override { return real_->Permissions(); }
+  const FileInfo& Info() const override { return real_->Info(); }
 
   Status Close() override {
     if (closed_) return 0;
     closed_ = true;
-    owner_.Note("close-input " + name_);
+    owner_.Call("close-input " + name_);
     Status status = real_->Close();
     return faults_.close != 0 ? faults_.close : status;
   }
@@ -62,10 +62,12 @@ class FaultyOutputFile : public OutputFile {
   Status Close() override {
     if (closed_) return 0;
     closed_ = true;
-    owner_.Note("close-output " + name_);
+    owner_.Call("close-output " + name_);
     Status status = real_->Close();
     return faults_.close != 0 ? faults_.close : status;
   }
+
+  std::int64_t Size() const override { return real_->Size(); }
 
  private:
   FaultInjectingFileSystem& owner_;
@@ -80,6 +82,16 @@ class FaultyOutputFile : public OutputFile {
 void FaultInjectingFileSystem::FailOn(FileOperation operation, std::string name, int occurrence,
                                       Status status) {
   rules_.push_back({operation, std::move(name), occurrence, status});
+}
+
+void FaultInjectingFileSystem::BeforeCall(int callNumber, std::function<void()> action) {
+  actions_[callNumber] = std::move(action);
+}
+
+void FaultInjectingFileSystem::Call(std::string line) {
+  log_.push_back(std::move(line));
+  auto action = actions_.find(++calls_);
+  if (action != actions_.end()) action->second();
 }
 
 Status FaultInjectingFileSystem::RuleFor(FileOperation operation, std::string_view name,
@@ -105,32 +117,49 @@ Status FaultInjectingFileSystem::Fault(FileOperation operation, std::string_view
   return RuleFor(operation, name, calls);
 }
 
+std::unique_ptr<InputFile> FaultInjectingFileSystem::Wrap(std::string name,
+                                                          std::unique_ptr<InputFile> real) {
+  int number = ++opened_[name];
+  FileFaults faults{RuleFor(FileOperation::Read, name, number),
+                    RuleFor(FileOperation::CloseInput, name, number)};
+  return std::make_unique<FaultyInputFile>(*this, std::move(name), std::move(real), faults);
+}
+
 std::unique_ptr<InputFile> FaultInjectingFileSystem::OpenForReading(std::string_view name,
                                                                     Status* status) {
-  std::string fileName(name);
-  Note("open " + fileName);
+  Call("open " + std::string(name));
   if (Status fault = Fault(FileOperation::Open, name)) {
     *status = fault;
     return nullptr;
   }
   std::unique_ptr<InputFile> real = real_.OpenForReading(name, status);
   if (!real) return nullptr;
-  int number = ++opened_[fileName];
-  FileFaults faults{RuleFor(FileOperation::Read, name, number),
-                    RuleFor(FileOperation::CloseInput, name, number)};
-  return std::make_unique<FaultyInputFile>(*this, std::move(fileName), std::move(real), faults);
+  return Wrap(std::string(name), std::move(real));
+}
+
+std::unique_ptr<InputFile> FaultInjectingFileSystem::OpenToRewrite(std::string_view name,
+                                                                   std::string* path,
+                                                                   Status* status) {
+  Call("open " + std::string(name));
+  if (Status fault = Fault(FileOperation::Open, name)) {
+    *status = fault;
+    return nullptr;
+  }
+  std::unique_ptr<InputFile> real = real_.OpenToRewrite(name, path, status);
+  if (!real) return nullptr;
+  return Wrap(std::string(name), std::move(real));
 }
 
 std::unique_ptr<OutputFile> FaultInjectingFileSystem::CreateExclusive(std::string_view name,
-                                                                      unsigned permissions,
+                                                                      const FileInfo& like,
                                                                       Status* status) {
   std::string fileName(name);
-  Note("create " + fileName);
+  Call("create " + fileName);
   if (Status fault = Fault(FileOperation::Create, name)) {
     *status = fault;
     return nullptr;
   }
-  std::unique_ptr<OutputFile> real = real_.CreateExclusive(name, permissions, status);
+  std::unique_ptr<OutputFile> real = real_.CreateExclusive(name, like, status);
   if (!real) return nullptr;
   int number = ++created_[fileName];
   FileFaults faults{RuleFor(FileOperation::Write, name, number),
@@ -139,38 +168,50 @@ std::unique_ptr<OutputFile> FaultInjectingFileSystem::CreateExclusive(std::strin
 }
 
 Status FaultInjectingFileSystem::Delete(std::string_view name) {
-  Note("delete " + std::string(name));
+  Call("delete " + std::string(name));
   if (Status fault = Fault(FileOperation::Delete, name)) return fault;
   return real_.Delete(name);
 }
 
 Status FaultInjectingFileSystem::Rename(std::string_view from, std::string_view to) {
-  Note("rename " + std::string(from) + " " + std::string(to));
+  Call("rename " + std::string(from) + " " + std::string(to));
   if (Status fault = Fault(FileOperation::Rename, from)) return fault;
   return real_.Rename(from, to);
 }
 
+Status FaultInjectingFileSystem::Replace(std::string_view from, std::string_view to) {
+  Call("replace " + std::string(from) + " " + std::string(to));
+  if (Status fault = Fault(FileOperation::Replace, from)) return fault;
+  return real_.Replace(from, to);
+}
+
+Status FaultInjectingFileSystem::Link(std::string_view existing, std::string_view name) {
+  Call("link " + std::string(existing) + " " + std::string(name));
+  if (Status fault = Fault(FileOperation::Link, existing)) return fault;
+  return real_.Link(existing, name);
+}
+
 Status FaultInjectingFileSystem::Stat(std::string_view name, FileInfo* info) {
-  Note("stat " + std::string(name));
+  Call("stat " + std::string(name));
   if (Status fault = Fault(FileOperation::Stat, name)) return fault;
   return real_.Stat(name, info);
 }
 
 Status FaultInjectingFileSystem::CurrentDirectory(std::string* directory) {
-  Note("current-directory");
+  Call("current-directory");
   if (Status fault = Fault(FileOperation::CurrentDirectory, "")) return fault;
   return real_.CurrentDirectory(directory);
 }
 
 Status FaultInjectingFileSystem::ChangeDirectory(std::string_view directory) {
-  Note("change-directory " + std::string(directory));
+  Call("change-directory " + std::string(directory));
   if (Status fault = Fault(FileOperation::ChangeDirectory, directory)) return fault;
   return real_.ChangeDirectory(directory);
 }
 
 Status FaultInjectingFileSystem::Search(std::string_view pattern,
                                         std::vector<DirectoryEntry>* matches) {
-  Note("search " + std::string(pattern));
+  Call("search " + std::string(pattern));
   if (Status fault = Fault(FileOperation::Search, pattern)) {
     matches->clear();
     return fault;

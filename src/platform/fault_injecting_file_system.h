@@ -2,6 +2,7 @@
 // which fail with a chosen status number, and keeps a log of what was asked for.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,7 +19,9 @@ enum class FileOperation {
   Write,
   CloseOutput,
   Delete,
-  Rename,  // matched by the name renamed from
+  Rename,   // matched by the name renamed from
+  Replace,  // matched by the name renamed from
+  Link,     // matched by the existing name
   Stat,
   CurrentDirectory,
   ChangeDirectory,
@@ -38,15 +41,24 @@ class FaultInjectingFileSystem : public FileSystem {
   /// a failed close still releases the file.
   void FailOn(FileOperation operation, std::string name, int occurrence, Status status);
 
+  /// Runs `action` just before the `callNumber`-th logged call (counted from 1 over every
+  /// operation, as the log numbers its lines) is carried out: another program at work in
+  /// the same folder at that moment. The action may use the real file layer.
+  void BeforeCall(int callNumber, std::function<void()> action);
+
   /// One line per call, "<operation> <name>" ("rename A B" for a rename), in call order.
   /// Reads and writes are not logged, only their failures ("read A failed").
   const std::vector<std::string>& log() const { return log_; }
 
   std::unique_ptr<InputFile> OpenForReading(std::string_view name, Status* status) override;
-  std::unique_ptr<OutputFile> CreateExclusive(std::string_view name, unsigned permissions,
+  std::unique_ptr<InputFile> OpenToRewrite(std::string_view name, std::string* path,
+                                           Status* status) override;
+  std::unique_ptr<OutputFile> CreateExclusive(std::string_view name, const FileInfo& like,
                                               Status* status) override;
   Status Delete(std::string_view name) override;
   Status Rename(std::string_view from, std::string_view to) override;
+  Status Replace(std::string_view from, std::string_view to) override;
+  Status Link(std::string_view existing, std::string_view name) override;
   Status Stat(std::string_view name, FileInfo* info) override;
   Status CurrentDirectory(std::string* directory) override;
   Status ChangeDirectory(std::string_view directory) override;
@@ -55,8 +67,12 @@ class FaultInjectingFileSystem : public FileSystem {
   ClockTime TimeOfDay() override { return real_.TimeOfDay(); }
 
   void Note(std::string line) { log_.push_back(std::move(line)); }
+  /// Logs a call (closes of files come here too) and runs what is to happen before it.
+  void Call(std::string line);
 
- private:
+ private:  // Wraps a real input file so that its reads and close meet the rules for `name`.
+  std::unique_ptr<InputFile> Wrap(std::string name, std::unique_ptr<InputFile> real);
+
   // The status to fail this call with, or 0; counts the call.
   Status Fault(FileOperation operation, std::string_view name);
   // The status the rules give the `occurrence`-th call or file, or 0; counts nothing.
@@ -80,6 +96,8 @@ class FaultInjectingFileSystem : public FileSystem {
   std::map<std::string, int> opened_;   // files opened under each name
   std::map<std::string, int> created_;  // files created under each name
   std::vector<std::string> log_;
+  int calls_ = 0;
+  std::map<int, std::function<void()>> actions_;
 };
 
 }  // namespace kempt

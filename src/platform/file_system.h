@@ -20,11 +20,28 @@
 
 namespace kempt {
 
+/// What the file layer knows of a file.
+struct FileInfo {
+  std::int64_t size = 0;
+  unsigned permissions = 0;             // the low 12 bits of its mode
+  std::uint32_t owner = kUnknownOwner;  // user and group ids
+  std::uint32_t group = kUnknownOwner;
+  std::uint64_t device = 0;  // device and inode: which file it is, whatever its name
+  std::uint64_t inode = 0;
+
+  static constexpr std::uint32_t kUnknownOwner = 0xFFFFFFFF;
+};
+
+/// True when the two describe the same file (not merely the same name or text).
+inline bool SameFile(const FileInfo& a, const FileInfo& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
 /// A file open for reading. Destroying it closes it and ignores any error.
 class InputFile : public ByteSource {
  public:
-  /// The permission bits of the open file (the low 12 bits of its mode).
-  virtual unsigned Permissions() const = 0;
+  /// The file as it was when it was opened.
+  virtual const FileInfo& Info() const = 0;
   virtual Status Close() = 0;
 };
 
@@ -33,6 +50,8 @@ class InputFile : public ByteSource {
 class OutputFile : public ByteSink {
  public:
   virtual Status Close() = 0;
+  /// The bytes written so far.
+  virtual std::int64_t Size() const = 0;
 };
 
 struct DirectoryEntry {
@@ -44,11 +63,6 @@ struct DirectoryEntry {
 struct TreeFile {
   std::string path;  // from that directory, names separated by '/'
   std::int64_t size = 0;
-};
-
-struct FileInfo {
-  std::int64_t size = 0;
-  unsigned permissions = 0;
 };
 
 /// The local time of day.
@@ -67,10 +81,17 @@ class FileSystem {
   /// sets *status.
   virtual std::unique_ptr<InputFile> OpenForReading(std::string_view name, Status* status) = 0;
 
+  /// Opens a file that is to be rewritten, and sets *path to where that file lies: `name`
+  /// itself, or, when `name` is a symbolic link, the absolute path of the file the link
+  /// finally points to (the link itself is to stay as it is). Otherwise as OpenForReading.
+  virtual std::unique_ptr<InputFile> OpenToRewrite(std::string_view name, std::string* path,
+                                                   Status* status) = 0;
+
   /// Creates a new file that must not exist yet (an existing file or symbolic link of that
-  /// name gives kAccessDenied; nothing is ever written through it), with the given
-  /// permission bits. On failure returns null and sets *status.
-  virtual std::unique_ptr<OutputFile> CreateExclusive(std::string_view name, unsigned permissions,
+  /// name gives kFileExists; nothing is ever written through it), with the permission bits
+  /// of `like` and, as far as the process may give them, its owner and group. On failure
+  /// returns null and sets *status.
+  virtual std::unique_ptr<OutputFile> CreateExclusive(std::string_view name, const FileInfo& like,
                                                       Status* status) = 0;
 
   /// Removes a file (a symbolic link itself, never its target).
@@ -79,6 +100,15 @@ class FileSystem {
   /// Renames a file. Never replaces: renaming onto an existing name gives kAccessDenied.
   virtual Status Rename(std::string_view from, std::string_view to) = 0;
 
+  /// Renames a file onto `to` in one step: whoever opens `to` finds either the file that had
+  /// the name or the renamed one, never nothing.
+  virtual Status Replace(std::string_view from, std::string_view to) = 0;
+
+  /// Gives the file `existing` the second name `name` (a hard link). A taken `name` gives
+  /// kFileExists; a file system or file that cannot have a second name gives kNotSupported.
+  virtual Status Link(std::string_view existing, std::string_view name) = 0;
+
+  /// What the file `name` is now (a symbolic link is followed).
   virtual Status Stat(std::string_view name, FileInfo* info) = 0;
 
   virtual Status CurrentDirectory(std::string* directory) = 0;

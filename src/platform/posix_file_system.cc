@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -40,9 +41,20 @@ Status StatusForPath(int error, const std::string& path) {
   return StatusForErrno(error);
 }
 
+FileInfo InfoOf(const struct stat& status) {
+  FileInfo info;
+  info.size = status.st_size;
+  info.permissions = status.st_mode & kPermissionBits;
+  info.owner = status.st_uid;
+  info.group = status.st_gid;
+  info.device = status.st_dev;
+  info.inode = status.st_ino;
+  return info;
+}
+
 class PosixInputFile : public InputFile {
  public:
-  PosixInputFile(int fd, unsigned permissions) : fd_(fd), permissions_(permissions) {}
+  PosixInputFile(int fd, const FileInfo& info) : fd_(fd), info_(info) {}
   ~PosixInputFile() override { Close(); }
 
   std::size_t Read(char* buffer, std::size_t capacity, Status* error) override {
@@ -55,7 +67,7 @@ class PosixInputFile : public InputFile {
     }
   }
 
-  unsigned Permissions() const override { return permissions_; }
+  const FileInfo& Info() const override { return info_; }
 
   Status Close() override {
     if (fd_ < 0) return 0;
@@ -66,7 +78,7 @@ class PosixInputFile : public InputFile {
 
  private:
   int fd_;
-  unsigned permissions_;
+  FileInfo info_;
 };
 
 class PosixOutputFile : public OutputFile {
@@ -75,6 +87,7 @@ class PosixOutputFile : public OutputFile {
   ~PosixOutputFile() override { Close(); }
 
   bool Write(const char* data, std::size_t size, Status* error) override {
+    written_ += static_cast<std::int64_t>(size);
     if (buffer_.size() + size > kOutputBufferSize && !Flush(error)) return false;
     if (size >= kOutputBufferSize) return WriteAll(data, size, error);
     buffer_.append(data, size);
@@ -89,6 +102,8 @@ class PosixOutputFile : public OutputFile {
     fd_ = -1;
     return status;
   }
+
+  std::int64_t Size() const override { return written_; }
 
  private:
   bool Flush(Status* error) {
@@ -113,7 +128,20 @@ class PosixOutputFile : public OutputFile {
 
   int fd_;
   std::string buffer_;
+  std::int64_t written_ = 0;
 };
+
+// Gives a new file the owner and group of the file it replaces, as far as the process may:
+// root gives both; another user can keep the group when he belongs to it. A file system
+// without owners refuses, and the file then simply stays the creator's.
+void GiveOwner(int fd, const FileInfo& like) {
+  if (like.owner == FileInfo::kUnknownOwner) return;
+  if (::geteuid() == 0) {
+    (void)::fchown(fd, like.owner, like.group);
+  } else if (like.group != ::getegid()) {
+    (void)::fchown(fd, static_cast<uid_t>(-1), like.group);
+  }
+}
 
 // Renames without replacing an existing `to`. The kernel does it atomically where the file
 // system supports it; elsewhere a hard link does the same (it fails when `to` exists).
@@ -246,38 +274,83 @@ std::string ResolveLetterCase(std::string_view path) {
   return resolved;
 }
 
-std::unique_ptr<InputFile> PosixFileSystem::OpenForReading(std::string_view name, Status* status) {
-  std::string path = ResolveLetterCase(name);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+namespace {
+
+// Opens `path` for reading; `flags` are added to the open flags.
+std::unique_ptr<InputFile> OpenPath(const std::string& path, int flags, Status* status,
+                                    int* error) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
   if (fd < 0) {
+    *error = errno;
     *status = StatusForPath(errno, path);
     return nullptr;
   }
   struct stat info;
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     ::close(fd);
+    *error = EISDIR;
     *status = kAccessDenied;
     return nullptr;
   }
   try {
-    return std::make_unique<PosixInputFile>(fd, info.st_mode & kPermissionBits);
+    return std::make_unique<PosixInputFile>(fd, InfoOf(info));
   } catch (const std::bad_alloc&) {
     ::close(fd);
+    *error = ENOMEM;
     *status = kHeapOverflow;
     return nullptr;
   }
 }
 
+// The exact name first; only a name that is not there is looked for in another letter case.
+std::unique_ptr<InputFile> OpenAnyCase(std::string_view name, int flags, std::string* path,
+                                       Status* status, int* error) {
+  *path = std::string(name);
+  std::unique_ptr<InputFile> file = OpenPath(*path, flags, status, error);
+  if (file || *error != ENOENT) return file;
+  std::string resolved = ResolveLetterCase(name);
+  if (resolved == *path) return nullptr;
+  *path = std::move(resolved);
+  *status = 0;
+  return OpenPath(*path, flags, status, error);
+}
+
+}  // namespace
+
+std::unique_ptr<InputFile> PosixFileSystem::OpenForReading(std::string_view name, Status* status) {
+  std::string path;
+  int error = 0;
+  return OpenAnyCase(name, 0, &path, status, &error);
+}
+
+std::unique_ptr<InputFile> PosixFileSystem::OpenToRewrite(std::string_view name, std::string* path,
+                                                          Status* status) {
+  int error = 0;
+  std::unique_ptr<InputFile> file = OpenAnyCase(name, O_NOFOLLOW, path, status, &error);
+  if (file || error != ELOOP) return file;
+  // A symbolic link: the file it finally points to is the one to rewrite, in its own folder.
+  char* target = ::realpath(path->c_str(), nullptr);
+  if (target == nullptr) {
+    *status = StatusForPath(errno, *path);
+    return nullptr;
+  }
+  *path = target;
+  std::free(target);
+  *status = 0;
+  return OpenPath(*path, O_NOFOLLOW, status, &error);
+}
+
 std::unique_ptr<OutputFile> PosixFileSystem::CreateExclusive(std::string_view name,
-                                                             unsigned permissions, Status* status) {
+                                                             const FileInfo& like, Status* status) {
   std::string path(name);
   // Created private and widened afterwards: the umask must not change the bits asked for.
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
-    *status = StatusForPath(errno, path);
+    *status = errno == EEXIST ? kFileExists : StatusForPath(errno, path);
     return nullptr;
   }
-  if (::fchmod(fd, permissions & kPermissionBits) != 0) {
+  GiveOwner(fd, like);  // before the mode: a change of owner clears the set-id bits
+  if (::fchmod(fd, like.permissions & kPermissionBits) != 0) {
     *status = StatusForErrno(errno);
     ::close(fd);
     ::unlink(path.c_str());
@@ -305,12 +378,33 @@ Status PosixFileSystem::Rename(std::string_view from, std::string_view to) {
   return error == 0 ? 0 : StatusForPath(error, source);
 }
 
+Status PosixFileSystem::Replace(std::string_view from, std::string_view to) {
+  std::string source(from);
+  std::string target(to);
+  return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : StatusForPath(errno, source);
+}
+
+Status PosixFileSystem::Link(std::string_view existing, std::string_view name) {
+  std::string source(existing);
+  std::string target(name);
+  if (::link(source.c_str(), target.c_str()) == 0) return 0;
+  switch (errno) {
+    case EEXIST:
+      return kFileExists;
+    case EPERM:  // a file system without hard links, or a file the user may not link
+    case EOPNOTSUPP:
+    case EMLINK:
+      return kNotSupported;
+    default:
+      return StatusForPath(errno, source);
+  }
+}
+
 Status PosixFileSystem::Stat(std::string_view name, FileInfo* info) {
   std::string path(name);
   struct stat result;
   if (::stat(path.c_str(), &result) != 0) return StatusForPath(errno, path);
-  info->size = result.st_size;
-  info->permissions = result.st_mode & kPermissionBits;
+  *info = InfoOf(result);
   return 0;
 }
 

@@ -8,10 +8,14 @@ namespace kempt {
 class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<InputFile> OpenForReading(std::string_view name, Status* status) override;
-  std::unique_ptr<OutputFile> CreateExclusive(std::string_view name, unsigned permissions,
+  std::unique_ptr<InputFile> OpenToRewrite(std::string_view name, std::string* path,
+                                           Status* status) override;
+  std::unique_ptr<OutputFile> CreateExclusive(std::string_view name, const FileInfo& like,
                                               Status* status) override;
   Status Delete(std::string_view name) override;
   Status Rename(std::string_view from, std::string_view to) override;
+  Status Replace(std::string_view from, std::string_view to) override;
+  Status Link(std::string_view existing, std::string_view name) override;
   Status Stat(std::string_view name, FileInfo* info) override;
   Status CurrentDirectory(std::string* directory) override;
   Status ChangeDirectory(std::string_view directory) override;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/interruption.h"
+
 namespace kempt {
 namespace {
 
@@ -29,9 +31,8 @@ void ExitCleanup() {
   cleanupDone = true;
   ExitState& state = CurrentExitState();
   if (state.files == nullptr) return;
-  // The temporary file lies in the source directory, which is still the current one.
-  if (!state.temporaryLeft.empty()) state.files->Delete(state.temporaryLeft);
-  state.temporaryLeft.clear();
+  // Their names are relative to the source directory, which is still the current one.
+  RemoveRememberedTemporaries();
   if (!state.savedDirectory.empty()) state.files->ChangeDirectory(state.savedDirectory);
   std::fflush(stdout);
 }

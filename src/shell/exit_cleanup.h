@@ -11,7 +11,6 @@ namespace kempt {
 struct ExitState {
   FileSystem* files = nullptr;
   std::string savedDirectory;  // empty until the run has read it
-  std::string temporaryLeft;   // a temporary file this run created and has not moved
 };
 
 /// The one record the exit handler works from.
@@ -21,8 +20,8 @@ ExitState& CurrentExitState();
 /// thing in a run; `files` must stay alive until the process ends.
 void InstallExitCleanup(FileSystem& files);
 
-/// Runs once at every end of the program: deletes the temporary file this run left behind
-/// (never a file of that name it did not create) and returns to the starting directory.
+/// Runs once at every end of the program: deletes any temporary file this run created and
+/// still holds (never a file it did not create) and returns to the starting directory.
 /// Errors are ignored. Open files need no closing here: a stop happens only between file
 /// operations, and the files of the pipeline are closed when it returns.
 void ExitCleanup();

@@ -1,17 +1,29 @@
 #include "shell/file_pipeline.h"
 
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "formatter/formatter_state.h"
 #include "platform/dos_names.h"
+#include "platform/interruption.h"
 #include "shell/line_ends.h"
 
 namespace kempt {
 namespace {
 
-constexpr std::string_view kTemporaryName = "KEMPT.$$$";
-constexpr std::string_view kOtherTemporaryName = "KEMPT.$$1";
+constexpr int kTemporaryNames = 1000;
+
+// Whether `path` names another file by now than `read`, the one this run formatted.
+Status StillTheFileRead(FileSystem& files, const std::string& path, const FileInfo& read,
+                        bool* replaced) {
+  FileInfo now;
+  Status status = files.Stat(path, &now);
+  if (status == 0) *replaced = !SameFile(now, read);
+  return status;
+}
 
 Status RunOnePass(int passNumber, FormatterState& state, InputFile& source, OutputFile& output,
                   bool lfLineEnds) {
@@ -26,6 +38,143 @@ Status RunOnePass(int passNumber, FormatterState& state, InputFile& source, Outp
   }
 }
 
+std::string FolderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string NameOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The temporary files of one call: removed when the call returns, unless they were given
+// away by a rename first; entered for the interruption handler meanwhile.
+class Temporaries {
+ public:
+  explicit Temporaries(FileSystem& files) : files_(files) {}
+  ~Temporaries() {
+    HeldInterruptions held;
+    for (const Entry& entry : entries_) {
+      files_.Delete(entry.path);
+      ForgetTemporary(entry.slot);
+    }
+  }
+  Temporaries(const Temporaries&) = delete;
+  Temporaries& operator=(const Temporaries&) = delete;
+
+  // Both with the interruptions held.
+  void Add(const std::string& path) { entries_.push_back({path, RememberTemporary(path)}); }
+  // Removes a temporary file before the call ends.
+  Status Remove(const std::string& path) {
+    HeldInterruptions held;
+    Status status = files_.Delete(path);
+    if (status == 0) GiveAway(path);
+    return status;
+  }
+  void GiveAway(const std::string& path) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].path != path) continue;
+      ForgetTemporary(entries_[i].slot);
+      entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+  }
+
+ private:
+  struct Entry {
+    std::string path;
+    int slot;
+  };
+  FileSystem& files_;
+  std::vector<Entry> entries_;
+};
+
+// Makes a new file under the first free temporary name of `folder` from the `*number`-th
+// on, with `make` (which answers kFileExists for a taken name), enters it in `temporaries`
+// and sets `*number` to the number after the one taken: a call's next temporary file is not
+// tried first under the name its last one already has. Never a name the source has in some
+// letter case.
+Status ClaimTemporary(const std::string& folder, const std::string& sourceName,
+                      const std::function<Status(const std::string&)>& make,
+                      Temporaries& temporaries, int* number, std::string* path) {
+  for (int tried = 0; tried < kTemporaryNames; ++tried) {
+    int current = (*number + tried) % kTemporaryNames;
+    std::string name = TemporaryName(current);
+    if (SameNameIgnoringCase(name, sourceName)) continue;
+    std::string candidate = folder + name;
+    HeldInterruptions held;
+    Status status = make(candidate);
+    if (status == kFileExists) continue;
+    if (status != 0) return status;
+    temporaries.Add(candidate);
+    *path = std::move(candidate);
+    *number = current + 1;
+    return 0;
+  }
+  return kAccessDenied;
+}
+
+// Copies the file at `path` into a new temporary file, if it still is the file `read`.
+Status CopyToTemporary(FileSystem& files, const std::string& path, const FileInfo& read,
+                       Temporaries& temporaries, int* number, std::string* copy, bool* replaced) {
+  Status status = 0;
+  std::unique_ptr<InputFile> input = files.OpenForReading(path, &status);
+  if (status != 0) return status;
+  if (!SameFile(input->Info(), read)) {
+    *replaced = true;
+    return 0;
+  }
+  std::unique_ptr<OutputFile> output;
+  status = ClaimTemporary(
+      FolderOf(path), NameOf(path),
+      [&](const std::string& name) {
+        Status created = 0;
+        output = files.CreateExclusive(name, read, &created);
+        return created;
+      },
+      temporaries, number, copy);
+  if (status != 0) return status;
+  char buffer[64 * 1024];
+  for (;;) {
+    Status error = 0;
+    std::size_t count = input->Read(buffer, sizeof buffer, &error);
+    if (error != 0) return error;
+    if (count == 0) break;
+    if (!output->Write(buffer, count, &error)) return error;
+  }
+  if ((status = output->Close()) != 0) return status;
+  return input->Close();
+}
+
+// Gives the file that was read (`read`, at `path`) the backup name in place of the old
+// backup, unless `path` names another file by now (*replaced). The file gets a second name
+// first, a temporary one, and only that name is renamed onto the backup's, so that the
+// backup name never names anything but a whole copy of a file this run read.
+Status PlaceBackup(FileSystem& files, const std::string& path, const FileInfo& read,
+                   Temporaries& temporaries, int number, bool* replaced) {
+  std::string spare;
+  int first = number;
+  Status status = ClaimTemporary(
+      FolderOf(path), NameOf(path), [&](const std::string& name) { return files.Link(path, name); },
+      temporaries, &number, &spare);
+  if (status == kNotSupported) {
+    status = CopyToTemporary(files, path, read, temporaries, &first, &spare, replaced);
+    if (status != 0 || *replaced) return status;
+  }
+  if (status != 0) return status;
+  FileInfo now;
+  if ((status = files.Stat(path, &now)) != 0) return status;
+  if (!SameFile(now, read)) {
+    *replaced = true;
+    return 0;
+  }
+  std::string backup = FolderOf(path) + BackupNameFor(NameOf(path));
+  if ((status = files.Replace(spare, backup)) != 0) return status;
+  temporaries.GiveAway(spare);
+  return 0;
+}
+
 }  // namespace
 
 std::string BackupNameFor(std::string_view sourceName) {
@@ -33,31 +182,42 @@ std::string BackupNameFor(std::string_view sourceName) {
   return std::string(sourceName.substr(0, dot)) + ".BAK";
 }
 
-std::string TemporaryNameFor(std::string_view sourceName) {
-  return std::string(SameNameIgnoringCase(sourceName, kTemporaryName) ? kOtherTemporaryName
-                                                                      : kTemporaryName);
+std::string TemporaryName(int number) {
+  if (number == 0) return "KEMPT.$$$";
+  if (number < 0 || number >= kTemporaryNames) return "";
+  char name[16];
+  std::snprintf(name, sizeof name, "KEMPT.%03d", number);
+  return name;
 }
 
 Status FormatFile(FileSystem& files, std::string_view sourceName, const FormatOptions& options,
-                  const KeywordDictionary& dictionary, std::string* temporaryLeft,
+                  const KeywordDictionary& dictionary, FileReport* report,
                   const WriteOptions& write) {
-  const std::string source(sourceName);
-  const std::string backup = BackupNameFor(source);
-  const std::string temporary = TemporaryNameFor(source);
-  temporaryLeft->clear();
+  *report = FileReport{};
+  Temporaries temporaries(files);
+  Status status = 0;
+  std::string path;  // where the file lies: the source name, or the end of its link
+  std::unique_ptr<InputFile> input = files.OpenToRewrite(sourceName, &path, &status);
+  if (status != 0) return status;
+  const FileInfo original = input->Info();
 
   FormatterState state(options, dictionary);  // one for all the passes
+  // Each pass reads the previous pass's temporary file; only the last one is put in place.
+  std::string previous;  // the temporary file `input` reads, none in pass 1
+  std::string temporary;
+  int nextName = 0;
   int passCount = PassCount(options);
   for (int passNumber = 1; passNumber <= passCount; ++passNumber) {
-    Status status = 0;
-    std::unique_ptr<InputFile> input = files.OpenForReading(source, &status);
+    std::unique_ptr<OutputFile> output;
+    status = ClaimTemporary(
+        FolderOf(path), NameOf(path),
+        [&](const std::string& name) {
+          Status created = 0;
+          output = files.CreateExclusive(name, original, &created);
+          return created;
+        },
+        temporaries, &nextName, &temporary);
     if (status != 0) return status;
-
-    files.Delete(temporary);  // a stale one, or whatever else holds the name
-    std::unique_ptr<OutputFile> output =
-        files.CreateExclusive(temporary, input->Permissions(), &status);
-    if (status != 0) return status;
-    *temporaryLeft = temporary;
 
     const bool lastPass = passNumber == passCount;
     if ((status = RunOnePass(passNumber, state, *input, *output, lastPass && write.lfLineEnds)) !=
@@ -65,18 +225,30 @@ Status FormatFile(FileSystem& files, std::string_view sourceName, const FormatOp
       return status;
     }
     if ((status = output->Close()) != 0) return status;
-    if ((status = input->Close()) != 0) return status;
+    report->size = output->Size();
 
-    if (passNumber == 1 && write.keepBackup) {
-      files.Delete(backup);  // a missing old backup is normal
-      status = files.Rename(source, backup);
-    } else {
-      status = files.Delete(source);  // the previous pass's output
+    // Here the pass's output is complete and closed, and nothing has been renamed yet.
+
+    if ((status = input->Close()) != 0) return status;
+    if (!previous.empty() && (status = temporaries.Remove(previous)) != 0) return status;
+    if (passNumber < passCount) {
+      input = files.OpenForReading(temporary, &status);
+      if (status != 0) return status;
+      previous = temporary;
     }
-    if (status != 0) return status;
-    if ((status = files.Rename(temporary, source)) != 0) return status;
-    temporaryLeft->clear();
   }
+
+  HeldInterruptions held;
+  bool replaced = false;
+  status = write.keepBackup ? PlaceBackup(files, path, original, temporaries, nextName, &replaced)
+                            : StillTheFileRead(files, path, original, &replaced);
+  if (status != 0) return status;
+  if (replaced) {
+    report->outcome = FileOutcome::ReplacedMeanwhile;
+    return 0;
+  }
+  if ((status = files.Replace(temporary, path)) != 0) return status;
+  temporaries.GiveAway(temporary);
   return 0;
 }
 

@@ -1,6 +1,7 @@
 // Rewrites one source file in place: backup, temporary file, one pass or three.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,9 +15,9 @@ namespace kempt {
 /// replaced by ".BAK" ("a.b.pas" gives "a.b.BAK"), ".BAK" appended to a name without a dot.
 std::string BackupNameFor(std::string_view sourceName);
 
-/// The name each pass writes to before its output takes the source's place: "KEMPT.$$$",
-/// or "KEMPT.$$1" for a source that is itself named KEMPT.$$$ in any case.
-std::string TemporaryNameFor(std::string_view sourceName);
+/// The `number`-th name a temporary file may take: "KEMPT.$$$" first, then "KEMPT.001" to
+/// "KEMPT.999"; empty after that.
+std::string TemporaryName(int number);
 
 /// How the result is put in place.
 struct WriteOptions {
@@ -24,18 +25,34 @@ struct WriteOptions {
   bool lfLineEnds = false;  // LF line ends and no 0x1A at the end (line_ends.h)
 };
 
-/// Formats the file `sourceName` of the current directory. Each pass reads the file under
-/// the source name and writes the temporary file, which then takes the source name; before
-/// that, pass 1 moves the source to the backup name and later passes delete it. The
-/// temporary file is created fresh, never through an existing file or link, with the
-/// permission bits of the file it replaces. Without a backup, pass 1 deletes the source
-/// too, once its temporary file is complete.
+/// How a file came out when no step failed.
+enum class FileOutcome {
+  Formatted,          // the file holds the new text, the backup the text from before
+  ReplacedMeanwhile,  // another program replaced the file while this run formatted it: what
+                      // that program wrote and the backup are left as they are
+};
+
+struct FileReport {
+  FileOutcome outcome = FileOutcome::Formatted;
+  std::int64_t size = 0;  // the size of the new text
+};
+
+/// Formats the file `sourceName` of the current directory; a symbolic link stays as it is
+/// and the file it points to is formatted, in its own folder. Each pass writes a temporary
+/// file of its own, created under a name that nothing else in the folder has, with the
+/// permission bits, owner and group of the original; pass 1 reads the file, a later pass
+/// the previous pass's output. Then the file that was read gets the backup name as a second
+/// name (a copy where the file system has no hard links) and the last output replaces it in
+/// one rename: the file is never missing and never holds a half-done text. A file that
+/// another program has replaced since it was read is not written over
+/// (FileOutcome::ReplacedMeanwhile). Without a backup (WriteOptions::keepBackup false) the
+/// output replaces the file just the same, and an old backup is left alone.
 ///
-/// Returns 0, or the status of the first step that failed, leaving the directory as it was
-/// at that step. `*temporaryLeft` then names a temporary file this call created and did not
-/// move into place (empty when there is none), for the exit handler to remove.
+/// Returns 0, or the status of the first step that failed: the file is then as it was, and
+/// so is its old backup unless the last rename failed. Either way no temporary file of this
+/// call is left.
 Status FormatFile(FileSystem& files, std::string_view sourceName, const FormatOptions& options,
-                  const KeywordDictionary& dictionary, std::string* temporaryLeft,
+                  const KeywordDictionary& dictionary, FileReport* report,
                   const WriteOptions& write = {});
 
 }  // namespace kempt

@@ -7,6 +7,7 @@
 #include "formatter/format.h"
 #include "keywords/dictionary.h"
 #include "platform/dos_names.h"
+#include "platform/interruption.h"
 #include "shell/console.h"
 #include "shell/exit_cleanup.h"
 #include "shell/file_pipeline.h"
@@ -24,6 +25,10 @@ constexpr const char* kBanner =
     "KEMPT Version 1.01\n"
     "Borland Pascal 7.0 beautifier\n"
     "(c) the KEMPT developers\n";
+
+// The report line of a file that another program replaced while it was being formatted.
+constexpr const char* kReplacedMeanwhileLine =
+    "  (left as it was: another program replaced it meanwhile)";
 
 void BuildKeywords(KeywordDictionary& dictionary, const DictionaryOptions& options,
                    FileSystem& files) {
@@ -48,7 +53,7 @@ void EnterDirectoryOf(const FileEntry& entry, FileSystem& files, std::string* cu
 int FormatInPlace(const std::vector<FileEntry>& runList, const Options& options,
                   const KeywordDictionary& dictionary, FileSystem& files,
                   std::string currentDirectory) {
-  ExitState& exitState = CurrentExitState();
+  bool anyLeft = false;
   if (!options.quiet) WriteConsoleLine("");
   for (const FileEntry& entry : runList) {
     EnterDirectoryOf(entry, files, &currentDirectory);
@@ -63,15 +68,18 @@ int FormatInPlace(const std::vector<FileEntry>& runList, const Options& options,
       ReportAndStop(MessageKind::PendingError);
       write.lfLineEnds = WritesLf(EolMode::Keep, text);
     }
-    lastIoError =
-        FormatFile(files, entry.name, options.format, dictionary, &exitState.temporaryLeft, write);
+    FileReport report;
+    lastIoError = FormatFile(files, entry.name, options.format, dictionary, &report, write);
     ReportAndStop(MessageKind::PendingError);
     double endTime = TimeOfDaySeconds(files);
-    FileInfo after;
-    if (files.Stat(entry.name, &after) != 0) after.size = 0;
-    if (!options.quiet) WriteConsoleLine(ReportLine(entry.size, after.size, endTime - startTime));
+    if (report.outcome == FileOutcome::ReplacedMeanwhile) {
+      if (!options.quiet) WriteConsoleLine(kReplacedMeanwhileLine);
+      anyLeft = true;
+      continue;
+    }
+    if (!options.quiet) WriteConsoleLine(ReportLine(entry.size, report.size, endTime - startTime));
   }
-  return 0;
+  return anyLeft ? 1 : 0;
 }
 
 // Writes the result of --check or --diff for one text; true when formatting changes it.
@@ -143,6 +151,7 @@ std::string ReportLine(std::int64_t sizeBefore, std::int64_t sizeAfter, double s
 
 void RunProgram(const std::vector<std::string>& arguments, FileSystem& files) {
   InstallExitCleanup(files);
+  InstallInterruptionCleanup();
   ExitState& exitState = CurrentExitState();
   SetBanner(kBanner);
 
