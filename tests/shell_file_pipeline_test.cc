@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-
 #include <unistd.h>
+
 #include <functional>
 
 #include "platform/fault_injecting_file_system.h"
@@ -86,10 +86,11 @@ TEST(FormatFile, OnePassKeepsTheOldTextAsBackup) {
   EXPECT_EQ(run.report.size, static_cast<std::int64_t>(formatted.size()));
   // The file read gets a second name, which then replaces the old backup; the output
   // replaces the source in one rename.
-  EXPECT_EQ(run.log, (std::vector<std::string>{
-                         "open TEST.PAS", "create KEMPT.$$$", "close-output KEMPT.$$$",
-                         "close-input TEST.PAS", "link TEST.PAS KEMPT.001", "stat TEST.PAS",
-                         "replace KEMPT.001 TEST.BAK", "replace KEMPT.$$$ TEST.PAS"}));
+  EXPECT_EQ(run.log,
+            (std::vector<std::string>{"open TEST.PAS", "create KEMPT.$$$", "close-output KEMPT.$$$",
+                                      "close-input TEST.PAS", "link TEST.PAS KEMPT.001",
+                                      "stat TEST.PAS", "replace KEMPT.001 TEST.BAK",
+                                      "stat KEMPT.001", "replace KEMPT.$$$ TEST.PAS"}));
   EXPECT_NE(formatted, kSource);
   EXPECT_EQ(dir.Files(), (Files{{"TEST.BAK", kSource}, {"TEST.PAS", formatted}}));
 }
@@ -107,7 +108,7 @@ TEST(FormatFile, ShortLinesTakeThreePassesEachReadingThePreviousOutput) {
           "open KEMPT.$$$", "create KEMPT.001", "close-output KEMPT.001", "close-input KEMPT.$$$",
           "delete KEMPT.$$$", "open KEMPT.001", "create KEMPT.002", "close-output KEMPT.002",
           "close-input KEMPT.001", "delete KEMPT.001", "link wrap.pas KEMPT.003", "stat wrap.pas",
-          "replace KEMPT.003 wrap.BAK", "replace KEMPT.002 wrap.pas"}));
+          "replace KEMPT.003 wrap.BAK", "stat KEMPT.003", "replace KEMPT.002 wrap.pas"}));
   std::string final = AfterPasses(kSource, options, 3);
   EXPECT_NE(final, AfterPasses(kSource, options, 1)) << "the wrapping must show";
   EXPECT_EQ(run.report.size, static_cast<std::int64_t>(final.size()));
@@ -263,12 +264,12 @@ TEST(FormatFile, WithoutHardLinksTheBackupIsACopy) {
     files.FailOn(FileOperation::Link, "TEST.PAS", 0, kNotSupported);
   });
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.log,
-            (std::vector<std::string>{"open TEST.PAS", "create KEMPT.$$$", "close-output KEMPT.$$$",
-                                      "close-input TEST.PAS", "link TEST.PAS KEMPT.001",
-                                      "open TEST.PAS", "create KEMPT.001", "close-output KEMPT.001",
-                                      "close-input TEST.PAS", "stat TEST.PAS",
-                                      "replace KEMPT.001 TEST.BAK", "replace KEMPT.$$$ TEST.PAS"}));
+  EXPECT_EQ(run.log, (std::vector<std::string>{
+                         "open TEST.PAS", "create KEMPT.$$$", "close-output KEMPT.$$$",
+                         "close-input TEST.PAS", "link TEST.PAS KEMPT.001", "open TEST.PAS",
+                         "create KEMPT.001", "close-output KEMPT.001", "close-input TEST.PAS",
+                         "stat TEST.PAS", "replace KEMPT.001 TEST.BAK", "stat KEMPT.001",
+                         "replace KEMPT.$$$ TEST.PAS"}));
   EXPECT_EQ(dir.Files(), (Files{{"TEST.BAK", kSource}, {"TEST.PAS", AfterPasses(kSource, {}, 1)}}));
   struct stat info;
   ASSERT_EQ(::stat(dir.PathOf("TEST.BAK").c_str(), &info), 0);

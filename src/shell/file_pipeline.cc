@@ -171,6 +171,10 @@ Status PlaceBackup(FileSystem& files, const std::string& path, const FileInfo& r
   }
   std::string backup = FolderOf(path) + BackupNameFor(NameOf(path));
   if ((status = files.Replace(spare, backup)) != 0) return status;
+  // A rename between two names of one file does nothing: so it goes when another run has
+  // just made the backup from the same file. The spare name is then still this run's.
+  FileInfo left;
+  if (files.Stat(spare, &left) == 0 && SameFile(left, read)) return 0;  // removed on return
   temporaries.GiveAway(spare);
   return 0;
 }

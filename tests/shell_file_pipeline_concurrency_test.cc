@@ -1,0 +1,218 @@
+// Runs side by side: another run, another program or a signal at every step of a run, made
+// to happen at exactly that step by the fault-injecting file layer.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdio.h>
+
+#include <algorithm>
+
+#include "platform/fault_injecting_file_system.h"
+#include "platform/posix_file_system.h"
+#include "shell/file_pipeline.h"
+#include "shell/program_run.h"
+#include "support/engine.h"
+#include "support/shell_harness.h"
+#include "support/test_text.h"
+
+namespace kempt {
+namespace {
+
+using testing::CurrentDirectoryScope;
+using testing::ScratchDirectory;
+using testing::Visible;
+using Files = std::map<std::string, std::string>;
+
+const char kSource[] =
+    "program demo;\r\n"
+    "var total:integer;\r\n"
+    "begin\r\n"
+    "if total>0 then writeln('a string literal long enough to be wrapped at sixty columns',"
+    "total*2)\r\n"
+    "else total:=1;\r\n"
+    "end.\r\n";
+const char kOldBackup[] = "the backup of an earlier run\r\n";
+const char kOtherText[] = "what an editor saved meanwhile\r\n";
+
+FormatOptions WithLineLength(int lineLength) {
+  FormatOptions options;
+  options.lineLength = static_cast<std::uint8_t>(lineLength);
+  return options;
+}
+
+std::string Formatted(const std::string& text, const FormatOptions& options) {
+  return testing::AfterPasses(text, options, PassCount(options));
+}
+
+void PrepareDirectory(const ScratchDirectory& dir) {
+  dir.Write("TEST.PAS", kSource);
+  dir.Write("TEST.BAK", kOldBackup);
+}
+
+// The calls a run on TEST.PAS makes when it is alone, as the fault-injecting layer logs them.
+std::vector<std::string> SoloLog(const FormatOptions& options) {
+  ScratchDirectory dir;
+  PrepareDirectory(dir);
+  CurrentDirectoryScope inside(dir.path());
+  PosixFileSystem real;
+  FaultInjectingFileSystem files(real);
+  FileReport report;
+  EXPECT_EQ(FormatFile(files, "TEST.PAS", options, testing::BuiltinDictionary(), &report), 0);
+  return files.log();
+}
+
+int StepOf(const std::vector<std::string>& log, const std::string& line) {
+  auto found = std::find(log.begin(), log.end(), line);
+  EXPECT_NE(found, log.end()) << line;
+  return static_cast<int>(found - log.begin()) + 1;
+}
+
+struct Together {
+  Status status = 0;
+  FileReport report;
+  Files left;
+};
+
+// Runs FormatFile on TEST.PAS with `meanwhile` done just before its step `step`.
+Together RunWith(const FormatOptions& options, int step, const std::function<void()>& meanwhile) {
+  ScratchDirectory dir;
+  PrepareDirectory(dir);
+  Together result;
+  {
+    CurrentDirectoryScope inside(dir.path());
+    PosixFileSystem real;
+    FaultInjectingFileSystem files(real);
+    files.BeforeCall(step, meanwhile);
+    result.status =
+        FormatFile(files, "TEST.PAS", options, testing::BuiltinDictionary(), &result.report);
+  }
+  result.left = dir.Files();
+  return result;
+}
+
+TEST(FormatFileTogether, AnotherRunOnTheSameFileAtAnyStepLosesNoText) {
+  for (const FormatOptions& options : {FormatOptions{}, WithLineLength(60)}) {
+    SCOPED_TRACE(PassCount(options) == 1 ? "one pass" : "three passes");
+    const std::vector<std::string> solo = SoloLog(options);
+    const int check = StepOf(solo, "stat TEST.PAS");
+    const std::string once = Formatted(kSource, options);
+    for (int step = 1; step <= static_cast<int>(solo.size()); ++step) {
+      SCOPED_TRACE("the other run just before: " + solo[step - 1]);
+      PosixFileSystem real;
+      Status otherStatus = 99;
+      FileReport otherReport;
+      Together run = RunWith(options, step, [&] {
+        otherStatus =
+            FormatFile(real, "TEST.PAS", options, testing::BuiltinDictionary(), &otherReport);
+      });
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(otherStatus, 0);
+      EXPECT_EQ(otherReport.outcome, FileOutcome::Formatted);
+      if (step == 1) {
+        // The other run ended before this one began: two runs one after the other.
+        EXPECT_EQ(run.report.outcome, FileOutcome::Formatted);
+        EXPECT_EQ(run.left, (Files{{"TEST.BAK", once}, {"TEST.PAS", Formatted(once, options)}}));
+        continue;
+      }
+      // Both read the original. The one that finds the file replaced when it checks leaves
+      // it; one that checked before may put its own (equal) output in place once more.
+      EXPECT_EQ(run.report.outcome,
+                step <= check ? FileOutcome::ReplacedMeanwhile : FileOutcome::Formatted);
+      EXPECT_EQ(run.left, (Files{{"TEST.BAK", kSource}, {"TEST.PAS", once}}));
+    }
+  }
+}
+
+TEST(FormatFileTogether, AFileReplacedBeforeTheCheckIsLeftAsTheOtherProgramWroteIt) {
+  for (const FormatOptions& options : {FormatOptions{}, WithLineLength(60)}) {
+    SCOPED_TRACE(PassCount(options) == 1 ? "one pass" : "three passes");
+    const std::vector<std::string> solo = SoloLog(options);
+    const int check = StepOf(solo, "stat TEST.PAS");
+    for (int step = 2; step <= check; ++step) {
+      SCOPED_TRACE("replaced just before: " + solo[step - 1]);
+      Together run = RunWith(options, step, [] {
+        // An editor's safe save: a new file renamed over the old one.
+        FILE* file = std::fopen("TEST.NEW", "wb");
+        std::fputs(kOtherText, file);
+        std::fclose(file);
+        ASSERT_EQ(std::rename("TEST.NEW", "TEST.PAS"), 0);
+      });
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.report.outcome, FileOutcome::ReplacedMeanwhile);
+      EXPECT_EQ(run.left, (Files{{"TEST.BAK", kOldBackup}, {"TEST.PAS", kOtherText}}));
+    }
+  }
+}
+
+TEST(FormatFileTogether, ARunThatFindsItsFileReplacedSaysSoAndGoesOn) {
+  ScratchDirectory dir;
+  dir.Write("A.PAS", kSource);
+  dir.Write("B.PAS", kSource);
+  const std::vector<std::string> solo = SoloLog(FormatOptions{});
+  const int check = StepOf(solo, "stat TEST.PAS");
+  testing::ProgramResult result = testing::RunInChild(dir.path(), [&] {
+    static PosixFileSystem real;
+    static FaultInjectingFileSystem files(real);
+    // The search, then A.PAS's steps up to its check.
+    files.BeforeCall(1 + check, [] {
+      FILE* file = std::fopen("A.NEW", "wb");
+      std::fputs(kOtherText, file);
+      std::fclose(file);
+      std::rename("A.NEW", "A.PAS");
+    });
+    RunProgram({"*"}, files);
+  });
+  const std::string formatted = Formatted(kSource, FormatOptions{});
+  EXPECT_EQ(Visible(testing::NormaliseSeconds(result.output)),
+            Visible(std::string(testing::kBannerText) +
+                    "\nA.PAS\n  (left as it was: another program replaced it meanwhile)\n"
+                    "B.PAS\n  (from " +
+                    std::to_string(sizeof kSource - 1) + " Bytes to " +
+                    std::to_string(formatted.size()) + " Bytes in <S> seconds)\n"));
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(dir.Files(), (Files{{"A.PAS", kOtherText}, {"B.BAK", kSource}, {"B.PAS", formatted}}));
+}
+
+TEST(FormatFileInterrupted, ASignalRemovesTheRunsTemporaryFilesAndEndsWith128PlusItsNumber) {
+  const FormatOptions threePasses = WithLineLength(60);
+  const std::vector<std::string> one = SoloLog(FormatOptions{});
+  const std::vector<std::string> three = SoloLog(threePasses);
+  const Files untouched = {{"TEST.BAK", kOldBackup}, {"TEST.PAS", kSource}};
+  struct Moment {
+    const char* what;
+    bool threePasses;
+    std::string before;  // the step the signal comes just before
+    Files left;
+  } moments[] = {
+      {"while pass 1 writes", false, "close-output KEMPT.$$$", untouched},
+      {"between the pass and the backup", false, "link TEST.PAS KEMPT.001", untouched},
+      {"while pass 2 writes, with pass 1's output waiting", true, "close-output KEMPT.001",
+       untouched},
+      {"while pass 3 writes", true, "close-output KEMPT.002", untouched},
+      // Held back until both renames are done: the run is then complete.
+      {"between the renames",
+       false,
+       "replace KEMPT.$$$ TEST.PAS",
+       {{"TEST.BAK", kSource}, {"TEST.PAS", Formatted(kSource, FormatOptions{})}}},
+  };
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const Moment& moment : moments) {
+      SCOPED_TRACE(std::string(moment.what) + ", signal " + std::to_string(signal));
+      const int step = StepOf(moment.threePasses ? three : one, moment.before);
+      ScratchDirectory dir;
+      PrepareDirectory(dir);
+      std::vector<std::string> arguments = {"TEST"};
+      if (moment.threePasses) arguments.insert(arguments.begin(), "-s:60");
+      testing::ProgramResult result = testing::RunInChild(dir.path(), [&] {
+        static PosixFileSystem real;
+        static FaultInjectingFileSystem files(real);
+        files.BeforeCall(1 + step, [signal] { ::raise(signal); });  // after the search
+        RunProgram(arguments, files);
+      });
+      EXPECT_EQ(result.exitStatus, 128 + signal);
+      EXPECT_EQ(dir.Files(), moment.left);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kempt
