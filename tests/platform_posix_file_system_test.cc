@@ -179,7 +179,7 @@ TEST(PosixFileSystem, RenameNeverReplaces) {
   dir.Write("a", "A");
   dir.Write("b", "B");
   PosixFileSystem files;
-  EXPECT_EQ(files.Rename(dir.PathOf("a"), dir.PathOf("b")), kAccessDenied);
+  EXPECT_EQ(files.Rename(dir.PathOf("a"), dir.PathOf("b")), kFileExists);
   EXPECT_EQ(dir.Read("a"), "A");
   EXPECT_EQ(dir.Read("b"), "B");
   EXPECT_EQ(files.Rename(dir.PathOf("a"), dir.PathOf("c")), 0);

@@ -84,13 +84,13 @@ TEST(FormatFile, OnePassKeepsTheOldTextAsBackup) {
   std::string formatted = AfterPasses(kSource, FormatOptions{}, 1);
   EXPECT_EQ(run.report.outcome, FileOutcome::Formatted);
   EXPECT_EQ(run.report.size, static_cast<std::int64_t>(formatted.size()));
-  // The file read gets a second name, which then replaces the old backup; the output
-  // replaces the source in one rename.
+  // The file read gets a second name, which then swaps places with the old backup; the
+  // output replaces the source in one rename.
   EXPECT_EQ(run.log,
             (std::vector<std::string>{"open TEST.PAS", "create KEMPT.$$$", "close-output KEMPT.$$$",
                                       "close-input TEST.PAS", "link TEST.PAS KEMPT.001",
-                                      "stat TEST.PAS", "replace KEMPT.001 TEST.BAK",
-                                      "stat KEMPT.001", "replace KEMPT.$$$ TEST.PAS"}));
+                                      "stat TEST.PAS", "exchange KEMPT.001 TEST.BAK",
+                                      "delete KEMPT.001", "replace KEMPT.$$$ TEST.PAS"}));
   EXPECT_NE(formatted, kSource);
   EXPECT_EQ(dir.Files(), (Files{{"TEST.BAK", kSource}, {"TEST.PAS", formatted}}));
 }
@@ -101,14 +101,14 @@ TEST(FormatFile, ShortLinesTakeThreePassesEachReadingThePreviousOutput) {
   FormatOptions options = WithLineLength(40);
   PipelineRun run = Format(dir, "wrap.pas", options);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(
-      run.log,
-      (std::vector<std::string>{
-          "open wrap.pas", "create KEMPT.$$$", "close-output KEMPT.$$$", "close-input wrap.pas",
-          "open KEMPT.$$$", "create KEMPT.001", "close-output KEMPT.001", "close-input KEMPT.$$$",
-          "delete KEMPT.$$$", "open KEMPT.001", "create KEMPT.002", "close-output KEMPT.002",
-          "close-input KEMPT.001", "delete KEMPT.001", "link wrap.pas KEMPT.003", "stat wrap.pas",
-          "replace KEMPT.003 wrap.BAK", "stat KEMPT.003", "replace KEMPT.002 wrap.pas"}));
+  EXPECT_EQ(run.log, (std::vector<std::string>{
+                         "open wrap.pas", "create KEMPT.$$$", "close-output KEMPT.$$$",
+                         "close-input wrap.pas", "open KEMPT.$$$", "create KEMPT.001",
+                         "close-output KEMPT.001", "close-input KEMPT.$$$", "delete KEMPT.$$$",
+                         "open KEMPT.001", "create KEMPT.002", "close-output KEMPT.002",
+                         "close-input KEMPT.001", "delete KEMPT.001", "link wrap.pas KEMPT.003",
+                         "stat wrap.pas", "exchange KEMPT.003 wrap.BAK",
+                         "rename KEMPT.003 wrap.BAK", "replace KEMPT.002 wrap.pas"}));
   std::string final = AfterPasses(kSource, options, 3);
   EXPECT_NE(final, AfterPasses(kSource, options, 1)) << "the wrapping must show";
   EXPECT_EQ(run.report.size, static_cast<std::int64_t>(final.size()));
@@ -268,7 +268,7 @@ TEST(FormatFile, WithoutHardLinksTheBackupIsACopy) {
                          "open TEST.PAS", "create KEMPT.$$$", "close-output KEMPT.$$$",
                          "close-input TEST.PAS", "link TEST.PAS KEMPT.001", "open TEST.PAS",
                          "create KEMPT.001", "close-output KEMPT.001", "close-input TEST.PAS",
-                         "stat TEST.PAS", "replace KEMPT.001 TEST.BAK", "stat KEMPT.001",
+                         "stat TEST.PAS", "exchange KEMPT.001 TEST.BAK", "delete KEMPT.001",
                          "replace KEMPT.$$$ TEST.PAS"}));
   EXPECT_EQ(dir.Files(), (Files{{"TEST.BAK", kSource}, {"TEST.PAS", AfterPasses(kSource, {}, 1)}}));
   struct stat info;

@@ -136,7 +136,13 @@ TEST(PipelineFailure, EveryFailingStepLeavesTheDirectoryAsDocumented) {
        untouched},
       {"backup into place",
        false,
-       {{Op::Replace, "KEMPT.001", 1, 5}},
+       {{Op::Exchange, "KEMPT.001", 1, 5}},
+       "File access denied",
+       untouched},
+      // The old backup goes back to its name.
+      {"removing the old backup",
+       false,
+       {{Op::Delete, "KEMPT.001", 1, 5}},
        "File access denied",
        untouched},
       // The backup is already in place; the source was never missing.

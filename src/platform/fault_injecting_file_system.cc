@@ -185,6 +185,12 @@ Status FaultInjectingFileSystem::Replace(std::string_view from, std::string_view
   return real_.Replace(from, to);
 }
 
+Status FaultInjectingFileSystem::Exchange(std::string_view first, std::string_view second) {
+  Call("exchange " + std::string(first) + " " + std::string(second));
+  if (Status fault = Fault(FileOperation::Exchange, first)) return fault;
+  return real_.Exchange(first, second);
+}
+
 Status FaultInjectingFileSystem::Link(std::string_view existing, std::string_view name) {
   Call("link " + std::string(existing) + " " + std::string(name));
   if (Status fault = Fault(FileOperation::Link, existing)) return fault;

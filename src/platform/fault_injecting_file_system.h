@@ -19,9 +19,10 @@ enum class FileOperation {
   Write,
   CloseOutput,
   Delete,
-  Rename,   // matched by the name renamed from
-  Replace,  // matched by the name renamed from
-  Link,     // matched by the existing name
+  Rename,    // matched by the name renamed from
+  Replace,   // matched by the name renamed from
+  Exchange,  // matched by the first name
+  Link,      // matched by the existing name
   Stat,
   CurrentDirectory,
   ChangeDirectory,
@@ -58,6 +59,7 @@ class FaultInjectingFileSystem : public FileSystem {
   Status Delete(std::string_view name) override;
   Status Rename(std::string_view from, std::string_view to) override;
   Status Replace(std::string_view from, std::string_view to) override;
+  Status Exchange(std::string_view first, std::string_view second) override;
   Status Link(std::string_view existing, std::string_view name) override;
   Status Stat(std::string_view name, FileInfo* info) override;
   Status CurrentDirectory(std::string* directory) override;

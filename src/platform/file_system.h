@@ -97,8 +97,12 @@ class FileSystem {
   /// Removes a file (a symbolic link itself, never its target).
   virtual Status Delete(std::string_view name) = 0;
 
-  /// Renames a file. Never replaces: renaming onto an existing name gives kAccessDenied.
+  /// Renames a file. Never replaces: renaming onto an existing name gives kFileExists.
   virtual Status Rename(std::string_view from, std::string_view to) = 0;
+
+  /// Swaps the files of two names in one step. A missing one gives kFileNotFound; a file
+  /// system that cannot swap gives kNotSupported.
+  virtual Status Exchange(std::string_view first, std::string_view second) = 0;
 
   /// Renames a file onto `to` in one step: whoever opens `to` finds either the file that had
   /// the name or the renamed one, never nothing.

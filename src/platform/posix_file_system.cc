@@ -375,7 +375,16 @@ Status PosixFileSystem::Rename(std::string_view from, std::string_view to) {
   std::string source(from);
   std::string target(to);
   int error = RenameNoReplace(source.c_str(), target.c_str());
+  if (error == EEXIST) return kFileExists;
   return error == 0 ? 0 : StatusForPath(error, source);
+}
+
+Status PosixFileSystem::Exchange(std::string_view first, std::string_view second) {
+  std::string a(first);
+  std::string b(second);
+  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return 0;
+  if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) return kNotSupported;
+  return StatusForPath(errno, a);
 }
 
 Status PosixFileSystem::Replace(std::string_view from, std::string_view to) {

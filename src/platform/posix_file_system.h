@@ -15,6 +15,7 @@ class PosixFileSystem : public FileSystem {
   Status Delete(std::string_view name) override;
   Status Rename(std::string_view from, std::string_view to) override;
   Status Replace(std::string_view from, std::string_view to) override;
+  Status Exchange(std::string_view first, std::string_view second) override;
   Status Link(std::string_view existing, std::string_view name) override;
   Status Stat(std::string_view name, FileInfo* info) override;
   Status CurrentDirectory(std::string* directory) override;

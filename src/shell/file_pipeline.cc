@@ -147,6 +147,9 @@ Status CopyToTemporary(FileSystem& files, const std::string& path, const FileInf
   return input->Close();
 }
 
+Status PutInPlace(FileSystem& files, const std::string& spare, const std::string& backup,
+                  Temporaries& temporaries);
+
 // Gives the file that was read (`read`, at `path`) the backup name in place of the old
 // backup, unless `path` names another file by now (*replaced). The file gets a second name
 // first, a temporary one, and only that name is renamed onto the backup's, so that the
@@ -170,13 +173,37 @@ Status PlaceBackup(FileSystem& files, const std::string& path, const FileInfo& r
     return 0;
   }
   std::string backup = FolderOf(path) + BackupNameFor(NameOf(path));
-  if ((status = files.Replace(spare, backup)) != 0) return status;
-  // A rename between two names of one file does nothing: so it goes when another run has
-  // just made the backup from the same file. The spare name is then still this run's.
-  FileInfo left;
-  if (files.Stat(spare, &left) == 0 && SameFile(left, read)) return 0;  // removed on return
-  temporaries.GiveAway(spare);
-  return 0;
+  return PutInPlace(files, spare, backup, temporaries);
+}
+
+// Puts the spare name `spare` of the file read in the place of the old backup. Swapped, the
+// spare name then names the old backup and is still this run's, to remove; a plain rename
+// where there is no old backup, which fails rather than replace one that another run has
+// just made. (A plain rename onto a second name of the same file would do nothing at all
+// and leave the spare name behind.)
+Status PutInPlace(FileSystem& files, const std::string& spare, const std::string& backup,
+                  Temporaries& temporaries) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    Status status = files.Exchange(spare, backup);
+    if (status == 0) {
+      // What had the backup name is gone with the spare name; a directory cannot be
+      // removed that way, and whatever cannot be removed goes back to its place.
+      status = temporaries.Remove(spare);
+      if (status != 0) files.Exchange(spare, backup);
+      return status;
+    }
+    if (status == kNotSupported) break;
+    if (status != kFileNotFound) return status;
+    status = files.Rename(spare, backup);
+    if (status != kFileExists) {
+      if (status == 0) temporaries.GiveAway(spare);
+      return status;
+    }
+  }
+  // A file system that cannot swap: replaced, as before swapping was possible.
+  Status status = files.Replace(spare, backup);
+  if (status == 0) temporaries.GiveAway(spare);
+  return status;
 }
 
 }  // namespace
