@@ -62,15 +62,21 @@ bool SameProgram(const std::string& before, const std::string& after) {
   return ProgramChange(before, after).empty();
 }
 
+struct StressText {
+  std::string text;
+  std::string formatted[2];  // without and with -s:60
+};
+
 // Real programs whose formatting keeps their tokens: from the corpus when it is there,
 // else the samples and fixtures, copied as often as needed.
-std::vector<std::string> StressTexts() {
+std::vector<StressText> StressTexts() {
   std::vector<std::string> candidates;
   std::string root = testing::CorpusRoot();
-  for (const std::string& file : testing::FindPascalFiles(root)) {
+  std::vector<std::string> found = testing::FindPascalFiles(root);
+  for (std::size_t i = 0; i < found.size() && candidates.size() < kFiles + kFiles / 4; i += 7) {
     std::string bytes;
-    if (candidates.size() < 4 * kFiles && testing::ReadFileBytes(root + "/" + file, &bytes) &&
-        bytes.size() > 500 && bytes.size() < 20000) {
+    if (testing::ReadFileBytes(root + "/" + found[i], &bytes) && bytes.size() > 500 &&
+        bytes.size() < 20000) {
       candidates.push_back(std::move(bytes));
     }
   }
@@ -81,15 +87,16 @@ std::vector<std::string> StressTexts() {
       if (testing::ReadFileBytes(path, &bytes)) candidates.push_back(std::move(bytes));
     }
   }
-  std::vector<std::string> texts;
-  for (const std::string& text : candidates) {
-    if (SameProgram(text, Formatted(text, false)) && SameProgram(text, Formatted(text, true))) {
-      texts.push_back(text);
+  std::vector<StressText> texts;
+  for (std::string& text : candidates) {
+    StressText entry{text, {Formatted(text, false), Formatted(text, true)}};
+    if (SameProgram(text, entry.formatted[0]) && SameProgram(text, entry.formatted[1])) {
+      texts.push_back(std::move(entry));
     }
   }
-  std::vector<std::string> chosen;
+  std::vector<StressText> chosen;
   for (std::size_t i = 0; !texts.empty() && chosen.size() < kFiles; ++i) {
-    chosen.push_back(texts[(i * 7) % texts.size()]);
+    chosen.push_back(texts[i % texts.size()]);
   }
   return chosen;
 }
@@ -165,10 +172,10 @@ void RunAll(const std::string& directory, const ScratchDirectory& outputs, std::
 }
 
 TEST(CliStress, ParallelRunsInOneFolderLoseNothing) {
-  const std::vector<std::string> texts = StressTexts();
+  const std::vector<StressText> texts = StressTexts();
   ASSERT_EQ(texts.size(), kFiles);
   ScratchDirectory dir;
-  for (std::size_t file = 0; file < kFiles; ++file) dir.Write(FileName(file), texts[file]);
+  for (std::size_t file = 0; file < kFiles; ++file) dir.Write(FileName(file), texts[file].text);
   // Temporary files of runs long gone: never to be touched.
   dir.Write("KEMPT.$$$", "stale");
   dir.Write("KEMPT.005", "stale too");
@@ -198,7 +205,9 @@ TEST(CliStress, ParallelRunsInOneFolderLoseNothing) {
     if (job.signal == 0) {
       ASSERT_TRUE(WIFEXITED(job.status));
       // 1 only where another run replaced the file first.
-      if (runsOf[job.file] == 1) EXPECT_EQ(WEXITSTATUS(job.status), 0);
+      if (runsOf[job.file] == 1) {
+        EXPECT_EQ(WEXITSTATUS(job.status), 0);
+      }
       EXPECT_LE(WEXITSTATUS(job.status), 1);
     } else if (WIFSIGNALED(job.status)) {
       ++killedOutright;  // SIGKILL, or a signal before the handler was in place
@@ -234,19 +243,19 @@ TEST(CliStress, ParallelRunsInOneFolderLoseNothing) {
     std::string backup = name.substr(0, 4) + ".BAK";
     SCOPED_TRACE(name);
     ASSERT_EQ(files.count(name), 1u) << "missing";
-    EXPECT_EQ(ProgramChange(texts[file], files[name]), "");
+    const std::string& text = texts[file].text;
+    EXPECT_EQ(ProgramChange(text, files[name]), "");
     if (files.count(backup)) {
-      EXPECT_EQ(ProgramChange(texts[file], files[backup]), "")
-          << testing::ShowBytes(files[backup], 300);
+      EXPECT_EQ(ProgramChange(text, files[backup]), "") << testing::ShowBytes(files[backup], 300);
     }
     if (runsOf[file] == 1) {
-      EXPECT_EQ(files[name], Formatted(texts[file], file % 3 == 0));
-      EXPECT_EQ(files[backup], texts[file]);
+      EXPECT_EQ(files[name], texts[file].formatted[file % 3 == 0]);
+      EXPECT_EQ(files[backup], text);
     } else if (!killedOn[file]) {
       // Runs at once: the original stays in the backup unless one run began after another
       // had ended; the file holds some run's result.
       EXPECT_TRUE(files.count(backup));
-      EXPECT_NE(files[name], texts[file]);
+      EXPECT_NE(files[name], text);
     }
   }
   std::printf(
