@@ -72,6 +72,9 @@ void ForgetTemporary(int entry) {
 }
 
 void RemoveRememberedTemporaries() {
+  bool any = false;
+  for (int entry = 0; entry < kEntries; ++entry) any = any || inUse[entry];
+  if (!any) return;
   HeldInterruptions held;
   for (int entry = 0; entry < kEntries; ++entry) {
     if (!inUse[entry]) continue;

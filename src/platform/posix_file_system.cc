@@ -136,9 +136,11 @@ class PosixOutputFile : public OutputFile {
 // without owners refuses, and the file then simply stays the creator's.
 void GiveOwner(int fd, const FileInfo& like) {
   if (like.owner == FileInfo::kUnknownOwner) return;
-  if (::geteuid() == 0) {
-    (void)::fchown(fd, like.owner, like.group);
-  } else if (like.group != ::getegid()) {
+  static const uid_t user = ::geteuid();
+  static const gid_t group = ::getegid();
+  if (user == 0) {
+    if (like.owner != user || like.group != group) (void)::fchown(fd, like.owner, like.group);
+  } else if (like.group != group) {
     (void)::fchown(fd, static_cast<uid_t>(-1), like.group);
   }
 }
@@ -384,7 +386,7 @@ Status PosixFileSystem::Exchange(std::string_view first, std::string_view second
   std::string b(second);
   if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return 0;
   if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) return kNotSupported;
-  return StatusForPath(errno, a);
+  return errno == ENOENT ? kFileNotFound : StatusForPath(errno, a);
 }
 
 Status PosixFileSystem::Replace(std::string_view from, std::string_view to) {

@@ -54,6 +54,7 @@ class Temporaries {
  public:
   explicit Temporaries(FileSystem& files) : files_(files) {}
   ~Temporaries() {
+    if (entries_.empty()) return;
     HeldInterruptions held;
     for (const Entry& entry : entries_) {
       files_.Delete(entry.path);
