@@ -17,7 +17,7 @@
 #include "formatter/format.h"
 #include "keywords/dictionary.h"
 #include "support/engine.h"
-#include "support/pascal_tokens.h"
+#include "support/token_listing.h"
 
 namespace kempt::testing {
 namespace {

@@ -12,8 +12,8 @@
 #include "support/corpus.h"
 #include "support/engine.h"
 #include "support/expect_output.h"
-#include "support/pascal_tokens.h"
 #include "support/stream_doubles.h"
+#include "support/token_listing.h"
 #include "support/test_text.h"
 
 namespace kempt {

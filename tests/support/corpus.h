@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/pascal_tokens.h"
+#include "support/token_listing.h"
 
 namespace kempt::testing {
 

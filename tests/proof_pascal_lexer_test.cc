@@ -1,6 +1,7 @@
-// The lexer and token comparison behind the corpus meaning checks: if they let a real
-// change through, or flag a harmless one, the corpus checks mean nothing.
-#include "support/pascal_tokens.h"
+// The lexer behind the proof of meaning and the corpus meaning checks, seen through its
+// token listing: if it lets a real change through, or flags a harmless one, the proof and
+// the corpus checks mean nothing.
+#include "support/token_listing.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,10 @@ std::string KindName(TokenKind kind) {
       return "S";
     case TokenKind::LineEnd:
       return "LE";
+    case TokenKind::Unclosed:
+      return "U";
+    case TokenKind::AfterProgram:
+      return "A";
   }
   return "?";
 }
@@ -238,8 +243,8 @@ TEST(TokenComparison, SkipsASourceItDoesNotAcceptAndFlagsSuchOutput) {
 }
 
 TEST(TokenComparison, JoinsOnlyStringsLinkedByPlus) {
-  LexResult result = LexPascal("x+'a'+'b'#13+y+'c'", kStrict);
-  EXPECT_EQ(Dump(JoinConcatenatedStrings(result.tokens)),
+  LexResult result = LexPascal("x+'a'+'b'#13+y+'c'", kWrap);
+  EXPECT_EQ(Dump(result.tokens),
             "W(x) S(+) Str(ab<CR>) S(+) W(y) S(+) Str(c)");
 }
 

@@ -1,0 +1,200 @@
+// A streaming Borland Pascal lexer that turns a byte stream into its canonical token
+// stream: a byte string in which two texts with the same program are equal byte for byte,
+// whatever blanks, line breaks and letter case of words stand between their tokens. It
+// reads its source in blocks and writes the canonical stream in chunks of bounded size, so
+// that a text of any length, and a token of any length, is lexed in constant memory.
+//
+// The canonical stream is a sequence of tokens, each a kind byte (below) followed by the
+// token's compared content. Content bytes up to kEscape are written as kEscape and the byte
+// plus 0x40, so a kind byte never appears inside content and a token ends where the next
+// kind byte begins.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/byte_stream.h"
+
+namespace kempt {
+
+/// How strictly two texts are compared.
+struct TokenRules {
+  /// The allowances line wrapping needs: string constants joined by "+" compare by their
+  /// joined value, and blanks, tabs and line ends inside a comment (never a directive) do
+  /// not count.
+  bool wrapAllowances = false;
+};
+
+/// The kind bytes of the canonical stream.
+enum CanonicalKind : char {
+  kWordToken = 1,         // identifier or reserved word (also &name, @@label): upper case
+  kNumberToken = 2,       // 12, 1.5e-3, $FF, %101, &17, letters glued on (0FFh): upper case
+  kStringToken = 3,       // the characters a run of glued '..', #nn and ^X parts stands for
+  kQuotedToken = 4,       // "..." as written (assembler text)
+  kUnclosedToken = 5,     // a string cut off by its line end, as far as it goes
+  kCommentToken = 6,      // {..}, (*..*) or //.. with its delimiters (see CommentForm)
+  kDirectiveToken = 7,    // {$..} or (*$..*)
+  kSymbolToken = 8,       // operator or punctuation; := <= >= <> .. += ** and the like
+  kLineEndToken = 9,      // a line end inside asm .. end, where it ends a statement
+  kAfterProgramToken = 10,  // the characters after the final "end.", upper case, no blanks
+  kEscape = 15,
+};
+
+/// Where a token begins, for reports: kept only when a lexer is asked to log its tokens.
+struct TokenStart {
+  std::uint64_t canonical = 0;  // offset of its kind byte in the canonical stream
+  std::uint64_t raw = 0;        // offset of its first byte in the source
+  std::uint32_t line = 0;       // line of its first byte, counted from 1
+  char kind = 0;                // its CanonicalKind
+};
+
+/// Lexes one source. Fill() gives the canonical stream chunk by chunk; once it reports the
+/// end of the text (the first 0x1A or the end of the source), ReadTail() gives the source's
+/// bytes from its first 0x1A on.
+///
+/// Token equality in the canonical form: blanks, tabs and line ends only separate tokens;
+/// words and numbers compare without regard to ASCII letter case; a string constant is the
+/// run of its glued parts and compares by the characters it stands for; a '^' is a pointer
+/// after ")", "]", a pointer '^' or an identifier that is not a reserved word, otherwise it
+/// starts a control character constant; comments and directives compare by their text, with
+/// line ends as LF and the leading blanks and tabs of continuation lines left out; inside
+/// asm .. end a line end is a token; after the "end." that ends a program or unit (outside
+/// every conditional directive) only the
+/// characters count, in any letter case, blanks, tabs and line ends left out.
+class PascalLexer {
+ public:
+  PascalLexer(ByteSource& source, const TokenRules& rules);
+  ~PascalLexer();
+  PascalLexer(const PascalLexer&) = delete;
+  PascalLexer& operator=(const PascalLexer&) = delete;
+
+  /// Writes the next part of the canonical stream into the lexer's chunk and returns it
+  /// (at least one byte), or an empty view at the end of the text. The view stays valid
+  /// until the next call. A read failure ends the text early and is left in status().
+  std::string_view Fill();
+
+  /// The source line of the canonical byte at `offset`, which must lie in the chunk the
+  /// last Fill() returned, or be the end of the stream once it is over.
+  std::uint32_t LineAt(std::uint64_t offset) const;
+
+  /// After the end of the text: reads up to `capacity` bytes of the source from its first
+  /// 0x1A on; 0 when none are left.
+  std::size_t ReadTail(char* buffer, std::size_t capacity);
+
+  /// Offset of the first byte of the chunk the last Fill() returned.
+  std::uint64_t chunkOffset() const { return chunkOffset_; }
+
+  /// The read failure that ended the source early, or 0.
+  std::uint16_t status() const { return status_; }
+
+  /// Keeps where every token begins (for reports and tests); off by default.
+  void LogTokens(std::vector<TokenStart>* log) { log_ = log; }
+
+  /// The first thing met that Borland Pascal does not have ("// in code", "comment not
+  /// closed", ...), with its line ("line 12: ..."), or empty. Such text is lexed all the
+  /// same; the note only tells which dialect a text is written in.
+  const std::string& note() const { return note_; }
+
+ private:
+  enum class State : std::uint8_t {
+    Code,
+    Word,
+    NumberDigits,
+    NumberFraction,
+    NumberTail,
+    StringRun,
+    Quoted,
+    Comment,
+    AfterProgram,
+    Ended,
+  };
+
+  // Input.
+  bool Ensure(std::size_t count);
+  bool Refill();
+  char At(std::size_t ahead) const;
+  std::uint64_t RawOffset() const { return base_ + pos_; }
+
+  // Output.
+  void StartToken(char kind);
+  void Emit(char c);
+  void EmitContent(char c);
+  void FlushPendingPlus();
+  std::size_t Room() const;
+  void NewLine();
+
+  // The states.
+  void LexCode();
+  void LexWord();
+  void LexNumberDigits();
+  void LexNumberFraction();
+  void LexNumberTail();
+  void LexStringRun();
+  void LexQuoted();
+  void LexComment();
+  void LexAfterProgram();
+
+  void StartComment(std::size_t openerLength, char closer, bool directive, char kind);
+  void StartNumber(std::size_t prefixLength, bool decimal);
+  void StartWord(std::size_t prefixLength);
+  void StartString();
+  void LexSymbol();
+  void LexLineEnd();
+  bool ControlCharAhead() const;
+  void EndWord();
+  void CountConditional(std::size_t nameAt);
+  void EndText();
+  void Note(std::string_view what, std::uint32_t line);
+
+  ByteSource& source_;
+  TokenRules rules_;
+  std::uint16_t status_ = 0;
+
+  std::unique_ptr<char[]> in_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  std::uint64_t base_ = 0;  // source offset of in_[0]
+  bool sourceDone_ = false;
+
+  std::unique_ptr<char[]> out_;
+  std::size_t outSize_ = 0;
+  std::uint64_t chunkOffset_ = 0;
+  struct LineMark {
+    std::uint64_t offset;
+    std::uint32_t line;
+  };
+  std::vector<LineMark> lineMarks_;  // line changes within the current chunk
+  std::uint32_t line_ = 1;
+  std::uint32_t chunkFirstLine_ = 1;
+  std::uint32_t tokenLine_ = 1;  // where the comment being read began
+
+  State state_ = State::Code;
+  // Within a token.
+  char commentCloser_ = 0;        // '}', ')' for "*)", '\n' for a line comment
+  bool dropAllWhitespace_ = false;
+  bool atLineStart_ = false;
+  bool afterStar_ = false;  // the last byte of the comment is a '*' of its body
+  bool skipLf_ = false;     // the last byte was a CR, whose LF belongs to the same line end
+  bool decimalNumber_ = false;
+  char word_[16] = {};  // the first letters of the word being read, upper case
+  std::size_t wordLength_ = 0;
+  // Between tokens.
+  bool pointerMayFollow_ = false;  // the previous token lets '^' dereference
+  bool inAsm_ = false;
+  std::uint32_t openConditionals_ = 0;
+  bool afterEnd_ = false;    // the previous token is the word END
+  bool stringOpen_ = false;  // the last token is a string constant a "+" may continue
+  bool pendingPlus_ = false;  // a "+" after a string constant, not written yet
+  std::uint64_t pendingPlusRaw_ = 0;
+  std::uint32_t pendingPlusLine_ = 0;
+  char lastKind_ = 0;
+
+  std::vector<TokenStart>* log_ = nullptr;
+  std::string note_;
+};
+
+}  // namespace kempt
