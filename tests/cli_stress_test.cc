@@ -16,7 +16,7 @@
 #include <random>
 
 #include "support/corpus.h"
-#include "support/pascal_tokens.h"
+#include "support/token_listing.h"
 #include "support/shell_harness.h"
 
 namespace kempt {

@@ -97,7 +97,7 @@ void ExpectFormattedInPlace(const std::string& name, const std::string& source,
   ScratchDirectory dir;
   dir.Write(name, source);
   ProgramResult result = testing::RunKempt(dir.path(), arguments);
-  const std::string expected = Formatted(source, options);
+  const std::string expected = testing::AfterPasses(source, options, PassCount(options));
   EXPECT_EQ(Visible(testing::NormaliseSeconds(result.output)),
             Visible(Transcript(FileReport(name, source, expected))));
   EXPECT_EQ(result.exitStatus, 0);
@@ -110,9 +110,10 @@ void ExpectFormattedInPlace(const std::string& name, const std::string& source,
   const std::string& after = left[name];
   ExpectSameBytes(after, expected);
   if (PassCount(options) == 1) {
-    EXPECT_EQ(testing::FindChangedCharacter(source, after), "");
+    EXPECT_EQ(testing::FindChangedCharacter(source, testing::UpToEndOfFileMark(after)), "");
   } else {
-    EXPECT_TRUE(OnlyContinuationsAdded(Kept(source, true), Kept(after, false)))
+    EXPECT_TRUE(
+        OnlyContinuationsAdded(Kept(source, true), Kept(testing::UpToEndOfFileMark(after), false)))
         << "the three passes changed more than the continuation of split literals";
   }
 }
@@ -223,7 +224,8 @@ TEST(HardeningContents, EveryHostileContentFormatsWithoutLosingACharacter) {
 }
 
 // A DOS text ends at its first 0x1A: what follows it is not formatted, wherever the mark
-// stands. The backup keeps it, as it keeps the whole source.
+// stands, and is written back unchanged after the formatted text. The backup keeps the
+// whole source.
 TEST(HardeningContents, FormattingEndsAtTheFirstEndOfFileMark) {
   const std::vector<HostileContent> cases = {
       {"after a line end",

@@ -244,8 +244,7 @@ TEST(TokenComparison, SkipsASourceItDoesNotAcceptAndFlagsSuchOutput) {
 
 TEST(TokenComparison, JoinsOnlyStringsLinkedByPlus) {
   LexResult result = LexPascal("x+'a'+'b'#13+y+'c'", kWrap);
-  EXPECT_EQ(Dump(result.tokens),
-            "W(x) S(+) Str(ab<CR>) S(+) W(y) S(+) Str(c)");
+  EXPECT_EQ(Dump(result.tokens), "W(x) S(+) Str(ab<CR>) S(+) W(y) S(+) Str(c)");
 }
 
 }  // namespace

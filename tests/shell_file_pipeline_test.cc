@@ -87,10 +87,12 @@ TEST(FormatFile, OnePassKeepsTheOldTextAsBackup) {
   // The file read gets a second name, which then swaps places with the old backup; the
   // output replaces the source in one rename.
   EXPECT_EQ(run.log,
-            (std::vector<std::string>{"open TEST.PAS", "create KEMPT.$$$", "close-output KEMPT.$$$",
-                                      "close-input TEST.PAS", "link TEST.PAS KEMPT.001",
-                                      "stat TEST.PAS", "exchange KEMPT.001 TEST.BAK",
-                                      "delete KEMPT.001", "replace KEMPT.$$$ TEST.PAS"}));
+            (std::vector<std::string>{
+                "open TEST.PAS", "create KEMPT.$$$", "close-output KEMPT.$$$",
+                // the proof reads the source and the output again
+                "open TEST.PAS", "open KEMPT.$$$", "close-input KEMPT.$$$", "close-input TEST.PAS",
+                "close-input TEST.PAS", "link TEST.PAS KEMPT.001", "stat TEST.PAS",
+                "exchange KEMPT.001 TEST.BAK", "delete KEMPT.001", "replace KEMPT.$$$ TEST.PAS"}));
   EXPECT_NE(formatted, kSource);
   EXPECT_EQ(dir.Files(), (Files{{"TEST.BAK", kSource}, {"TEST.PAS", formatted}}));
 }
@@ -101,14 +103,39 @@ TEST(FormatFile, ShortLinesTakeThreePassesEachReadingThePreviousOutput) {
   FormatOptions options = WithLineLength(40);
   PipelineRun run = Format(dir, "wrap.pas", options);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.log, (std::vector<std::string>{
-                         "open wrap.pas", "create KEMPT.$$$", "close-output KEMPT.$$$",
-                         "close-input wrap.pas", "open KEMPT.$$$", "create KEMPT.001",
-                         "close-output KEMPT.001", "close-input KEMPT.$$$", "delete KEMPT.$$$",
-                         "open KEMPT.001", "create KEMPT.002", "close-output KEMPT.002",
-                         "close-input KEMPT.001", "delete KEMPT.001", "link wrap.pas KEMPT.003",
-                         "stat wrap.pas", "exchange KEMPT.003 wrap.BAK",
-                         "rename KEMPT.003 wrap.BAK", "replace KEMPT.002 wrap.pas"}));
+  // Each pass's output is proved against its input; the output of pass 1 is kept until the
+  // last pass is proved, to be put in place if a later one is refused.
+  EXPECT_EQ(run.log, (std::vector<std::string>{"open wrap.pas",
+                                               "create KEMPT.$$$",
+                                               "close-output KEMPT.$$$",
+                                               "open wrap.pas",
+                                               "open KEMPT.$$$",
+                                               "close-input KEMPT.$$$",
+                                               "close-input wrap.pas",
+                                               "close-input wrap.pas",
+                                               "open KEMPT.$$$",
+                                               "create KEMPT.001",
+                                               "close-output KEMPT.001",
+                                               "open KEMPT.$$$",
+                                               "open KEMPT.001",
+                                               "close-input KEMPT.001",
+                                               "close-input KEMPT.$$$",
+                                               "close-input KEMPT.$$$",
+                                               "open KEMPT.001",
+                                               "create KEMPT.002",
+                                               "close-output KEMPT.002",
+                                               "open KEMPT.001",
+                                               "open KEMPT.002",
+                                               "close-input KEMPT.002",
+                                               "close-input KEMPT.001",
+                                               "close-input KEMPT.001",
+                                               "delete KEMPT.001",
+                                               "delete KEMPT.$$$",
+                                               "link wrap.pas KEMPT.003",
+                                               "stat wrap.pas",
+                                               "exchange KEMPT.003 wrap.BAK",
+                                               "rename KEMPT.003 wrap.BAK",
+                                               "replace KEMPT.002 wrap.pas"}));
   std::string final = AfterPasses(kSource, options, 3);
   EXPECT_NE(final, AfterPasses(kSource, options, 1)) << "the wrapping must show";
   EXPECT_EQ(run.report.size, static_cast<std::int64_t>(final.size()));
@@ -266,10 +293,11 @@ TEST(FormatFile, WithoutHardLinksTheBackupIsACopy) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.log, (std::vector<std::string>{
                          "open TEST.PAS", "create KEMPT.$$$", "close-output KEMPT.$$$",
-                         "close-input TEST.PAS", "link TEST.PAS KEMPT.001", "open TEST.PAS",
-                         "create KEMPT.001", "close-output KEMPT.001", "close-input TEST.PAS",
-                         "stat TEST.PAS", "exchange KEMPT.001 TEST.BAK", "delete KEMPT.001",
-                         "replace KEMPT.$$$ TEST.PAS"}));
+                         "open TEST.PAS", "open KEMPT.$$$", "close-input KEMPT.$$$",
+                         "close-input TEST.PAS", "close-input TEST.PAS", "link TEST.PAS KEMPT.001",
+                         "open TEST.PAS", "create KEMPT.001", "close-output KEMPT.001",
+                         "close-input TEST.PAS", "stat TEST.PAS", "exchange KEMPT.001 TEST.BAK",
+                         "delete KEMPT.001", "replace KEMPT.$$$ TEST.PAS"}));
   EXPECT_EQ(dir.Files(), (Files{{"TEST.BAK", kSource}, {"TEST.PAS", AfterPasses(kSource, {}, 1)}}));
   struct stat info;
   ASSERT_EQ(::stat(dir.PathOf("TEST.BAK").c_str(), &info), 0);

@@ -56,6 +56,13 @@ std::string AfterPasses(const std::string& text, int lineLength, int passes) {
   return testing::AfterPasses(text, options, passes);
 }
 
+TEST(RefusalLine, NamesWhatWasLeftUndoneAndTheLine) {
+  EXPECT_EQ(RefusalLine({1, 12}),
+            "  (left as it was: formatting would change the program at line 12)");
+  EXPECT_EQ(RefusalLine({2, 7}), "  (not wrapped: wrapping would change the program at line 7)");
+  EXPECT_EQ(RefusalLine({3, 1}), "  (not wrapped: wrapping would change the program at line 1)");
+}
+
 TEST(ReportLine, SecondsToTheNearestTenthInAtLeastThreeCharacters) {
   struct Case {
     std::int64_t before;
@@ -92,6 +99,17 @@ TEST(PipelineFailure, EveryFailingStepLeavesTheDirectoryAsDocumented) {
       {"open", false, {{Op::Open, "TEST.PAS", 1, 5}}, "File access denied", untouched},
       {"create", false, {{Op::Create, "KEMPT.$$$", 1, 150}}, "Disk is write-protected", untouched},
       {"read", false, {{Op::Read, "TEST.PAS", 1, 100}}, "Disk read error", untouched},
+      // The proof reads the source and the output again before anything is put in place.
+      {"proof reads the source",
+       false,
+       {{Op::Read, "TEST.PAS", 2, 100}},
+       "Disk read error",
+       untouched},
+      {"proof reads the output of pass 2",
+       true,
+       {{Op::Read, "KEMPT.001", 1, 100}},
+       "Disk read error",
+       untouched},
       {"write", false, {{Op::Write, "KEMPT.$$$", 1, 101}}, "Disk write error", untouched},
       {"close output",
        false,

@@ -19,10 +19,10 @@ enum : std::uint8_t {
   kLetter = 1,
   kDigit = 2,
   kHex = 4,
-  kBlank = 8,      // blank or tab
-  kLineEnd = 16,   // CR or LF
-  kLow = 32,       // a byte that is escaped in content (up to kEscape)
-  kEnd = 64,       // 0x1A
+  kBlank = 8,     // blank or tab
+  kLineEnd = 16,  // CR or LF
+  kLow = 32,      // a byte that is escaped in content (up to kEscape)
+  kEnd = 64,      // 0x1A
 };
 
 constexpr std::array<std::uint8_t, 256> MakeClasses() {
@@ -80,14 +80,16 @@ char Upper(char c) {
 // After one of these a '^' starts a control character constant; after any other word it
 // dereferences (nil counts as a name).
 constexpr std::string_view kReservedWords[] = {
-    "AND",       "ARRAY",  "ASM",    "BEGIN",          "CASE",      "CONST",     "CONSTRUCTOR",
-    "DESTRUCTOR", "DIV",   "DO",     "DOWNTO",         "ELSE",      "END",       "EXPORTS",
-    "FILE",      "FOR",    "FUNCTION", "GOTO",         "IF",        "IMPLEMENTATION", "IN",
-    "INHERITED", "INLINE", "INTERFACE", "LABEL",       "LIBRARY",   "MOD",       "NOT",
-    "OBJECT",    "OF",     "OR",     "PACKED",         "PROCEDURE", "PROGRAM",   "RECORD",
-    "REPEAT",    "SET",    "SHL",    "SHR",            "STRING",    "THEN",      "TO",
-    "TYPE",      "UNIT",   "UNTIL",  "USES",           "VAR",       "WHILE",     "WITH",
-    "XOR"};
+    "AND",     "ARRAY",       "ASM",        "BEGIN",     "CASE",
+    "CONST",   "CONSTRUCTOR", "DESTRUCTOR", "DIV",       "DO",
+    "DOWNTO",  "ELSE",        "END",        "EXPORTS",   "FILE",
+    "FOR",     "FUNCTION",    "GOTO",       "IF",        "IMPLEMENTATION",
+    "IN",      "INHERITED",   "INLINE",     "INTERFACE", "LABEL",
+    "LIBRARY", "MOD",         "NOT",        "OBJECT",    "OF",
+    "OR",      "PACKED",      "PROCEDURE",  "PROGRAM",   "RECORD",
+    "REPEAT",  "SET",         "SHL",        "SHR",       "STRING",
+    "THEN",    "TO",          "TYPE",       "UNIT",      "UNTIL",
+    "USES",    "VAR",         "WHILE",      "WITH",      "XOR"};
 
 // The reserved words by length, for a lookup that compares only words of the right length.
 struct ReservedTable {
@@ -117,10 +119,7 @@ bool IsReservedWord(std::string_view upper) {
 }  // namespace
 
 PascalLexer::PascalLexer(ByteSource& source, const TokenRules& rules)
-    : source_(source),
-      rules_(rules),
-      in_(new char[kInputSize]),
-      out_(new char[kChunkSize]) {
+    : source_(source), rules_(rules), in_(new char[kInputSize]), out_(new char[kChunkSize]) {
   lineMarks_.reserve(1024);
 }
 

@@ -9,6 +9,8 @@
 #include "formatter/formatter_state.h"
 #include "platform/dos_names.h"
 #include "platform/interruption.h"
+#include "proof/token_proof.h"
+#include "shell/kept_tail.h"
 #include "shell/line_ends.h"
 
 namespace kempt {
@@ -25,17 +27,51 @@ Status StillTheFileRead(FileSystem& files, const std::string& path, const FileIn
   return status;
 }
 
-Status RunOnePass(int passNumber, FormatterState& state, InputFile& source, OutputFile& output,
+// Runs a pass from the file `inputName` (open as `source`) to `output`, keeping the text
+// after the input's end-of-file mark (kept_tail.h).
+Status RunOnePass(int passNumber, FormatterState& state, FileSystem& files,
+                  const std::string& inputName, InputFile& source, OutputFile& output,
                   bool lfLineEnds) {
   try {
-    if (!lfLineEnds) return RunPass(passNumber, state, source, output);
-    LfLineEnds converted(output);
-    Status status = RunPass(passNumber, state, source, converted);
-    if (status == 0) converted.Finish(&status);
+    KeptTail tail(source, output);
+    Status status = 0;
+    if (!lfLineEnds) {
+      status = RunPass(passNumber, state, tail.source(), tail.sink());
+    } else {
+      LfLineEnds converted(tail.sink());
+      status = RunPass(passNumber, state, tail.source(), converted);
+      if (status == 0) converted.Finish(&status);
+    }
+    if (status == 0) status = tail.Finish(files, inputName);
     return status;
   } catch (const std::bad_alloc&) {
     return kHeapOverflow;
   }
+}
+
+// Compares a pass's input with what it wrote, both read again from their files. When the
+// input's name no longer names the file `read`, another program has replaced it meanwhile
+// (*replaced) and nothing is compared.
+Status ProvePass(FileSystem& files, const std::string& inputName, const FileInfo& read,
+                 const std::string& outputName, int passNumber, ProofResult* proof,
+                 bool* replaced) {
+  Status status = 0;
+  std::unique_ptr<InputFile> before = files.OpenForReading(inputName, &status);
+  if (status != 0) return status;
+  if (!SameFile(before->Info(), read)) {
+    *replaced = true;
+    return 0;
+  }
+  std::unique_ptr<InputFile> after = files.OpenForReading(outputName, &status);
+  if (status != 0) return status;
+  try {
+    *proof = ProveSameProgram(*before, *after, TokenRules{.wrapAllowances = passNumber == 2});
+  } catch (const std::bad_alloc&) {
+    return kHeapOverflow;
+  }
+  if (proof->status != 0) return proof->status;
+  if ((status = after->Close()) != 0) return status;
+  return before->Close();
 }
 
 std::string FolderOf(const std::string& path) {
@@ -237,6 +273,8 @@ Status FormatFile(FileSystem& files, std::string_view sourceName, const FormatOp
   // Each pass reads the previous pass's temporary file; only the last one is put in place.
   std::string previous;  // the temporary file `input` reads, none in pass 1
   std::string temporary;
+  std::string onePass;  // pass 1's output, kept until the last pass is proved
+  std::int64_t onePassSize = 0;
   int nextName = 0;
   int passCount = PassCount(options);
   for (int passNumber = 1; passNumber <= passCount; ++passNumber) {
@@ -252,22 +290,50 @@ Status FormatFile(FileSystem& files, std::string_view sourceName, const FormatOp
     if (status != 0) return status;
 
     const bool lastPass = passNumber == passCount;
-    if ((status = RunOnePass(passNumber, state, *input, *output, lastPass && write.lfLineEnds)) !=
-        0) {
+    const std::string& inputPath = previous.empty() ? path : previous;
+    if ((status = RunOnePass(passNumber, state, files, inputPath, *input, *output,
+                             lastPass && write.lfLineEnds)) != 0) {
       return status;
     }
     if ((status = output->Close()) != 0) return status;
     report->size = output->Size();
 
     // Here the pass's output is complete and closed, and nothing has been renamed yet.
+    ProofResult proof;
+    bool replaced = false;
+    status = ProvePass(files, inputPath, passNumber == 1 ? original : input->Info(), temporary,
+                       passNumber, &proof, &replaced);
+    if (status != 0) return status;
+    if (replaced) {
+      report->outcome = FileOutcome::ReplacedMeanwhile;
+      return 0;
+    }
+    if (!proof.same) {
+      report->refusal = {passNumber, proof.line};
+      if (passNumber == 1) return 0;  // the temporary files go, the file stays as it was
+      temporary = onePass;            // a later pass: the text of pass 1 is put in place
+      report->size = onePassSize;
+      break;
+    }
+    if (passNumber == 1) {
+      onePass = temporary;
+      onePassSize = report->size;
+    }
 
     if ((status = input->Close()) != 0) return status;
-    if (!previous.empty() && (status = temporaries.Remove(previous)) != 0) return status;
+    if (previous != onePass && !previous.empty() && (status = temporaries.Remove(previous)) != 0) {
+      return status;
+    }
     if (passNumber < passCount) {
       input = files.OpenForReading(temporary, &status);
       if (status != 0) return status;
       previous = temporary;
     }
+  }
+
+  // Pass 1's output is no longer needed once the last pass is proved.
+  if (onePass != temporary && !onePass.empty() && (status = temporaries.Remove(onePass)) != 0) {
+    return status;
   }
 
   HeldInterruptions held;

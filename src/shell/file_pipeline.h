@@ -32,9 +32,20 @@ enum class FileOutcome {
                       // that program wrote and the backup are left as they are
 };
 
+/// A pass whose output would change the program: its number (0 when every pass was kept)
+/// and the line of its input that holds the first difference.
+struct Refusal {
+  int pass = 0;
+  std::uint32_t line = 0;
+};
+
 struct FileReport {
   FileOutcome outcome = FileOutcome::Formatted;
   std::int64_t size = 0;  // the size of the new text
+  /// Pass 1 refused: the file and its old backup are left as they were (no new text).
+  /// A later pass refused: the file holds the text of pass 1, the backup the text from
+  /// before.
+  Refusal refusal;
 };
 
 /// Formats the file `sourceName` of the current directory; a symbolic link stays as it is
@@ -47,6 +58,10 @@ struct FileReport {
 /// another program has replaced since it was read is not written over
 /// (FileOutcome::ReplacedMeanwhile). Without a backup (WriteOptions::keepBackup false) the
 /// output replaces the file just the same, and an old backup is left alone.
+///
+/// Every pass's output is proved to hold the program of its input (proof/token_proof.h)
+/// before anything is put in place; see FileReport::refusal for a pass that fails the proof.
+/// A refusal is no failure: the call returns 0.
 ///
 /// Returns 0, or the status of the first step that failed: the file is then as it was, and
 /// so is its old backup unless the last rename failed. Either way no temporary file of this

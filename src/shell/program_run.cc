@@ -77,6 +77,13 @@ int FormatInPlace(const std::vector<FileEntry>& runList, const Options& options,
       anyLeft = true;
       continue;
     }
+    if (report.refusal.pass != 0) {
+      // Said even with --quiet: the file did not get what was asked for.
+      if (options.quiet) WriteConsoleLine(entry.shownName);
+      WriteConsoleLine(RefusalLine(report.refusal));
+      anyLeft = true;
+      continue;
+    }
     if (!options.quiet) WriteConsoleLine(ReportLine(entry.size, report.size, endTime - startTime));
   }
   return anyLeft ? 1 : 0;
@@ -147,6 +154,12 @@ std::string ReportLine(std::int64_t sizeBefore, std::int64_t sizeAfter, double s
   std::snprintf(elapsed, sizeof elapsed, "%3.1f", std::round(seconds * 10.0) / 10.0);
   return "  (from " + std::to_string(sizeBefore) + " Bytes to " + std::to_string(sizeAfter) +
          " Bytes in " + elapsed + " seconds)";
+}
+
+std::string RefusalLine(const Refusal& refusal) {
+  std::string line = " would change the program at line " + std::to_string(refusal.line) + ")";
+  if (refusal.pass == 1) return "  (left as it was: formatting" + line;
+  return "  (not wrapped: wrapping" + line;
 }
 
 void RunProgram(const std::vector<std::string>& arguments, FileSystem& files) {

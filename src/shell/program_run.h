@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "shell/file_pipeline.h"
 
 namespace kempt {
 
@@ -19,5 +20,10 @@ double TimeOfDaySeconds(FileSystem& files);
 /// "  (from 5120 Bytes to 4987 Bytes in 0.4 seconds)": the seconds to the nearest tenth,
 /// right-aligned in at least three characters.
 std::string ReportLine(std::int64_t sizeBefore, std::int64_t sizeAfter, double seconds);
+
+/// The report line of a file whose pass was refused by the proof of meaning:
+/// "  (left as it was: formatting would change the program at line 12)" for pass 1,
+/// "  (not wrapped: wrapping would change the program at line 12)" for a later pass.
+std::string RefusalLine(const Refusal& refusal);
 
 }  // namespace kempt

@@ -185,6 +185,17 @@ ProgramResult RunInChild(const std::string& directory, const std::function<void(
   return RunCaptured(directory, body);
 }
 
+std::string WithKeptTail(std::string_view source, std::string_view formatted) {
+  std::size_t mark = source.find('\x1A');
+  if (mark == std::string_view::npos || source.find_first_not_of(std::string_view("\x1A \t\r\n", 5),
+                                                                 mark) == std::string_view::npos) {
+    return std::string(formatted);
+  }
+  std::size_t end = formatted.find_last_not_of('\x1A');
+  std::string text(formatted.substr(0, end == std::string_view::npos ? 0 : end + 1));
+  return text + std::string(source.substr(mark));
+}
+
 std::string AfterPasses(std::string text, const FormatOptions& options, int passes) {
   for (int pass = 1; pass <= passes; ++pass) {
     MemorySource source(text);
@@ -192,7 +203,7 @@ std::string AfterPasses(std::string text, const FormatOptions& options, int pass
     if (RunPass(pass, source, sink, options, BuiltinDictionary()) != 0) {
       throw std::runtime_error("a pass in memory failed");
     }
-    text = sink.TakeText();
+    text = WithKeptTail(text, sink.text());
   }
   return text;
 }

@@ -87,8 +87,14 @@ std::string FileReport(std::string_view name, std::string_view before, std::stri
 /// The same for a file formatted with the default options.
 std::string FileReport(std::string_view name, std::string_view before);
 
+/// What a pass that formatted `source` into `formatted` writes to its file: `formatted`,
+/// or, when `source` holds more than 0x1A bytes, blanks, tabs and line ends after its first
+/// 0x1A, `formatted` without its final 0x1A bytes followed by the source from that 0x1A on.
+std::string WithKeptTail(std::string_view source, std::string_view formatted);
+
 /// `text` after the first `passes` passes with `options`, run in memory the way the file
-/// pipeline runs them on files: each pass reads what the previous one wrote.
+/// pipeline runs them on files: each pass reads what the previous one wrote, text after an
+/// end-of-file mark kept.
 std::string AfterPasses(std::string text, const FormatOptions& options, int passes);
 
 /// The banner every run prints first.

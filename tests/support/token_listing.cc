@@ -77,8 +77,8 @@ Listing Lex(std::string_view text, const TokenRules& rules) {
 
 Token TokenOf(std::string_view text, const Listing& listing, std::size_t i) {
   const TokenStart& start = listing.starts[i];
-  std::size_t end = i + 1 < listing.starts.size() ? listing.starts[i + 1].canonical
-                                                  : listing.canonical.size();
+  std::size_t end =
+      i + 1 < listing.starts.size() ? listing.starts[i + 1].canonical : listing.canonical.size();
   std::string_view content(listing.canonical.data() + start.canonical + 1,
                            end - start.canonical - 1);
   Token token;
