@@ -8,6 +8,7 @@
 
 #include "platform/fault_injecting_file_system.h"
 #include "platform/posix_file_system.h"
+#include "support/corrupting_file_system.h"
 #include "support/engine.h"
 #include "support/shell_harness.h"
 #include "support/test_text.h"
@@ -314,6 +315,121 @@ TEST(FormatFile, AFailedStepReturnsItsStatusAndLeavesNoTemporaryFile) {
   EXPECT_EQ(run.log.back(), "delete KEMPT.002");
   // The backup is in place; the source was never missing.
   EXPECT_EQ(dir.Files(), (Files{{"A.BAK", kSource}, {"A.PAS", kSource}}));
+}
+
+// Formats `name` through a file layer that changes the output of the `victim`-th pass.
+PipelineRun FormatCorrupted(const ScratchDirectory& dir, const std::string& name,
+                            const FormatOptions& options, int victim,
+                            testing::CorruptingFileSystem::Change change) {
+  CurrentDirectoryScope inside(dir.path());
+  PosixFileSystem real;
+  testing::CorruptingFileSystem files(real, victim, std::move(change));
+  PipelineRun run;
+  run.status = FormatFile(files, name, options, testing::BuiltinDictionary(), &run.temporaryLeft,
+                          &run.refusal);
+  EXPECT_TRUE(files.changed()) << "the victim pass never ran";
+  return run;
+}
+
+// The first `from` in the text becomes `to`; a change that finds nothing fails the test.
+testing::CorruptingFileSystem::Change Replace(std::string from, std::string to) {
+  return [from, to](std::string text) {
+    std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << "no '" << Visible(from) << "' in " << Visible(text);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  };
+}
+
+struct CorruptionCase {
+  const char* name;
+  std::string source;
+  bool compact;  // -k: the engine alone keeps // and += only when it adds no blanks
+  std::string from;
+  std::string to;
+  std::uint32_t line;  // of the first difference in the source
+};
+
+const char kOldBackup[] = "the backup of an earlier run\r\n";
+
+// Each row is a change an engine fault could make. Without the change the file is formatted;
+// with it the pass is refused and the source and the old backup stay as they were.
+TEST(FormatFileProof, RefusesEveryChangeOfTheProgramAndLeavesTheFilesAsTheyWere) {
+  const std::vector<CorruptionCase> cases = {
+      {"a dropped character", "begin\r\n  x:=1;\r\n  y:=22;\r\nend.\r\n", false, "22", "2", 3},
+      {"a moved ^", "begin\r\nx:=p^.next;\r\nend.\r\n", false, "p^.", "p.^", 2},
+      {"a control character pulled apart", "case c of\r\n^[: x:=1;\r\nend;\r\n", true, "^[", "^ [",
+       2},
+      {"a split :=", "begin\r\nx:=1;\r\nend.\r\n", false, ":=", ": =", 2},
+      {"a blank inside //", "x:=1;\r\ny:=2; // note\r\n", true, "//", "/ /", 2},
+      {"a split +=", "x:=1;\r\nx+=1;\r\n", true, "+=", "+ =", 2},
+      {"a split **", "x:=y**2;\r\n", true, "**", "* *", 1},
+      {"a blank inside a string", "s:='ab';\r\n", false, "'ab'", "'a b'", 1},
+      {"letter case inside a string", "s:='ab';\r\n", false, "'ab'", "'AB'", 1},
+      {"a string split without +", "s:='abcd';\r\n", false, "'abcd'", "'ab' 'cd'", 1},
+      {"glued string parts pulled apart", "s:='ab'#13;\r\n", false, "'ab'#13", "'ab' #13", 1},
+      {"a line end lost inside asm", "asm\r\nmov ax,1\r\nmov bx,2\r\nend;\r\n", false, "1\r\n",
+       "1 ", 2},
+      {"comment text changed", "x:=1;\r\n{ a\r\n  note }\r\n", false, "note", "nate", 3},
+      {"a directive re-spaced", "{$I  x}\r\n", false, "{$I  x}", "{$I x}", 1},
+      {"a word split by a line end", "begin\r\nwriteln(total);\r\nend.\r\n", false, "otal",
+       "o\r\ntal", 2},
+      {"the final dot lost", "begin\r\nend.\r\n", false, ".", "", 2},
+      {"a note after the program changed", "begin\r\nend.\r\nnotes: x\r\n", false, "notes", "nots",
+       3},
+      {"kept text after the mark changed",
+       "begin end.\r\n\x1A"
+       "tail text",
+       false, "tail", "tall", 2},
+      {"kept text after the mark lost",
+       "begin end.\r\n\x1A"
+       "tail text",
+       false, "tail text", "", 2},
+  };
+  for (const CorruptionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FormatOptions options;
+    options.keepCompact = c.compact;
+
+    ScratchDirectory control;
+    control.Write("TEST.PAS", c.source);
+    PipelineRun plain = Format(control, "TEST.PAS", options);
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.refusal.pass, 0) << "the engine alone must keep this program";
+
+    ScratchDirectory dir;
+    dir.Write("TEST.PAS", c.source);
+    dir.Write("TEST.BAK", kOldBackup);
+    PipelineRun run = FormatCorrupted(dir, "TEST.PAS", options, 1, Replace(c.from, c.to));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.refusal.pass, 1);
+    EXPECT_EQ(run.refusal.line, c.line);
+    EXPECT_EQ(run.temporaryLeft, "");
+    EXPECT_EQ(dir.Files(), (Files{{"TEST.BAK", kOldBackup}, {"TEST.PAS", c.source}}));
+  }
+}
+
+// A refused wrap (pass 2) or a refused format of the wrapped text (pass 3) leaves the file
+// with its one-pass text; the backup holds the text from before the run.
+TEST(FormatFileProof, ALaterPassRefusedLeavesTheOnePassText) {
+  FormatOptions options = WithLineLength(40);
+  const std::string onePass = AfterPasses(kSource, options, 1);
+  const std::string wrapped = AfterPasses(kSource, options, 2);
+  ASSERT_NE(wrapped.find("+'"), std::string::npos) << "the source must be wrapped";
+  // The wrap pass writes "+'" at the start of a continued line, pass 3 spaces it.
+  for (int victim : {2, 3}) {
+    SCOPED_TRACE("pass " + std::to_string(victim));
+    const std::string plus = victim == 2 ? "+'" : "+ '";
+    ScratchDirectory dir;
+    dir.Write("TEST.PAS", kSource);
+    dir.Write("TEST.BAK", kOldBackup);
+    PipelineRun run = FormatCorrupted(dir, "TEST.PAS", options, victim, Replace(plus, "'"));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.refusal.pass, victim);
+    EXPECT_GT(run.refusal.line, 1u);
+    EXPECT_EQ(run.temporaryLeft, "");
+    EXPECT_EQ(dir.Files(), (Files{{"TEST.BAK", kSource}, {"TEST.PAS", onePass}}));
+  }
 }
 
 }  // namespace
