@@ -46,7 +46,9 @@ std::string Dump(const std::vector<Token>& tokens) {
   for (const Token& token : tokens) {
     if (!out.empty()) out += ' ';
     out += KindName(token.kind);
-    if (token.kind != TokenKind::LineEnd) out += "(" + Visible(token.text) + ")";
+    if (token.kind != TokenKind::LineEnd && token.kind != TokenKind::Unclosed) {
+      out += "(" + Visible(token.text) + ")";
+    }
   }
   return out;
 }
@@ -110,6 +112,65 @@ TEST(PascalLexer, CountsLinesForEveryKindOfLineEnd) {
 TEST(PascalLexer, WrapAllowancesDropWhitespaceOfCommentsButNotOfDirectives) {
   LexResult result = LexPascal("{a b\n\tc} {$define  x}", kWrap);
   EXPECT_EQ(Dump(result.tokens), "C({abc}) D({$define  x})");
+}
+
+// A '^' is a pointer after ")", "]", a pointer '^' or a name that is not a reserved word;
+// otherwise it starts a control character constant, whose second character is taken as it
+// is and never opens a string, a comment or double-quoted text.
+TEST(PascalLexer, DecidesControlCharactersByThePreviousToken) {
+  const std::vector<LexCase> cases = {
+      {"after a reserved word on the line before", "case c of\n^[: x",
+       "W(case) W(c) W(of) "
+       "Str(<1B>) S(:) W(x)"},
+      {"glued to a reserved word", "if^[", "W(if) Str(<1B>)"},
+      {"after a comment", "c:=(* Esc *)^[;", "W(c) S(:=) C((* Esc *)) Str(<1B>) S(;)"},
+      {"two glued", "s:=^]^[;", "W(s) S(:=) Str(<1D><1B>) S(;)"},
+      {"of a parenthesis", "c:=^(;", "W(c) S(:=) Str(h) S(;)"},
+      {"of a minus, glued to another", "s:=^-^A;", "W(s) S(:=) Str(m<01>) S(;)"},
+      {"glued to a literal", "s:=^]'abc';", "W(s) S(:=) Str(<1D>abc) S(;)"},
+      {"glued to a character code", "s:=^,#13;", "W(s) S(:=) Str(l<CR>) S(;)"},
+      {"of a colon before =", "if ^:=c then", "W(if) Str(z) S(=) W(c) W(then)"},
+      {"of a quote", "c:=^'; s:='a,b';", "W(c) S(:=) Str(g) S(;) W(s) S(:=) Str(a,b) S(;)"},
+      {"of a brace", "c:=^{; s:='},x:=1';", "W(c) S(:=) Str(;) S(;) W(s) S(:=) Str(},x:=1) S(;)"},
+      {"of a double quote", "c:=^\"; s:='\"x,y';",
+       "W(c) S(:=) Str(b) S(;) W(s) S(:=) Str(\"x,y) S(;)"},
+      {"after a number", "s:=$FF^[;", "W(s) S(:=) N($FF) Str(<1B>) S(;)"},
+      {"a pointer after a name", "p^[i]", "W(p) S(^) S([) W(i) S(])"},
+      {"a pointer after a parenthesis", "f(a)^[i]", "W(f) S(() W(a) S()) S(^) S([) W(i) S(])"},
+      {"a pointer after a name and a blank", "MASK ^[0]", "W(MASK) S(^) S([) N(0) S(])"},
+      {"a pointer after a name on the line before", "MASK\n^[0]", "W(MASK) S(^) S([) N(0) S(])"},
+      {"a pointer after a pointer", "p^^[i]", "W(p) S(^) S(^) S([) W(i) S(])"},
+      {"nil counts as a name", "nil^[", "W(nil) S(^) S([)"},
+      {"a pointer type", "x:^Integer", "W(x) S(:) S(^) W(Integer)"},
+  };
+  for (const LexCase& c : cases) {
+    LexResult result = LexPascal(c.source, kStrict);
+    EXPECT_EQ(Dump(result.tokens), c.tokens) << c.name;
+  }
+}
+
+TEST(PascalLexer, KnowsTheTokensOfOtherDialectsAndTheEndsOfAText) {
+  const std::vector<LexCase> cases = {
+      {"line comments and C-style operators", "x+=1; // c\ny**2-=3",
+       "W(x) S(+=) N(1) S(;) C(// c) W(y) S(**) N(2) S(-=) N(3)"},
+      {"a line comment ends before its line end in asm", "asm nop // c\nend",
+       "W(asm) W(nop) C(// c) LE W(end)"},
+      {"(*) opens a comment", "x:=1; (*) note *) y", "W(x) S(:=) N(1) S(;) C((*) note *)) W(y)"},
+      {"after the final end. only the characters", "end.\n  a Note\n here;",
+       "W(end) S(.) A(ANOTEHERE;)"},
+      {"an end. inside a conditional is not the final one",
+       "{$ifdef a} end. {$else} x:=1; end. {$endif} y z",
+       "D({$ifdef a}) W(end) S(.) D({$else}) W(x) S(:=) N(1) S(;) W(end) S(.) D({$endif}) "
+       "W(y) W(z)"},
+      {"the text ends at its first 0x1A", "x y\x1Az", "W(x) W(y)"},
+      {"a comment ends at the end of the text", "x {a\x1A}", "W(x) C({a)"},
+      {"a string cut off by its line end", "s:='ab\nc", "W(s) S(:=) Str(ab) U W(c)"},
+      {"a word after a number is part of it", "for i:=1to 9", "W(for) W(i) S(:=) N(1to) N(9)"},
+  };
+  for (const LexCase& c : cases) {
+    LexResult result = LexPascal(c.source, kStrict);
+    EXPECT_EQ(Dump(result.tokens), c.tokens) << c.name;
+  }
 }
 
 struct RejectCase {

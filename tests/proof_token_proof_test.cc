@@ -1,0 +1,120 @@
+// The proof over whole streams: the same verdict and line however the bytes arrive, long
+// tokens across every buffer edge, and the texts after the end-of-file marks.
+#include "proof/token_proof.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/stream_doubles.h"
+#include "support/test_text.h"
+
+namespace kempt {
+namespace {
+
+using testing::ChunkedSource;
+using testing::Visible;
+
+const TokenRules kStrict{};
+const TokenRules kWrap{.wrapAllowances = true};
+
+std::string Repeated(std::string_view piece, std::size_t size) {
+  std::string text;
+  while (text.size() < size) text += piece;
+  return text;
+}
+
+struct ProofCase {
+  const char* name;
+  std::string before;
+  std::string after;
+  bool wrap;
+  std::uint32_t line;  // 0: the same program
+};
+
+// Longer than every buffer of the lexer, so that each token kind crosses their edges.
+const std::string kLongComment = "{" + Repeated("a comment line\r\n   ", 200000) + "}";
+const std::string kLongWord = Repeated("w", 150000);
+const std::string kLongLiteral = "'" + Repeated("s", 150000) + "'";
+const std::string kLongBlanks(150000, ' ');
+const std::uint32_t kLongCommentLastLine =
+    1 + static_cast<std::uint32_t>(std::count(kLongComment.begin(), kLongComment.end(), '\n'));
+
+TEST(ProveSameProgram, GivesOneVerdictAndLineWhateverTheReadSize) {
+  const std::vector<ProofCase> cases = {
+      {"the same text", "begin x:=1 end.", "begin x:=1 end.", false, 0},
+      {"layout and letter case", "begin\nx:=1\nend.", "BEGIN\r\n  X := 1\r\nEND.\r\n\x1A", false,
+       0},
+      {"a split := on line 3", "a;\nb;\nc:=1;", "a;\r\nb;\r\nc: =1;", false, 3},
+      {"a lost last token", "a;\nb;", "a;\r\nb", false, 2},
+      {"an added token", "a;", "a;;", false, 1},
+      {"a long comment re-indented", "x;\n" + kLongComment + "\ny;",
+       "x;\r\n" + kLongComment + "\r\n  y;", false, 0},
+      {"a long comment changed at its end", kLongComment + "\n;",
+       kLongComment.substr(0, kLongComment.size() - 2) + "b}\n;", false, kLongCommentLastLine},
+      {"a long word", "x:=" + kLongWord + ";", "x := " + kLongWord + " ;", false, 0},
+      {"a long word cut", "x:=" + kLongWord + ";",
+       "x := " + kLongWord.substr(0, 100000) + " " + kLongWord.substr(100000) + ";", false, 1},
+      {"a long literal", "x:=" + kLongLiteral + ";", "x := " + kLongLiteral + ";", false, 0},
+      {"a long literal continued with +", "x:=" + kLongLiteral + ";",
+       "x := " + kLongLiteral.substr(0, 70000) + "'\r\n + '" + kLongLiteral.substr(70000) + ";",
+       true, 0},
+      {"long blanks", "a" + kLongBlanks + "b", "a b", false, 0},
+      {"CR LF in a comment against LF", "{a\r\nb}", "{a\nb}", false, 0},
+      {"the same kept text after the mark",
+       "x\x1A"
+       "tail",
+       "x \x1A"
+       "tail",
+       false, 0},
+      {"kept text after the mark changed",
+       "x\n\x1A"
+       "tail",
+       "x\n\x1A"
+       "tall",
+       false, 2},
+      {"kept text after the mark lost",
+       "x\x1A"
+       "tail",
+       "x\x1A\x1A", false, 1},
+      {"kept text after the mark added", "x\x1A\r\n",
+       "x\x1A"
+       "tail",
+       false, 1},
+      {"only marks and line ends after the mark", "x\x1A\r\n\x1A", "x\x1A\x1A", false, 0},
+  };
+  for (const ProofCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TokenRules& rules = c.wrap ? kWrap : kStrict;
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 20}) {
+      SCOPED_TRACE("reads of " + std::to_string(chunk));
+      ChunkedSource before(c.before, chunk);
+      ChunkedSource after(c.after, chunk == 7 ? 3 : chunk);
+      ProofResult result = ProveSameProgram(before, after, rules);
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.same, c.line == 0);
+      EXPECT_EQ(result.line, c.line);
+      if (chunk == 1 && c.before.size() > 100000) break;  // byte by byte once is enough
+    }
+  }
+}
+
+TEST(ProveSameProgram, AReadFailureLeavesTheProofUndecided) {
+  ChunkedSource before("begin end.", 4, kDiskReadError);
+  ChunkedSource after("begin end.", 4);
+  ProofResult result = ProveSameProgram(before, after, kStrict);
+  EXPECT_FALSE(result.same);
+  EXPECT_EQ(result.status, kDiskReadError);
+}
+
+TEST(HoldsKeptText, OnlyMarksBlanksTabsAndLineEndsAreNothingToKeep) {
+  EXPECT_FALSE(HoldsKeptText("\x1A \t\r\n\x1A", 6));
+  EXPECT_FALSE(HoldsKeptText("", 0));
+  EXPECT_TRUE(HoldsKeptText("\x1A\r\nx", 4));
+  EXPECT_TRUE(HoldsKeptText("\x1A\0", 2));
+}
+
+}  // namespace
+}  // namespace kempt
