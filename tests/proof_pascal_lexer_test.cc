@@ -263,6 +263,11 @@ TEST(TokenComparison, TellsMeaningChangesFromLayoutChanges) {
       {"+ between a literal and a name is no join", "s:='a'+x+'b';", "s := 'a' + 'x' + 'b';", false,
        false},
       {"#13 and ^M stand for the same character", "#13", "^M", true, true},
+      {"an indexed literal split", "c:='abcd'[3];", "c := 'ab'\r\n+'cd'[3];", false, false},
+      {"a literal split before a member", "n:='abcd'.Length;", "n := 'ab' + 'cd'.Length;", false,
+       false},
+      {"an index after a split literal kept", "c:='ab'+'cd'[3];", "c := 'a'+'b' + 'cd' [3];", false,
+       true},
       {"#13 and #10 do not", "#13", "#10", false, false},
   };
   for (const CompareCase& c : cases) {

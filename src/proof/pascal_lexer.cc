@@ -419,6 +419,10 @@ void PascalLexer::LexSymbol() {
     afterEnd_ = false;
     return;
   }
+  if (stringOpen_ && joinedString_ && (c == '[' || (c == '(' && next == '.') || c == '.')) {
+    // An index or a member binds tighter than "+": 'ab' + 'cd'[3] is no 'abcd'[3].
+    StartToken(kJoinedThenIndexedToken);
+  }
   StartToken(kSymbolToken);
   for (std::size_t i = 0; i < length; ++i) EmitContent(in_[pos_ + i]);
   pos_ += length;
@@ -552,8 +556,10 @@ void PascalLexer::StartString() {
   if (pendingPlus_) {
     // 'ab' + 'cd' under the wrap allowances: one constant with the joined value.
     pendingPlus_ = false;
+    joinedString_ = true;
   } else {
     StartToken(kStringToken);
+    joinedString_ = false;
   }
   state_ = State::StringRun;
 }

@@ -31,16 +31,17 @@ struct TokenRules {
 
 /// The kind bytes of the canonical stream.
 enum CanonicalKind : char {
-  kWordToken = 1,           // identifier or reserved word (also &name, @@label): upper case
-  kNumberToken = 2,         // 12, 1.5e-3, $FF, %101, &17, letters glued on (0FFh): upper case
-  kStringToken = 3,         // the characters a run of glued '..', #nn and ^X parts stands for
-  kQuotedToken = 4,         // "..." as written (assembler text)
-  kUnclosedToken = 5,       // a string cut off by its line end, as far as it goes
-  kCommentToken = 6,        // {..}, (*..*) or //.. with its delimiters (see CommentForm)
-  kDirectiveToken = 7,      // {$..} or (*$..*)
-  kSymbolToken = 8,         // operator or punctuation; := <= >= <> .. += ** and the like
-  kLineEndToken = 9,        // a line end inside asm .. end, where it ends a statement
-  kAfterProgramToken = 10,  // the characters after the final "end.", upper case, no blanks
+  kWordToken = 1,                // identifier or reserved word (also &name, @@label): upper case
+  kNumberToken = 2,              // 12, 1.5e-3, $FF, %101, &17, letters glued on (0FFh): upper case
+  kStringToken = 3,              // the characters a run of glued '..', #nn and ^X parts stands for
+  kQuotedToken = 4,              // "..." as written (assembler text)
+  kUnclosedToken = 5,            // a string cut off by its line end, as far as it goes
+  kCommentToken = 6,             // {..}, (*..*) or //.. with its delimiters (see CommentForm)
+  kDirectiveToken = 7,           // {$..} or (*$..*)
+  kSymbolToken = 8,              // operator or punctuation; := <= >= <> .. += ** and the like
+  kLineEndToken = 9,             // a line end inside asm .. end, where it ends a statement
+  kAfterProgramToken = 10,       // the characters after the final "end.", upper case, no blanks
+  kJoinedThenIndexedToken = 11,  // "[" or "." after a constant joined from parts by "+"
   kEscape = 15,
 };
 
@@ -186,9 +187,10 @@ class PascalLexer {
   bool pointerMayFollow_ = false;  // the previous token lets '^' dereference
   bool inAsm_ = false;
   std::uint32_t openConditionals_ = 0;
-  bool afterEnd_ = false;     // the previous token is the word END
-  bool stringOpen_ = false;   // the last token is a string constant a "+" may continue
-  bool pendingPlus_ = false;  // a "+" after a string constant, not written yet
+  bool afterEnd_ = false;      // the previous token is the word END
+  bool stringOpen_ = false;    // the last token is a string constant a "+" may continue
+  bool pendingPlus_ = false;   // a "+" after a string constant, not written yet
+  bool joinedString_ = false;  // the last string constant was joined from parts by "+"
   std::uint64_t pendingPlusRaw_ = 0;
   std::uint32_t pendingPlusLine_ = 0;
   char lastKind_ = 0;
