@@ -62,6 +62,54 @@ TEST(CliRun, ASecondRunBacksUpTheFirstRunsText) {
   EXPECT_EQ(dir.Files(), (Files{{"TEST.BAK", once}, {"TEST.PAS", Formatted(once)}}));
 }
 
+// A file the formatter would change the meaning of is left as it was, with its old backup;
+// the other files are formatted, and the run ends with status 1.
+TEST(CliRun, AFileWhoseProgramWouldChangeIsLeftAsItWas) {
+  ScratchDirectory dir;
+  const std::string changed = "program c;\r\nbegin\r\nx+=1; // another dialect\r\nend.\r\n";
+  dir.Write("A.PAS", kProgram);
+  dir.Write("B.PAS", changed);
+  dir.Write("B.BAK", "an old backup");
+  dir.Write("C.PAS", kUnit);
+  ProgramResult result = RunKempt(dir.path(), {"*"});
+  ExpectRun(result,
+            Transcript(FileReport("A.PAS", kProgram) + "B.PAS\n" +
+                       "  (left as it was: formatting would change the program at line 3)\n" +
+                       FileReport("C.PAS", kUnit)),
+            1);
+  EXPECT_EQ(dir.Files(), (Files{{"A.BAK", kProgram},
+                                {"A.PAS", Formatted(kProgram)},
+                                {"B.BAK", "an old backup"},
+                                {"B.PAS", changed},
+                                {"C.BAK", kUnit},
+                                {"C.PAS", Formatted(kUnit)}}));
+}
+
+// Text after the first 0x1A is written back unchanged after the formatted text, and a
+// second run gives the same bytes; a tail of marks and line ends goes as before.
+TEST(CliRun, TextAfterAnEndOfFileMarkIsKept) {
+  const std::string first = "program p;\r\nbegin\r\nwriteln(1+2);\r\nend.\r\n";
+  const std::string joined = first + "\x1A" + "unit u;\r\nbegin end.\r\n\x1A";
+  const std::string formatted = Formatted(first);
+  const std::string once =
+      formatted.substr(0, formatted.find('\x1A')) + "\x1A" + "unit u;\r\nbegin end.\r\n\x1A";
+  ScratchDirectory dir;
+  dir.Write("JOINED.PAS", joined);
+  dir.Write("PLAIN.PAS", first + "\x1A\r\n\x1A");
+  ExpectRun(RunKempt(dir.path(), {"*"}),
+            Transcript(FileReport("JOINED.PAS", joined, once) +
+                       FileReport("PLAIN.PAS", first + "\x1A\r\n\x1A", formatted)),
+            0);
+  EXPECT_EQ(dir.Files(), (Files{{"JOINED.BAK", joined},
+                                {"JOINED.PAS", once},
+                                {"PLAIN.BAK", first + "\x1A\r\n\x1A"},
+                                {"PLAIN.PAS", formatted}}));
+
+  ExpectRun(RunKempt(dir.path(), {"JOINED"}), Transcript(FileReport("JOINED.PAS", once, once)), 0);
+  EXPECT_EQ(Visible(dir.Read("JOINED.PAS")), Visible(once));
+  EXPECT_EQ(Visible(dir.Read("JOINED.BAK")), Visible(once));
+}
+
 // Which files a source specification selects, and where it looks for them.
 TEST(CliRun, SourceSpecificationSelectsTheFiles) {
   struct Case {
