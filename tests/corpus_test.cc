@@ -10,13 +10,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "formatter/format.h"
 #include "keywords/dictionary.h"
+#include "platform/byte_stream.h"
+#include "proof/token_proof.h"
 #include "support/engine.h"
+#include "support/shell_harness.h"
 #include "support/token_listing.h"
 
 namespace kempt::testing {
@@ -238,6 +243,133 @@ TEST(CorpusWrap, WrappingKeepsTheTokenStream) {
   commentColumn.commentColumn = 20;
   variants.push_back(Variant("-s:40 -y:20", commentColumn));
   RunCorpusMeaningCheck("Wrap meaning check", variants, TokenRules{.wrapAllowances = true});
+}
+
+// ---- In place, with the built program ----
+
+// What a refused file's first difference is, as a cause to count: the tokens of other
+// dialects by name, everything else by the kind and text of the token.
+std::string CauseOf(std::string_view before, std::string_view after, const TokenRules& rules) {
+  MemorySource a(before);
+  MemorySource b(after);
+  ProofResult proof = ProveSameProgram(a, b, rules);
+  if (proof.same) return "no difference in memory";
+  Token token;
+  if (!TokenAtOffset(before, rules, proof.offset, &token)) return "the end of the text";
+  if (token.kind == TokenKind::Comment && token.text.rfind("//", 0) == 0) return "// comment";
+  if (token.kind == TokenKind::Word && token.text[0] == '&') return "&name";
+  if (token.kind == TokenKind::Symbol) return "symbol " + token.text;
+  if (token.kind == TokenKind::String) return "string constant";
+  if (token.kind == TokenKind::Comment) return "comment";
+  if (token.kind == TokenKind::AfterProgram) return "text after the program";
+  return "token " + DescribeToken(token);
+}
+
+// Formats a flat copy of the whole corpus in place with the built program and checks every
+// file: either it keeps its program (by the proof, against the original) or it was left as
+// it was, byte for byte and without a backup. Prints how many were left, by cause.
+void RunCorpusInPlace(const std::vector<std::string>& options, const FormatOptions& format) {
+  Corpus corpus = FindCorpus();
+  SKIP_WITHOUT_CORPUS(corpus);
+  auto start = std::chrono::steady_clock::now();
+  ScratchDirectory dir;
+  std::vector<std::string> originals(corpus.files.size());
+  std::map<std::string, std::size_t> indexOf;
+  for (std::size_t i = 0; i < corpus.files.size(); ++i) {
+    ASSERT_TRUE(ReadFileBytes(corpus.root + "/" + corpus.files[i], &originals[i]));
+    char name[16];
+    std::snprintf(name, sizeof name, "F%05zu.PAS", i);
+    dir.Write(name, originals[i]);
+    indexOf[name] = i;
+  }
+  std::vector<std::string> arguments = options;
+  arguments.push_back("*.PAS");
+  ProgramResult result = RunKempt(dir.path(), arguments);
+  EXPECT_EQ(result.errors, "");
+
+  // The transcript: the banner and an empty line, then a name and a report line per file.
+  std::vector<int> refusedPass(corpus.files.size(), -1);
+  std::istringstream lines(result.output);
+  std::string line;
+  std::string current;
+  while (std::getline(lines, line)) {
+    if (indexOf.count(line) != 0) {
+      current = line;
+    } else if (!current.empty()) {
+      refusedPass[indexOf[current]] = line.rfind("  (left as it was:", 0) == 0 ? 1
+                                      : line.rfind("  (not wrapped:", 0) == 0  ? 2
+                                                                               : 0;
+      current.clear();
+    }
+  }
+  const bool wraps = PassCount(format) > 1;
+  std::vector<std::string> problems(corpus.files.size());
+  std::vector<std::string> causes(corpus.files.size());
+  ForEachInParallel(corpus.files.size(), [&](std::size_t i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%05zu.PAS", i);
+    std::string after;
+    std::string backup;
+    bool hasBackup = ReadFileBytes(dir.path() + "/" + std::string(name, 6) + ".BAK", &backup);
+    if (refusedPass[i] < 0 || !ReadFileBytes(dir.PathOf(name), &after)) {
+      problems[i] = "not reported or gone";
+      return;
+    }
+    if (refusedPass[i] == 1) {
+      if (after != originals[i] || hasBackup) problems[i] = "left as it was, but changed";
+      causes[i] = CauseOf(originals[i], AfterPasses(originals[i], format, 1), TokenRules{});
+      return;
+    }
+    MemorySource a(originals[i]);
+    MemorySource b(after);
+    if (!ProveSameProgram(a, b, TokenRules{.wrapAllowances = wraps}).same) {
+      problems[i] = "its program changed";
+    }
+    if (!hasBackup || backup != originals[i]) problems[i] += " (no backup of the original)";
+    if (refusedPass[i] == 2) {
+      if (after != AfterPasses(originals[i], format, 1)) problems[i] += " (not the one-pass text)";
+      std::string onePass = AfterPasses(originals[i], format, 1);
+      std::string wrapped = AfterPasses(originals[i], format, 2);
+      MemorySource w1(onePass);
+      MemorySource w2(wrapped);
+      bool wrapKept = ProveSameProgram(w1, w2, TokenRules{.wrapAllowances = true}).same;
+      causes[i] =
+          wrapKept
+              ? "pass 3: " + CauseOf(wrapped, AfterPasses(originals[i], format, 3), TokenRules{})
+              : "pass 2: " + CauseOf(onePass, wrapped, TokenRules{.wrapAllowances = true});
+    }
+  });
+  std::map<std::string, std::vector<std::string>> byCause;
+  std::size_t left = 0;
+  for (std::size_t i = 0; i < corpus.files.size(); ++i) {
+    EXPECT_EQ(problems[i], "") << corpus.files[i];
+    if (refusedPass[i] > 0) {
+      ++left;
+      byCause[causes[i]].push_back(corpus.files[i]);
+    }
+  }
+  std::printf(
+      "In place (%s) over %zu files of %s (%.1f s): exit status %d, %zu left as they "
+      "were or not wrapped\n",
+      options.empty() ? "default" : options[0].c_str(), corpus.files.size(), corpus.root.c_str(),
+      SecondsSince(start), result.exitStatus, left);
+  for (const auto& [cause, files] : byCause) {
+    std::printf("  %s: %zu\n", cause.c_str(), files.size());
+    for (std::size_t k = 0; k < files.size() && k < 3; ++k) {
+      std::printf("    %s\n", files[k].c_str());
+    }
+  }
+  EXPECT_EQ(result.exitStatus, left == 0 ? 0 : 1);
+}
+
+TEST(CorpusInPlace, EveryFileKeepsItsProgramOrIsLeftAsItWas) {
+  RunCorpusInPlace({}, FormatOptions{});
+}
+
+TEST(CorpusInPlace, EveryWrappedFileKeepsItsProgramOrItsOnePassText) {
+  FormatOptions format;
+  format.lineLength = 80;
+  RunCorpusInPlace({"-s:80"}, format);
 }
 
 }  // namespace
