@@ -278,6 +278,29 @@ void PascalLexer::EndText() {
 // ---- Code between tokens ----
 
 void PascalLexer::LexCode() {
+  // Token after token, words and numbers read to their ends here: most tokens are short, and
+  // a trip through Fill for each one costs more than the token.
+  do {
+    LexCodeToken();
+    switch (state_) {
+      case State::Word:
+        LexWord();
+        break;
+      case State::NumberDigits:
+        LexNumberDigits();
+        if (state_ == State::NumberFraction) LexNumberFraction();
+        if (state_ == State::NumberTail) LexNumberTail();
+        break;
+      case State::NumberTail:
+        LexNumberTail();
+        break;
+      default:
+        break;
+    }
+  } while (state_ == State::Code && Room() >= 2 * kMargin);
+}
+
+void PascalLexer::LexCodeToken() {
   // Blanks and tabs, the most common bytes of a formatted text, in one tight loop.
   while (true) {
     const char* in = in_.get();
