@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "formatter/format.h"
+#include "proof/token_proof.h"
 #include "keywords/dictionary.h"
 #include "platform/byte_stream.h"
 
@@ -177,6 +178,32 @@ void BM_WrapPassAloneLineLength80(benchmark::State& state) {
   RunPassOver(state, 2, afterPass1, corpus.bytes, options);
 }
 
+// The proof of the first pass: every file against what the first pass made of it, in
+// memory, the rate counted in bytes of the original source like the passes.
+void BM_ProofOfOnePass(benchmark::State& state) {
+  const Corpus& corpus = TheCorpus();
+  static const std::vector<std::string> afterPass1 = [&] {
+    std::vector<std::string> outputs;
+    for (const std::string& file : corpus.files) {
+      kempt::MemorySource source(file);
+      kempt::MemorySink sink;
+      kempt::RunPass(1, source, sink, FormatOptions{}, Dictionary(true));
+      outputs.push_back(sink.TakeText());
+    }
+    return outputs;
+  }();
+  for (auto _ : state) {
+    std::size_t same = 0;
+    for (std::size_t i = 0; i < corpus.files.size(); ++i) {
+      kempt::MemorySource before(corpus.files[i]);
+      kempt::MemorySource after(afterPass1[i]);
+      same += kempt::ProveSameProgram(before, after, kempt::TokenRules{}).same ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(same);
+  }
+  ReportRate(state, corpus.bytes);
+}
+
 // The floor for any in-memory pass: copying every file once.
 void BM_CopyEveryFile(benchmark::State& state) {
   const Corpus& corpus = TheCorpus();
@@ -194,6 +221,7 @@ BENCHMARK(BM_ThreePassesLineLength80)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OnePassNoKeywordConversion)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FormatPassToCountingSink)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WrapPassAloneLineLength80)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProofOfOnePass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyEveryFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
