@@ -326,7 +326,7 @@ PipelineRun FormatCorrupted(const ScratchDirectory& dir, const std::string& name
   testing::CorruptingFileSystem files(real, victim, std::move(change));
   PipelineRun run;
   run.status = FormatFile(files, name, options, testing::BuiltinDictionary(), &run.temporaryLeft,
-                          &run.refusal);
+                          {}, &run.refusal);
   EXPECT_TRUE(files.changed()) << "the victim pass never ran";
   return run;
 }

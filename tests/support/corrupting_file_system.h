@@ -38,6 +38,9 @@ class CorruptingFileSystem : public FileSystem {
   Status Search(std::string_view pattern, std::vector<DirectoryEntry>* matches) override {
     return real_.Search(pattern, matches);
   }
+  Status ListFilesBelow(std::vector<TreeFile>* found) override {
+    return real_.ListFilesBelow(found);
+  }
   ClockTime TimeOfDay() override { return real_.TimeOfDay(); }
 
   /// Whether the change has been applied (the victim was written and closed).
