@@ -277,7 +277,7 @@ void RunCorpusInPlace(const std::vector<std::string>& options, const FormatOptio
   std::map<std::string, std::size_t> indexOf;
   for (std::size_t i = 0; i < corpus.files.size(); ++i) {
     ASSERT_TRUE(ReadFileBytes(corpus.root + "/" + corpus.files[i], &originals[i]));
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "F%05zu.PAS", i);
     dir.Write(name, originals[i]);
     indexOf[name] = i;
@@ -306,7 +306,7 @@ void RunCorpusInPlace(const std::vector<std::string>& options, const FormatOptio
   std::vector<std::string> problems(corpus.files.size());
   std::vector<std::string> causes(corpus.files.size());
   ForEachInParallel(corpus.files.size(), [&](std::size_t i) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "F%05zu.PAS", i);
     std::string after;
     std::string backup;
