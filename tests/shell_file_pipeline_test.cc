@@ -325,8 +325,7 @@ PipelineRun FormatCorrupted(const ScratchDirectory& dir, const std::string& name
   PosixFileSystem real;
   testing::CorruptingFileSystem files(real, victim, std::move(change));
   PipelineRun run;
-  run.status = FormatFile(files, name, options, testing::BuiltinDictionary(), &run.temporaryLeft,
-                          {}, &run.refusal);
+  run.status = FormatFile(files, name, options, testing::BuiltinDictionary(), &run.report);
   EXPECT_TRUE(files.changed()) << "the victim pass never ran";
   return run;
 }
@@ -395,16 +394,15 @@ TEST(FormatFileProof, RefusesEveryChangeOfTheProgramAndLeavesTheFilesAsTheyWere)
     control.Write("TEST.PAS", c.source);
     PipelineRun plain = Format(control, "TEST.PAS", options);
     EXPECT_EQ(plain.status, 0);
-    EXPECT_EQ(plain.refusal.pass, 0) << "the engine alone must keep this program";
+    EXPECT_EQ(plain.report.refusal.pass, 0) << "the engine alone must keep this program";
 
     ScratchDirectory dir;
     dir.Write("TEST.PAS", c.source);
     dir.Write("TEST.BAK", kOldBackup);
     PipelineRun run = FormatCorrupted(dir, "TEST.PAS", options, 1, Replace(c.from, c.to));
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.refusal.pass, 1);
-    EXPECT_EQ(run.refusal.line, c.line);
-    EXPECT_EQ(run.temporaryLeft, "");
+    EXPECT_EQ(run.report.refusal.pass, 1);
+    EXPECT_EQ(run.report.refusal.line, c.line);
     EXPECT_EQ(dir.Files(), (Files{{"TEST.BAK", kOldBackup}, {"TEST.PAS", c.source}}));
   }
 }
@@ -425,9 +423,8 @@ TEST(FormatFileProof, ALaterPassRefusedLeavesTheOnePassText) {
     dir.Write("TEST.BAK", kOldBackup);
     PipelineRun run = FormatCorrupted(dir, "TEST.PAS", options, victim, Replace(plus, "'"));
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.refusal.pass, victim);
-    EXPECT_GT(run.refusal.line, 1u);
-    EXPECT_EQ(run.temporaryLeft, "");
+    EXPECT_EQ(run.report.refusal.pass, victim);
+    EXPECT_GT(run.report.refusal.line, 1u);
     EXPECT_EQ(dir.Files(), (Files{{"TEST.BAK", kSource}, {"TEST.PAS", onePass}}));
   }
 }

@@ -23,6 +23,8 @@ class CorruptingOutput : public OutputFile {
     return real_->Close();
   }
 
+  std::int64_t Size() const override { return real_->Size(); }
+
  private:
   std::unique_ptr<OutputFile> real_;
   const CorruptingFileSystem::Change& change_;
@@ -33,9 +35,9 @@ class CorruptingOutput : public OutputFile {
 }  // namespace
 
 std::unique_ptr<OutputFile> CorruptingFileSystem::CreateExclusive(std::string_view name,
-                                                                  unsigned permissions,
+                                                                  const FileInfo& like,
                                                                   Status* status) {
-  std::unique_ptr<OutputFile> file = real_.CreateExclusive(name, permissions, status);
+  std::unique_ptr<OutputFile> file = real_.CreateExclusive(name, like, status);
   if (file == nullptr || ++created_ != victim_) return file;
   return std::make_unique<CorruptingOutput>(std::move(file), change_, &changed_);
 }

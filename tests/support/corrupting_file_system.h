@@ -22,11 +22,24 @@ class CorruptingFileSystem : public FileSystem {
   std::unique_ptr<InputFile> OpenForReading(std::string_view name, Status* status) override {
     return real_.OpenForReading(name, status);
   }
-  std::unique_ptr<OutputFile> CreateExclusive(std::string_view name, unsigned permissions,
+  std::unique_ptr<InputFile> OpenToRewrite(std::string_view name, std::string* path,
+                                           Status* status) override {
+    return real_.OpenToRewrite(name, path, status);
+  }
+  std::unique_ptr<OutputFile> CreateExclusive(std::string_view name, const FileInfo& like,
                                               Status* status) override;
   Status Delete(std::string_view name) override { return real_.Delete(name); }
   Status Rename(std::string_view from, std::string_view to) override {
     return real_.Rename(from, to);
+  }
+  Status Exchange(std::string_view first, std::string_view second) override {
+    return real_.Exchange(first, second);
+  }
+  Status Replace(std::string_view from, std::string_view to) override {
+    return real_.Replace(from, to);
+  }
+  Status Link(std::string_view existing, std::string_view name) override {
+    return real_.Link(existing, name);
   }
   Status Stat(std::string_view name, FileInfo* info) override { return real_.Stat(name, info); }
   Status CurrentDirectory(std::string* directory) override {
