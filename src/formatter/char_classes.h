@@ -11,13 +11,15 @@ inline constexpr std::uint8_t kIdentifierLetter = 1;  // A-Z, a-z, '_': a word's
 inline constexpr std::uint8_t kWordRunStop = 2;       // a run of code characters ends here
 inline constexpr std::uint8_t kQuotedRunStop = 4;     // a run of string or comment text ends here
 inline constexpr std::uint8_t kDigit = 8;
+inline constexpr std::uint8_t kPlainCode = 16;  // code that no spacing rule looks at
 
 constexpr std::array<std::uint8_t, 256> MakeTable() {
   std::array<std::uint8_t, 256> table{};
   for (int c = 'A'; c <= 'Z'; ++c) table[c] |= kIdentifierLetter | kWordRunStop;
   for (int c = 'a'; c <= 'z'; ++c) table[c] |= kIdentifierLetter | kWordRunStop;
   table['_'] |= kIdentifierLetter | kWordRunStop;
-  for (int c = '0'; c <= '9'; ++c) table[c] |= kDigit;
+  for (int c = '0'; c <= '9'; ++c) table[c] |= kDigit | kPlainCode;
+  table[' '] |= kPlainCode;
   for (char c : {'\r', '\n', '\'', ';', '{'}) table[static_cast<unsigned char>(c)] |= kWordRunStop;
   for (char c : {'\r', '\n', '\'', '"', '*', '}'}) {
     table[static_cast<unsigned char>(c)] |= kQuotedRunStop;
@@ -38,6 +40,13 @@ inline bool IsIdentifierLetter(char c) {
 }
 inline bool IsDigit(char c) {
   return char_class::Is(c, char_class::kDigit);
+}
+
+/// The blank and the digits: characters of code that HandleSymbol takes as they are, with
+/// no blank put around them and nothing noticed. A character that gets a rule there must
+/// leave this class.
+inline bool IsPlainCode(char c) {
+  return char_class::Is(c, char_class::kPlainCode);
 }
 
 /// CR or LF: either ends a line, alone or as a pair.

@@ -27,13 +27,18 @@ void BeginPiece(FormatterState& state) {
     HandleSymbol(state, state.currentChar);
   } else {
     HandleWord(state);
-    std::swap(state.lineText, state.wordText);
+    state.lineText += state.wordText;
   }
 }
 
 void ContinuePiece(FormatterState& state) {
   while (state.lexState == LexState::Code && !IsWordRunStop(state.currentChar) && !state.AtEnd()) {
-    HandleSymbol(state, state.currentChar);
+    // Blanks and digits meet no spacing rule: they are taken without asking for one.
+    if (IsPlainCode(state.currentChar)) {
+      state.TakeChar(state.lineText);
+    } else {
+      HandleSymbol(state, state.currentChar);
+    }
   }
   if (state.lexState != LexState::Code) {
     // The text of strings and comments is copied unchanged.

@@ -1,6 +1,7 @@
 #include "formatter/formatter_state.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kempt {
 namespace {
@@ -10,17 +11,49 @@ constexpr std::size_t kOutputFlushSize = 64 * 1024;
 
 }  // namespace
 
+void PieceText::Reset(std::size_t capacity) {
+  if (!data_) {
+    data_.reset(new char[capacity]);
+    capacity_ = capacity;
+  }
+  start_ = 0;
+  end_ = 0;
+}
+
+void PieceText::Grow(std::size_t count) {
+  std::size_t capacity = std::max(capacity_ * 2, end_ + count);
+  std::unique_ptr<char[]> grown(new char[capacity]);
+  std::memcpy(grown.get(), data_.get(), end_);
+  data_ = std::move(grown);
+  capacity_ = capacity;
+}
+
+char* PieceText::OpenGap(std::size_t offset, std::size_t count) {
+  if (capacity_ - end_ < count) Grow(count);
+  char* gap = data_.get() + start_ + offset;
+  std::memmove(gap + count, gap, end_ - start_ - offset);
+  end_ += count;
+  return gap;
+}
+
+void PieceText::DropWrittenBefore(std::size_t kept) {
+  if (start_ <= kept) return;
+  std::size_t dropped = start_ - kept;
+  std::memmove(data_.get(), data_.get() + dropped, end_ - dropped);
+  start_ -= dropped;
+  end_ -= dropped;
+}
+
 FormatterState::FormatterState(const FormatOptions& formatOptions, const KeywordDictionary& dict)
     : options(formatOptions), dictionary(dict) {}
 
 void FormatterState::Bind(ByteSource& source, ByteSink& sink) {
   // The buffers are made by the first pass and kept by every later one.
   if (!inBuffer_) inBuffer_.reset(new char[kInputBufferSize + 1]);
-  outBuffer_.reserve(kOutputFlushSize + 512);
+  lineText.Reset(kOutputFlushSize + 512);
 
   wordText.clear();
   charBeforeWord = 0;
-  lineText.clear();
   recentText.Clear();
   currentChar = 0;
   previousChar = 0;
@@ -41,8 +74,18 @@ void FormatterState::Bind(ByteSource& source, ByteSink& sink) {
   inBuffer_[0] = kEndOfText;
   sourceExhausted_ = false;
   readFromSource_ = false;
-  outBuffer_.clear();
   outFlushed_ = 0;
+}
+
+void FormatterState::ReadAtStop() {
+  if (inPosition_ < inEnd_ || Refill()) {
+    currentChar = inBuffer_[inPosition_++];
+    readFromSource_ = true;
+    if (currentChar == kEndOfText) EndTextHere();
+  } else {
+    currentChar = kEndOfText;
+    readFromSource_ = false;
+  }
 }
 
 bool FormatterState::Refill() {
@@ -96,8 +139,7 @@ void FormatterState::StartLine() {
 void FormatterState::WritePieceInPlace(PieceStart start) {
   if (AtEnd()) lineText += currentChar;
 
-  // The prefix goes straight into the output buffer in front of lineText, so that a long
-  // piece never has to be moved.
+  // The piece is already in the output buffer; the prefix goes in front of it.
   std::size_t blanks = 0;
   bool opensComment =
       start == PieceStart::Anywhere && !lineText.empty() &&
@@ -108,14 +150,20 @@ void FormatterState::WritePieceInPlace(PieceStart start) {
   } else if (newLineDue) {
     blanks = lineIndent;
   }
+  std::size_t lineBreak = newLineDue ? 2 : 0;
+  if (lineBreak + blanks > 0) {
+    char* prefix = lineText.OpenGap(0, lineBreak + blanks);
+    if (newLineDue) {
+      prefix[0] = '\r';
+      prefix[1] = '\n';
+    }
+    std::memset(prefix + lineBreak, ' ', blanks);
+  }
   // The bytes stay in the buffer after a failure too, for the rules that look back; Flush
   // writes nothing more then.
-  std::size_t pieceStart = outBuffer_.size();
-  if (newLineDue) outBuffer_ += "\r\n";
-  if (blanks > 0) outBuffer_.append(blanks, ' ');
-  outBuffer_ += lineText;
-  recentText.Append(std::string_view(outBuffer_).substr(pieceStart));
-  if (outBuffer_.size() >= kOutputFlushSize) Flush();
+  recentText.Append(lineText.view());
+  lineText.Commit();
+  if (lineText.start_ >= kOutputFlushSize) Flush();
 }
 
 void FormatterState::WriteMovedPiece(WrapBreak wrap) {
@@ -127,37 +175,35 @@ void FormatterState::WriteMovedPiece(WrapBreak wrap) {
   column = static_cast<std::uint8_t>(lineIndent + continuing.size() + lineText.size() - inFront);
   if (AtEnd()) lineText += currentChar;
 
-  std::size_t pieceStart = outBuffer_.size();
-  std::string_view text(lineText);
-  outBuffer_.append(text.substr(0, inFront));
-  outBuffer_ += closing;
-  outBuffer_ += "\r\n";
-  outBuffer_.append(lineIndent, ' ');
-  outBuffer_ += continuing;
-  outBuffer_.append(text.substr(inFront));
-  recentText.Append(std::string_view(outBuffer_).substr(pieceStart));
-  if (outBuffer_.size() >= kOutputFlushSize) Flush();
+  char* gap = lineText.OpenGap(inFront, closing.size() + 2 + lineIndent + continuing.size());
+  gap = std::copy(closing.begin(), closing.end(), gap);
+  *gap++ = '\r';
+  *gap++ = '\n';
+  gap = std::fill_n(gap, lineIndent, ' ');
+  std::copy(continuing.begin(), continuing.end(), gap);
+  recentText.Append(lineText.view());
+  lineText.Commit();
+  if (lineText.start_ >= kOutputFlushSize) Flush();
 }
 
 std::uint16_t FormatterState::Flush() {
-  if (ioError == 0 && outBuffer_.size() > outFlushed_) {
+  std::size_t written = lineText.start_;
+  if (ioError == 0 && written > outFlushed_) {
     Status error = 0;
-    if (!sink_->Write(outBuffer_.data() + outFlushed_, outBuffer_.size() - outFlushed_, &error)) {
+    if (!sink_->Write(lineText.data_.get() + outFlushed_, written - outFlushed_, &error)) {
       ioError = error != 0 ? error : kDiskWriteError;
       EndTextHere();  // the pass winds down: every read yields 0x1A from here on
     }
   }
   // The tail stays for the rules that look back at what was written.
-  if (outBuffer_.size() > RecentText::kKept) {
-    outBuffer_.erase(0, outBuffer_.size() - RecentText::kKept);
-  }
-  outFlushed_ = outBuffer_.size();
+  lineText.DropWrittenBefore(RecentText::kKept);
+  outFlushed_ = lineText.start_;
   return ioError;
 }
 
 std::string FormatterState::RecentTextKept() const {
   std::string kept;
-  for (std::size_t back = std::min(recentText.size(), outBuffer_.size()); back > 0; --back) {
+  for (std::size_t back = std::min(recentText.size(), lineText.start_); back > 0; --back) {
     kept += RecentBack(back - 1);
   }
   return kept;

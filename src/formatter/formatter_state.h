@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "formatter/block_stack.h"
 #include "formatter/format.h"
@@ -42,6 +44,63 @@ enum class WrapBreak : std::uint8_t {
                       // after that quote
 };
 
+/// The writer's output buffer. It holds the kept tail of what was flushed, what was
+/// written since, and at its end the piece being assembled: the piece's bytes are put
+/// where they will be written, so that they are copied only once more, to the sink. The
+/// members a rule uses (size, [], back, +=) speak of the piece alone.
+class PieceText {
+ public:
+  std::size_t size() const { return end_ - start_; }
+  bool empty() const { return end_ == start_; }
+  char operator[](std::size_t i) const { return data_[start_ + i]; }
+  char back() const { return data_[end_ - 1]; }
+  char& back() { return data_[end_ - 1]; }
+  std::string_view view() const { return {data_.get() + start_, end_ - start_}; }
+
+  void clear() { end_ = start_; }
+  void push_back(char c) {
+    if (end_ == capacity_) Grow(1);
+    data_[end_++] = c;
+  }
+  PieceText& operator+=(char c) {
+    push_back(c);
+    return *this;
+  }
+  void append(const char* text, std::size_t count) {
+    if (capacity_ - end_ < count) Grow(count);
+    std::memcpy(data_.get() + end_, text, count);
+    end_ += count;
+  }
+  PieceText& operator+=(std::string_view text) {
+    append(text.data(), text.size());
+    return *this;
+  }
+  PieceText& operator=(std::string_view text) {
+    clear();
+    return *this += text;
+  }
+
+ private:
+  friend struct FormatterState;
+
+  /// Empties the whole buffer; makes it at the first call.
+  void Reset(std::size_t capacity);
+  /// Makes room for `count` more bytes at the end.
+  void Grow(std::size_t count);
+  /// Moves the piece's bytes from `offset` on by `count` bytes, and returns where the
+  /// gap begins, for the caller to fill.
+  char* OpenGap(std::size_t offset, std::size_t count);
+  /// The piece becomes written text; the next piece begins empty behind it.
+  void Commit() { start_ = end_; }
+  /// Keeps only the last `kept` bytes of the written text, and the piece behind them.
+  void DropWrittenBefore(std::size_t kept);
+
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_ = 0;
+  std::size_t start_ = 0;  // where the piece begins: the end of the written text
+  std::size_t end_ = 0;
+};
+
 /// Everything the formatter knows about the text it is rewriting. Columns, indents and
 /// depths are 8-bit values, so sums and differences wrap modulo 256 on purpose. One state
 /// serves every pass of a file, and may serve further files with the same options: Bind
@@ -54,7 +113,7 @@ struct FormatterState {
 
   std::string wordText;     // the word just scanned, then the text emitted for it
   char charBeforeWord = 0;  // the source character in front of the word being handled
-  std::string lineText;     // the piece being assembled; may exceed 255 bytes, nothing is cut
+  PieceText lineText;       // the piece being assembled; may exceed 255 bytes, nothing is cut
   RecentText recentText;    // the tail of what this pass has written
   char currentChar = 0;     // the look-ahead character
   char previousChar = 0;    // the character read before currentChar
@@ -82,15 +141,16 @@ struct FormatterState {
   /// nothing after it is.
   void ReadChar() {
     previousChar = currentChar;
-    if (inPosition_ < inEnd_ || Refill()) {
-      currentChar = inBuffer_[inPosition_++];
-      readFromSource_ = true;
-      if (currentChar == kEndOfText) EndTextHere();
-    } else {
-      currentChar = kEndOfText;
-      readFromSource_ = false;
-    }
     ++column;
+    // The buffer always ends in a 0x1A, so one compare settles the common case; while
+    // nothing is read from the source, the byte at inPosition_ is that 0x1A.
+    char next = inBuffer_[inPosition_];
+    if (next != kEndOfText) {
+      currentChar = next;
+      ++inPosition_;
+    } else {
+      ReadAtStop();
+    }
   }
 
   /// True when no byte of the source is left, when the next byte is 0x1A, or while a
@@ -109,7 +169,8 @@ struct FormatterState {
 
   /// Appends currentChar to `out` (lineText, or wordText while a word is handled) and reads
   /// the next one; returns the character taken.
-  char TakeChar(std::string& out) {
+  template <typename Text>
+  char TakeChar(Text& out) {
     char taken = currentChar;
     out += taken;
     ReadChar();
@@ -142,8 +203,8 @@ struct FormatterState {
   /// Appends currentChar to `out` and reads on while `isStop` does not hold for
   /// currentChar, and, when `stopAtEnd`, while input is left. Runs that lie in the input
   /// buffer are copied at once.
-  template <typename IsStop>
-  void TakeRun(std::string& out, IsStop isStop, bool stopAtEnd);
+  template <typename Text, typename IsStop>
+  void TakeRun(Text& out, IsStop isStop, bool stopAtEnd);
 
   /// Whether the input ends right after the first character a pass has taken. The piece
   /// loop would then never start, so that character, when the source gave one, is
@@ -174,8 +235,9 @@ struct FormatterState {
   /// The byte of recentText `back` places before its end (0 is the last one); 0 past
   /// its start or past the last RecentText::kKept bytes.
   char RecentBack(std::size_t back) const {
-    if (back >= recentText.size() || back >= outBuffer_.size()) return 0;
-    return outBuffer_[outBuffer_.size() - 1 - back];
+    std::size_t written = lineText.start_;
+    if (back >= recentText.size() || back >= written) return 0;
+    return lineText.data_[written - 1 - back];
   }
 
   /// recentText as far as its bytes are kept.
@@ -185,6 +247,7 @@ struct FormatterState {
   void WritePieceInPlace(PieceStart start);
   void WriteMovedPiece(WrapBreak wrap);
   bool Refill();
+  void ReadAtStop();
   // Nothing more is read: after a 0x1A in the text, or after a failure.
   void EndTextHere() {
     inEnd_ = inPosition_;
@@ -199,13 +262,12 @@ struct FormatterState {
   std::size_t inEnd_ = 0;
   bool sourceExhausted_ = false;
   bool readFromSource_ = false;
-  // What was written and not yet flushed, behind the kept tail of what was flushed.
-  std::string outBuffer_;
+  // The written text before this has gone to the sink (lineText holds the buffer).
   std::size_t outFlushed_ = 0;
 };
 
-template <typename IsStop>
-void FormatterState::TakeRun(std::string& out, IsStop isStop, bool stopAtEnd) {
+template <typename Text, typename IsStop>
+void FormatterState::TakeRun(Text& out, IsStop isStop, bool stopAtEnd) {
   while (!isStop(currentChar) && !(stopAtEnd && AtEnd())) {
     // The buffered bytes that neither stop the run nor end the input can be taken in one
     // step; the last of them becomes the look-ahead.

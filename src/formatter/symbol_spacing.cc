@@ -14,7 +14,7 @@ bool NextIsGap(char next) {
 
 /// The character in front of `ch` in the piece, or 0 when `ch` began the piece.
 char PreviousInPiece(const FormatterState& state) {
-  const std::string& text = state.lineText;
+  const PieceText& text = state.lineText;
   return text.size() > 1 ? text[text.size() - 2] : 0;
 }
 
@@ -27,7 +27,7 @@ bool IsIdentifierChar(char c) {
 /// character literal (^[ is Esc) and must stay glued to its '['. Looks back across piece
 /// boundaries on the current output line.
 bool CaretIsPointer(const FormatterState& state) {
-  const std::string& piece = state.lineText;
+  const PieceText& piece = state.lineText;
   // Position 0 is the character before the '^'; counting back through the piece (less its
   // "^[") and then the tail of what was written.
   std::size_t inPiece = piece.size() - 2;
@@ -158,7 +158,7 @@ void HandleSymbol(FormatterState& state, char ch) {
       HandleColon(state);
       break;
     default:
-      break;
+      break;  // the piece loop takes the blank and the digits without calling here
   }
 }
 

@@ -145,7 +145,7 @@ struct Behind {
 
 /// Whether a break between `behind` and `piece` would split a token: a real number after
 /// its point or exponent sign, the "*)" of a comment, or ".)".
-bool SplitsToken(const Behind& behind, const std::string& piece) {
+bool SplitsToken(const Behind& behind, std::string_view piece) {
   char first = piece.empty() ? 0 : piece[0];
   if (first == ')' && (behind.c1 == '*' || behind.c1 == '.')) return true;
   if (!IsDigit(first)) return false;
@@ -187,7 +187,7 @@ void WrapPass(FormatterState& state) {
       scanner.Take(c, state.currentChar);
     }
 
-    const std::string& piece = state.lineText;
+    std::string_view piece = state.lineText.view();
     WrapBreak wrap = WrapBreak::None;
     if (state.column > lastColumn && !firstPieceOfLine && breakAllowed &&
         !SplitsToken(behind, piece)) {
@@ -197,7 +197,8 @@ void WrapPass(FormatterState& state) {
       bool endsLiteral = pieceStartsInString && !piece.empty() && piece[0] == '\'';
       bool doubledQuote = endsLiteral && piece.size() > 1 && piece[1] == '\'';
       bool gluedConstant = endsLiteral && piece.size() > 1 && (piece[1] == '#' || piece[1] == '^');
-      bool onlyBlanksAfter = endsLiteral && piece.find_first_not_of(' ', 1) == std::string::npos;
+      bool onlyBlanksAfter =
+          endsLiteral && piece.find_first_not_of(' ', 1) == std::string_view::npos;
       if (!gluedConstant && !onlyBlanksAfter) {
         if (endsLiteral && !doubledQuote) {
           wrap = WrapBreak::AfterClosingQuote;
