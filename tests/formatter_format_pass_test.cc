@@ -2,6 +2,8 @@
 // its read and write failures.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "support/engine.h"
 #include "support/expect_output.h"
 #include "support/stream_doubles.h"
@@ -117,6 +119,18 @@ TEST(FormatPass, LongPiecesAreWrittenWhole) {
   std::string source = "begin\r\n" + comment + " " + word + ";\r\nend.";
   std::string expected = "begin\r\n  " + comment + " " + word + ";\r\nend.";
   VerifyFormat(source, expected, 0);
+
+  // A piece larger than the writer's 64 KB buffer, behind text not yet flushed and with
+  // an indentation to go in front of it, and text flushed behind it.
+  std::string lines;
+  std::string indentedLines;
+  for (int i = 0; i < 3000; ++i) {
+    lines += "\r\nx := " + std::to_string(i) + ";";
+    indentedLines += "\r\n  x := " + std::to_string(i) + ";";
+  }
+  std::string huge = "{" + std::string(100000, 'c') + "}";
+  VerifyFormat("begin" + lines + "\r\n" + huge + lines + "\r\nend.",
+               "begin" + indentedLines + "\r\n  " + huge + indentedLines + "\r\nend.", 0);
 }
 
 TEST(FormatPass, KeywordsInTheirDisplayForm) {
