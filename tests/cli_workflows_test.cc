@@ -425,6 +425,159 @@ TEST(CliWorkflows, LineEndsWritten) {
   }
 }
 
+// Texts the formatter would break today, with the lines the proof refuses them with: a
+// Free Pascal "+=" in pass 1, and with -s:40 a wrap that takes the quote of ^' for the
+// start of a string, in pass 2.
+const char kChanged[] = "program c;\r\nbegin\r\nx+=1; // another dialect\r\nend.\r\n";
+const char kLeftAsItWas[] = "  (left as it was: formatting would change the program at line 3)\n";
+const char kUnwrappable[] =
+    "begin\r\nc := ^'; s := 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa';\r\nend.\r\n";
+const char kNotWrapped[] = "  (not wrapped: wrapping would change the program at line 2)\n";
+// What pass 1 makes of kUnwrappable, with each kind of line end.
+const char kUnwrappableOnePass[] =
+    "Begin\r\n  c := ^'; s := 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa';\r\n  end.\r\n  "
+    "\x1a\x1a";
+const char kUnwrappableOnePassLf[] =
+    "Begin\n  c := ^'; s := 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa';\n  end.\n  ";
+
+// --check, --diff and the filter go through the proof like the in-place run: a text whose
+// pass 1 is refused is shown as unchanged, one whose wrapping is refused as its one-pass
+// text, each with the refusal as a message on standard error and exit status 1.
+TEST(CliWorkflows, RefusedByTheProofInEveryMode) {
+  const std::string diffOfW =
+      "--- a/w.pas\n"
+      "+++ b/w.pas\n"
+      "@@ -1,3 +1,4 @@\n"
+      "-begin\r\n"
+      "-c := ^'; s := 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa';\r\n"
+      "-end.\r\n"
+      "+Begin\r\n"
+      "+  c := ^'; s := 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa';\r\n"
+      "+  end.\r\n"
+      "+  \x1a\x1a\n"
+      "\\ No newline at end of file\n";
+  const std::string left = kLeftAsItWas;
+  const std::string notWrapped = kNotWrapped;
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string input;
+    std::string output;
+    std::string errors;
+  } cases[] = {
+      {{"--check", "r.pas", "a.pas"}, "", "a.pas\n", "r.pas\n" + left},
+      {{"--check", "r.pas"}, "", "", "r.pas\n" + left},
+      {{"--diff", "r.pas"}, "", "", "r.pas\n" + left},
+      {{"--check", "-s:40", "w.pas"}, "", "w.pas\n", "w.pas\n" + notWrapped},
+      {{"--diff", "-s:40", "w.pas"}, "", diffOfW, "w.pas\n" + notWrapped},
+      {{"--check", "-"}, kChanged, "", "-\n" + left},
+      {{"-"}, kChanged, kChanged, "-\n" + left},
+      {{"--eol=lf", "-"}, kChanged, kChanged, "-\n" + left},  // not even the line ends
+      {{"-s:40", "-"}, kUnwrappable, kUnwrappableOnePass, "-\n" + notWrapped},
+      {{"--eol=lf", "-s:40", "-"}, kUnwrappable, kUnwrappableOnePassLf, "-\n" + notWrapped},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Shown(c.arguments));
+    ScratchDirectory dir;
+    dir.Write("a.pas", kProgram);
+    dir.Write("r.pas", kChanged);
+    dir.Write("w.pas", kUnwrappable);
+    const Files before = dir.Files();
+    ExpectResult(RunKemptWithInput(dir.path(), c.arguments, c.input), c.output, c.errors, 1);
+    EXPECT_EQ(dir.Files(), before);
+  }
+}
+
+// A text whose wrapping is refused keeps its one-pass text in place, with the line ends
+// --eol asks for, and the filter writes the same bytes.
+TEST(CliWorkflows, ATextNotWrappedGetsTheLineEndsAskedFor) {
+  std::string lf = kUnwrappable;
+  lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
+  // From LF line ends pass 1 ends the text with the source's last line end, as always.
+  const std::string lfOnePassLf =
+      "Begin\n  c := ^'; s := 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa';\n  end.\n";
+  struct Case {
+    std::string source;
+    std::string eol;
+    std::string written;
+  } cases[] = {
+      {kUnwrappable, "", kUnwrappableOnePass},
+      {kUnwrappable, "--eol=lf", kUnwrappableOnePassLf},
+      {kUnwrappable, "--eol=keep", kUnwrappableOnePass},
+      {lf, "--eol=lf", lfOnePassLf},
+      {lf, "--eol=keep", lfOnePassLf},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Visible(c.source) + " " + c.eol);
+    ScratchDirectory dir;
+    dir.Write("x.pas", c.source);
+    std::vector<std::string> arguments = {"-s:40", "x.pas"};
+    if (!c.eol.empty()) arguments.insert(arguments.begin(), c.eol);
+    ExpectResult(RunKempt(dir.path(), arguments), Transcript("x.pas\n" + std::string(kNotWrapped)),
+                 "", 1);
+    EXPECT_EQ(Visible(dir.Read("x.pas")), Visible(c.written));
+    EXPECT_EQ(dir.Files(), (Files{{"x.BAK", c.source}, {"x.pas", c.written}}));
+    arguments.back() = "-";
+    ExpectResult(RunKemptWithInput(dir.path(), arguments, c.source), c.written,
+                 "-\n" + std::string(kNotWrapped), 1);
+  }
+}
+
+// The text after an end-of-file mark is kept in every mode as in place: the filter writes
+// it back, --check passes a text formatted once, --diff shows it unchanged.
+TEST(CliWorkflows, TextAfterAnEndOfFileMarkInEveryMode) {
+  const std::string tail =
+      "\x1a"
+      "unit u;\r\nbegin end.\r\n\x1a";
+  const std::string joined = kProgram + tail;
+  const std::string once = "Program p;\r\nBegin\r\n  WriteLn (1 + 2);\r\nEnd.\r\n" + tail;
+  const std::string onceLf = "Program p;\nBegin\n  WriteLn (1 + 2);\nEnd.\n" + tail;
+  struct Case {
+    std::vector<std::string> options;
+    std::string written;
+  } inPlace[] = {
+      {{}, once},
+      {{"-s:40"}, once},
+      {{"--eol=lf"}, onceLf},
+      {{"--eol=keep"}, once},
+  };
+  for (const Case& c : inPlace) {
+    SCOPED_TRACE(Shown(c.options));
+    ScratchDirectory dir;
+    dir.Write("j.pas", joined);
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back("j.pas");
+    EXPECT_EQ(RunKempt(dir.path(), arguments).exitStatus, 0);
+    EXPECT_EQ(Visible(dir.Read("j.pas")), Visible(c.written));
+    arguments.back() = "-";
+    ExpectResult(RunKemptWithInput(dir.path(), arguments, joined), c.written, "", 0);
+  }
+
+  const std::string diffOfJ =
+      "--- a/j.pas\n"
+      "+++ b/j.pas\n"
+      "@@ -1,7 +1,7 @@\n"
+      "-program p;\r\n"
+      "-begin\r\n"
+      "-writeln(1+2);\r\n"
+      "-end.\r\n"
+      "+Program p;\r\n"
+      "+Begin\r\n"
+      "+  WriteLn (1 + 2);\r\n"
+      "+End.\r\n"
+      " \x1aunit u;\r\n"
+      " begin end.\r\n"
+      " \x1a\n"
+      "\\ No newline at end of file\n";
+  ScratchDirectory dir;
+  dir.Write("j.pas", joined);
+  dir.Write("once.pas", once);
+  const Files before = dir.Files();
+  ExpectResult(RunKempt(dir.path(), {"--check", "once.pas", "j.pas"}), "j.pas\n", "", 1);
+  ExpectResult(RunKempt(dir.path(), {"--check", "--eol=keep", "once.pas"}), "", "", 0);
+  ExpectResult(RunKempt(dir.path(), {"--diff", "once.pas", "j.pas"}), diffOfJ, "", 1);
+  EXPECT_EQ(dir.Files(), before);
+}
+
 TEST(CliWorkflows, HelpAndVersion) {
   ScratchDirectory dir;
   const std::string usage = RunKempt(dir.path(), {"-h"}).output;

@@ -1,6 +1,7 @@
 #include "shell/file_pipeline.h"
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
@@ -47,6 +48,35 @@ Status RunOnePass(int passNumber, FormatterState& state, FileSystem& files,
   } catch (const std::bad_alloc&) {
     return kHeapOverflow;
   }
+}
+
+// Copies the file `inputName` to `output` with LF line ends, as the last pass writes its
+// text under --eol=lf: for pass 1's text, put in place when a later pass is refused. The
+// text after the input's end-of-file mark is kept as it is, or left off with the marks.
+Status CopyWithLfLineEnds(FileSystem& files, const std::string& inputName, OutputFile& output) {
+  Status status = 0;
+  std::unique_ptr<InputFile> input = files.OpenForReading(inputName, &status);
+  if (status != 0) return status;
+  try {
+    KeptTail tail(*input, output);
+    LfLineEnds converted(tail.sink());
+    std::unique_ptr<char[]> block(new char[64 * 1024]);
+    bool atTail = false;
+    while (std::size_t got = tail.source().Read(block.get(), 64 * 1024, &status)) {
+      if (atTail) continue;  // read on all the same: the tail is judged as a whole
+      const void* mark = std::memchr(block.get(), 0x1A, got);
+      std::size_t text =
+          mark == nullptr ? got
+                          : static_cast<std::size_t>(static_cast<const char*>(mark) - block.get());
+      atTail = mark != nullptr;
+      if (text > 0 && !converted.Write(block.get(), text, &status)) return status;
+    }
+    if (status != 0 || !converted.Finish(&status)) return status;
+    if ((status = tail.Finish(files, inputName)) != 0) return status;
+  } catch (const std::bad_alloc&) {
+    return kHeapOverflow;
+  }
+  return input->Close();
 }
 
 // Compares a pass's input with what it wrote, both read again from their files. When the
@@ -313,6 +343,22 @@ Status FormatFile(FileSystem& files, std::string_view sourceName, const FormatOp
       if (passNumber == 1) return 0;  // the temporary files go, the file stays as it was
       temporary = onePass;            // a later pass: the text of pass 1 is put in place
       report->size = onePassSize;
+      if (write.lfLineEnds) {
+        // Written before the line ends were turned, as only the last pass turns them.
+        std::unique_ptr<OutputFile> converted;
+        status = ClaimTemporary(
+            FolderOf(path), NameOf(path),
+            [&](const std::string& name) {
+              Status created = 0;
+              converted = files.CreateExclusive(name, original, &created);
+              return created;
+            },
+            temporaries, &nextName, &temporary);
+        if (status != 0) return status;
+        if ((status = CopyWithLfLineEnds(files, onePass, *converted)) != 0) return status;
+        if ((status = converted->Close()) != 0) return status;
+        report->size = converted->Size();
+      }
       break;
     }
     if (passNumber == 1) {

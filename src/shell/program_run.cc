@@ -101,28 +101,43 @@ bool ShowChange(const Options& options, std::string_view path, std::string_view 
   return true;
 }
 
-// --check and --diff: formats each file in memory and writes nothing to disk; the exit
-// status is 1 when some file would change.
+// A text whose proof refused a pass, in the modes that write nothing: the two lines the
+// in-place run prints for it, its name and the refusal line, as a message.
+void ReportRefusal(std::string_view name, const Refusal& refusal) {
+  WriteMessage(std::string(name) + "\n" + RefusalLine(refusal) + "\n");
+}
+
+// --check and --diff: formats each file in memory and writes nothing to disk. They show
+// what the in-place run would write: nothing for a file whose first pass is refused, the
+// text of pass 1 for one whose wrapping is. The exit status is 1 when some file would
+// change or some pass was refused.
 int CompareFiles(const std::vector<FileEntry>& runList, const Options& options,
                  const KeywordDictionary& dictionary, FileSystem& files,
                  std::string currentDirectory) {
-  bool anyChanged = false;
+  bool anyFailed = false;
   for (const FileEntry& entry : runList) {
     EnterDirectoryOf(entry, files, &currentDirectory);
     std::string text;
     lastIoError = ReadWholeFile(files, entry.name, &text);
     ReportAndStop(MessageKind::PendingError);
     std::string formatted;
-    lastIoError = FormatInMemory(text, options.format, dictionary, options.eol, &formatted);
+    Refusal refusal;
+    lastIoError =
+        FormatInMemory(text, options.format, dictionary, options.eol, &formatted, &refusal);
     ReportAndStop(MessageKind::PendingError);
-    anyChanged |= ShowChange(options, entry.path, text, formatted);
+    anyFailed |= ShowChange(options, entry.path, text, formatted);
+    if (refusal.pass != 0) {
+      ReportRefusal(entry.path, refusal);
+      anyFailed = true;
+    }
   }
-  return anyChanged ? 1 : 0;
+  return anyFailed ? 1 : 0;
 }
 
 // "-": the text from standard input, formatted, to standard output. A filter in an editor
 // replaces its text with whatever comes out, so a text that cannot be formatted comes out
-// as it went in, next to the message.
+// as it went in, next to the message; a text whose wrapping is refused comes out with
+// pass 1's text, as the in-place run writes it.
 [[noreturn]] void FilterStandardInput(const Options& options, const KeywordDictionary& dictionary) {
   std::string text;
   if (!ReadStandardInput(&text)) {
@@ -130,16 +145,23 @@ int CompareFiles(const std::vector<FileEntry>& runList, const Options& options,
     ReportAndStop(MessageKind::PendingError);
   }
   std::string formatted;
-  lastIoError = FormatInMemory(text, options.format, dictionary, options.eol, &formatted);
+  Refusal refusal;
+  lastIoError = FormatInMemory(text, options.format, dictionary, options.eol, &formatted, &refusal);
   if (lastIoError != 0) {
     if (options.mode == RunMode::InPlace) WriteConsole(text);
     ReportAndStop(MessageKind::PendingError);
   }
+  bool failed = false;
   if (options.mode == RunMode::InPlace) {
     WriteConsole(formatted);
-    StopProgram(0);
+  } else {
+    failed = ShowChange(options, "-", text, formatted);
   }
-  StopProgram(ShowChange(options, "-", text, formatted) ? 1 : 0);
+  if (refusal.pass != 0) {
+    ReportRefusal("-", refusal);
+    failed = true;
+  }
+  StopProgram(failed ? 1 : 0);
 }
 
 }  // namespace
