@@ -22,6 +22,7 @@
 #include "proof/token_proof.h"
 #include "support/engine.h"
 #include "support/shell_harness.h"
+#include "support/stream_doubles.h"
 #include "support/token_listing.h"
 
 namespace kempt::testing {
@@ -198,6 +199,52 @@ TEST(Corpus, EveryFileKeepsEveryCharacter) {
   std::printf("Character check over %zu files of %s: %zu changed (%.1f s)\n", corpus.files.size(),
               corpus.root.c_str(), changed, SecondsSince(start));
   EXPECT_EQ(changed, 0u) << "files whose characters the formatter changed are listed above";
+}
+
+// The canonical stream of `text` as the lexer gives it when each read brings `readSize` bytes.
+std::string CanonicalStream(const std::string& text, std::size_t readSize,
+                            const TokenRules& rules) {
+  testing::ChunkedSource source(text, readSize);
+  PascalLexer lexer(source, rules);
+  std::string canonical;
+  for (std::string_view chunk = lexer.Fill(); !chunk.empty(); chunk = lexer.Fill()) {
+    canonical += chunk;
+  }
+  return canonical;
+}
+
+// Read in large blocks, most tokens go through the lexer's loop for common tokens; read a
+// few bytes at a time, nearly all go through the token-by-token path. Both must give the
+// same stream for every real text and for what formatting makes of it.
+TEST(Corpus, TheLexerGivesOneStreamWhateverTheReadSize) {
+  Corpus corpus = FindCorpus();
+  SKIP_WITHOUT_CORPUS(corpus);
+  std::vector<std::string> problems(corpus.files.size());
+  ForEachInParallel(corpus.files.size(), [&](std::size_t i) {
+    std::string source;
+    if (!ReadFileBytes(corpus.root + "/" + corpus.files[i], &source)) {
+      problems[i] = "cannot read";
+      return;
+    }
+    const std::string formatted = FormatText(source, FormatOptions{}, BuiltinDictionary());
+    for (const std::string* text : std::initializer_list<const std::string*>{&source, &formatted}) {
+      for (const TokenRules& rules : {TokenRules{}, TokenRules{.wrapAllowances = true}}) {
+        if (CanonicalStream(*text, 1 << 20, rules) != CanonicalStream(*text, 3, rules)) {
+          problems[i] = text == &source ? "source" : "formatted";
+          if (rules.wrapAllowances) problems[i] += " with the wrap allowances";
+          return;
+        }
+      }
+    }
+  });
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < corpus.files.size(); ++i) {
+    if (problems[i].empty()) continue;
+    ++differing;
+    std::printf("  STREAMS DIFFER %s: %s\n", corpus.files[i].c_str(), problems[i].c_str());
+  }
+  EXPECT_EQ(differing, 0u) << "files whose canonical stream depends on the read size are listed "
+                              "above";
 }
 
 void RunCorpusMeaningCheck(const char* title, const std::vector<FormatVariant>& variants,

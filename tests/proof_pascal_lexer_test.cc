@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,47 @@ TEST(PascalLexer, DecidesControlCharactersByThePreviousToken) {
   for (const LexCase& c : cases) {
     LexResult result = LexPascal(c.source, kStrict);
     EXPECT_EQ(Dump(result.tokens), c.tokens) << c.name;
+  }
+}
+
+// The reserved words decide what a '^' after them is: each of them, in any letter case,
+// makes "^[" a constant; a name that differs from one by a letter, a letter more or a letter
+// less makes it a pointer.
+TEST(PascalLexer, TellsEveryReservedWordFromTheNamesNextToIt) {
+  const char* const reserved[] = {
+      "and",     "array",       "asm",        "begin",     "case",
+      "const",   "constructor", "destructor", "div",       "do",
+      "downto",  "else",        "end",        "exports",   "file",
+      "for",     "function",    "goto",       "if",        "implementation",
+      "in",      "inherited",   "inline",     "interface", "label",
+      "library", "mod",         "not",        "object",    "of",
+      "or",      "packed",      "procedure",  "program",   "record",
+      "repeat",  "set",         "shl",        "shr",       "string",
+      "then",    "to",          "type",       "unit",      "until",
+      "uses",    "var",         "while",      "with",      "xor"};
+  std::vector<std::string> reservedWords(std::begin(reserved), std::end(reserved));
+  auto isReserved = [&](const std::string& word) {
+    return std::find(reservedWords.begin(), reservedWords.end(), word) != reservedWords.end();
+  };
+  for (const std::string& word : reservedWords) {
+    std::string upper = word;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string& written : {word, upper}) {
+      if (written == "asm" || written == "ASM") continue;  // no '^' constants in asm
+      EXPECT_EQ(Dump(LexPascal("x " + written + "^[", kStrict).tokens),
+                "W(x) W(" + written + ") Str(<1B>)")
+          << written;
+    }
+    std::vector<std::string> names = {word + "x", word.substr(0, word.size() - 1), word.substr(1)};
+    std::string changed = word;
+    changed.back() = changed.back() == 'z' ? 'y' : static_cast<char>(changed.back() + 1);
+    names.push_back(changed);
+    for (const std::string& name : names) {
+      if (name.empty() || isReserved(name)) continue;
+      EXPECT_EQ(Dump(LexPascal("x " + name + "^[", kStrict).tokens),
+                "W(x) W(" + name + ") S(^) S([)")
+          << name;
+    }
   }
 }
 

@@ -50,6 +50,17 @@ constexpr std::array<char, 256> MakeUpper() {
 }
 constexpr std::array<char, 256> kUpper = MakeUpper();
 
+// A letter, digit or '_' in upper case, 0 for any other byte: the one load per byte of a
+// word that both ends it and converts it.
+constexpr std::array<char, 256> MakeWordUpper() {
+  std::array<char, 256> upper{};
+  for (int c = 0; c < 256; ++c) {
+    if (kClasses[c] & (kLetter | kDigit)) upper[c] = kUpper[c];
+  }
+  return upper;
+}
+constexpr std::array<char, 256> kWordUpper = MakeWordUpper();
+
 // The bytes that end a plain run inside a comment closed by '}', by "*)" and by its line
 // end: line ends, the end mark, bytes that are escaped, and the closer.
 constexpr std::array<std::array<bool, 256>, 3> MakeCommentStops() {
@@ -91,29 +102,32 @@ constexpr std::string_view kReservedWords[] = {
     "THEN",    "TO",          "TYPE",       "UNIT",      "UNTIL",
     "USES",    "VAR",         "WHILE",      "WITH",      "XOR"};
 
-// The reserved words by length, for a lookup that compares only words of the right length.
-struct ReservedTable {
-  std::array<std::array<std::string_view, 12>, 15> byLength{};
-  std::array<std::uint8_t, 15> count{};
-};
-
-constexpr ReservedTable MakeReservedTable() {
-  ReservedTable table;
-  for (std::string_view word : kReservedWords) {
-    table.byLength[word.size()][table.count[word.size()]++] = word;
-  }
-  return table;
+// The reserved words by a hash of their length and three of their letters, which gives each
+// of them a slot of its own (the table is built at compile time and fails to build if two
+// ever share one): one load and one comparison for any word.
+constexpr std::size_t ReservedSlot(std::string_view upper) {
+  return (static_cast<unsigned char>(upper[0]) * 11u + static_cast<unsigned char>(upper[1]) * 8u +
+          upper.size() * 24u + static_cast<unsigned char>(upper.back())) &
+         127u;
 }
-constexpr ReservedTable kReserved = MakeReservedTable();
+
+constexpr std::array<std::uint8_t, 128> MakeReservedSlots() {
+  std::array<std::uint8_t, 128> slots{};
+  std::uint8_t number = 0;
+  for (std::string_view word : kReservedWords) {
+    ++number;
+    std::uint8_t& slot = slots[ReservedSlot(word)];
+    if (slot != 0) throw "two reserved words share a slot";
+    slot = number;
+  }
+  return slots;
+}
+constexpr std::array<std::uint8_t, 128> kReservedSlots = MakeReservedSlots();
 
 bool IsReservedWord(std::string_view upper) {
-  if (upper.size() >= kReserved.count.size()) return false;
-  const auto& words = kReserved.byLength[upper.size()];
-  for (std::size_t i = 0; i < kReserved.count[upper.size()]; ++i) {
-    const std::string_view word = words[i];
-    if (word[0] == upper[0] && word == upper) return true;
-  }
-  return false;
+  if (upper.size() < 2) return false;
+  std::uint8_t number = kReservedSlots[ReservedSlot(upper)];
+  return number != 0 && kReservedWords[number - 1] == upper;
 }
 
 }  // namespace
@@ -164,11 +178,11 @@ std::size_t PascalLexer::Room() const {
   return kChunkSize - outSize_;
 }
 
-void PascalLexer::Emit(char c) {
+inline void PascalLexer::Emit(char c) {
   out_[outSize_++] = c;
 }
 
-void PascalLexer::EmitContent(char c) {
+inline void PascalLexer::EmitContent(char c) {
   if (Is(c, kLow)) {
     out_[outSize_++] = kEscape;
     c = static_cast<char>(c + 0x40);
@@ -176,10 +190,13 @@ void PascalLexer::EmitContent(char c) {
   out_[outSize_++] = c;
 }
 
-void PascalLexer::StartToken(char kind) {
-  if (pendingPlus_) FlushPendingPlus();
+inline void PascalLexer::StartToken(char kind) {
+  if (pendingPlus_) [[unlikely]]
+    FlushPendingPlus();
   stringOpen_ = false;
-  if (log_ != nullptr) log_->push_back({chunkOffset_ + outSize_, RawOffset(), line_, kind});
+  if (log_ != nullptr) [[unlikely]] {
+    log_->push_back({chunkOffset_ + outSize_, RawOffset(), line_, kind});
+  }
   Emit(kind);
   lastKind_ = kind;
 }
@@ -281,6 +298,8 @@ void PascalLexer::LexCode() {
   // Token after token, words and numbers read to their ends here: most tokens are short, and
   // a trip through Fill for each one costs more than the token.
   do {
+    LexCommonTokens();
+    if (Room() < 2 * kMargin) return;
     LexCodeToken();
     switch (state_) {
       case State::Word:
@@ -298,6 +317,144 @@ void PascalLexer::LexCode() {
         break;
     }
   } while (state_ == State::Code && Room() >= 2 * kMargin);
+}
+
+// The tokens most of a text is made of, in one loop over local copies of the position, the
+// output and the state between tokens (a store through a char pointer could change any
+// member, so the compiler would reload them all after every byte written): blanks, line
+// ends outside asm, words, decimal integers and the symbols that need no more than one
+// byte of context. Returns at the first thing it does not handle, with everything stored
+// back, for LexCodeToken to read as before; what it writes is what LexCodeToken would.
+void PascalLexer::LexCommonTokens() {
+  if (pendingPlus_ || stringOpen_ || inAsm_) return;
+  const char* in = in_.get();
+  const std::size_t end = end_;
+  std::size_t i = pos_;
+  char* const outBegin = out_.get();
+  char* out = outBegin + outSize_;
+  char* const tokenLimit = outBegin + kChunkSize - 2 * kMargin;
+  char* const wordLimit = outBegin + kChunkSize - kMargin;
+  bool pointerMayFollow = pointerMayFollow_;
+  bool afterEnd = afterEnd_;
+  char lastKind = lastKind_;
+  bool enteredAsm = false;
+  std::vector<TokenStart>* const log = log_;
+  auto logToken = [&](char kind) {
+    if (log != nullptr) [[unlikely]] {
+      log->push_back(
+          {chunkOffset_ + static_cast<std::size_t>(out - outBegin), base_ + i, line_, kind});
+    }
+  };
+  // Four bytes of lookahead, as LexCodeToken makes sure of, unless the source is done.
+  const std::size_t safeEnd = end >= 4 ? end - 4 : 0;
+  while (out < tokenLimit && i < safeEnd) {
+    const char c = in[i];
+    const std::uint8_t cls = ClassOf(c);
+    if (cls & kBlank) {
+      ++i;
+      continue;
+    }
+    if (cls & kLineEnd) {
+      i += (c == '\r' && in[i + 1] == '\n') ? 2 : 1;
+      outSize_ = static_cast<std::size_t>(out - outBegin);
+      NewLine();
+      continue;
+    }
+    if (cls & kLetter) {
+      std::size_t j = i;
+      while (j < end && kWordUpper[static_cast<unsigned char>(in[j])] != 0) ++j;
+      const std::size_t length = j - i;
+      if (j >= end || out + 1 + length > wordLimit) break;  // LexWord reads it across the end
+      logToken(kWordToken);
+      *out++ = kWordToken;
+      char* const word = out;
+      for (std::size_t k = i; k < j; ++k) *out++ = kWordUpper[static_cast<unsigned char>(in[k])];
+      i = j;
+      lastKind = kWordToken;
+      const bool reserved = length <= 14 && IsReservedWord(std::string_view(word, length));
+      pointerMayFollow = !reserved;
+      afterEnd = reserved && length == 3 && word[0] == 'E' && word[1] == 'N' && word[2] == 'D';
+      if (reserved && length == 3 && word[0] == 'A' && word[1] == 'S' && word[2] == 'M') {
+        enteredAsm = true;
+        break;
+      }
+      continue;
+    }
+    if (cls & kDigit) {
+      std::size_t j = i;
+      while (j < end && Is(in[j], kDigit)) ++j;
+      if (j + 3 > end || in[j] == '.' || IsIdentifierChar(in[j])) break;
+      if (out + 1 + (j - i) > wordLimit) break;
+      logToken(kNumberToken);
+      *out++ = kNumberToken;
+      for (std::size_t k = i; k < j; ++k) *out++ = in[k];
+      i = j;
+      lastKind = kNumberToken;
+      pointerMayFollow = false;
+      afterEnd = false;
+      continue;
+    }
+    const char next = in[i + 1];
+    std::size_t length = 1;
+    switch (c) {
+      case ';':
+      case ',':
+      case ')':
+      case ']':
+      case '[':
+      case '=':
+        break;
+      case '^':
+        if (!pointerMayFollow) goto done;  // a control character constant, perhaps
+        break;
+      case ':':
+        length = next == '=' ? 2 : 1;
+        break;
+      case '+':
+      case '-':
+        if (next == '=') goto done;
+        break;
+      case '*':
+        if (next == '=' || next == '*') goto done;
+        break;
+      case '/':
+        if (next == '=' || next == '/') goto done;
+        break;
+      case '<':
+        length = (next == '=' || next == '>' || next == '<') ? 2 : 1;
+        break;
+      case '>':
+        length = (next == '=' || next == '<' || next == '>') ? 2 : 1;
+        break;
+      case '(':
+        if (next == '*' || next == '.') goto done;
+        break;
+      case '.':
+        if (next == '.' || next == ')') {
+          length = 2;
+        } else if (afterEnd && openConditionals_ == 0) {
+          goto done;  // the end of the program
+        }
+        break;
+      default:
+        goto done;
+    }
+    logToken(kSymbolToken);
+    *out++ = kSymbolToken;
+    *out++ = c;
+    if (length == 2) *out++ = next;
+    i += length;
+    lastKind = kSymbolToken;
+    afterEnd = false;
+    pointerMayFollow = length == 1 && (c == ')' || c == ']' || c == '^');
+  }
+done:
+  pos_ = i;
+  outSize_ = static_cast<std::size_t>(out - outBegin);
+  pointerMayFollow_ = pointerMayFollow;
+  afterEnd_ = afterEnd;
+  lastKind_ = lastKind;
+  if (enteredAsm) inAsm_ = true;
 }
 
 void PascalLexer::LexCodeToken() {
@@ -478,7 +635,12 @@ void PascalLexer::LexWord() {
     std::size_t i = pos_;
     const char* in = in_.get();
     char* out = out_.get() + outSize_;
-    while (i < limit && IsIdentifierChar(in[i])) *out++ = Upper(in[i++]);
+    while (i < limit) {
+      char upper = kWordUpper[static_cast<unsigned char>(in[i])];
+      if (upper == 0) break;
+      *out++ = upper;
+      ++i;
+    }
     std::size_t count = i - pos_;
     if (wordLength_ < sizeof word_) {
       std::memcpy(word_ + wordLength_, out_.get() + outSize_,

@@ -130,6 +130,7 @@ class PascalLexer {
 
   // The states.
   void LexCode();
+  void LexCommonTokens();
   void LexCodeToken();
   void LexWord();
   void LexNumberDigits();
