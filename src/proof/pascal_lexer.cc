@@ -124,7 +124,7 @@ constexpr std::array<std::uint8_t, 128> MakeReservedSlots() {
 }
 constexpr std::array<std::uint8_t, 128> kReservedSlots = MakeReservedSlots();
 
-bool IsReservedWord(std::string_view upper) {
+inline bool IsReservedWord(std::string_view upper) {
   if (upper.size() < 2) return false;
   std::uint8_t number = kReservedSlots[ReservedSlot(upper)];
   return number != 0 && kReservedWords[number - 1] == upper;
@@ -133,7 +133,8 @@ bool IsReservedWord(std::string_view upper) {
 }  // namespace
 
 PascalLexer::PascalLexer(ByteSource& source, const TokenRules& rules)
-    : source_(source), rules_(rules), in_(new char[kInputSize]), out_(new char[kChunkSize]) {
+    : source_(source), rules_(rules), in_(new char[kInputSize + 1]), out_(new char[kChunkSize]) {
+  in_[0] = '\0';
   lineMarks_.reserve(1024);
 }
 
@@ -149,6 +150,7 @@ bool PascalLexer::Refill() {
     end_ -= pos_;
     pos_ = 0;
   }
+  in_[end_] = '\0';
   if (end_ == kInputSize) return true;
   Status error = 0;
   std::size_t got = source_.Read(in_.get() + end_, kInputSize - end_, &error);
@@ -158,6 +160,7 @@ bool PascalLexer::Refill() {
     return false;
   }
   end_ += got;
+  in_[end_] = '\0';  // ends every run of blanks or word letters at the end of the block
   return true;
 }
 
@@ -351,7 +354,8 @@ void PascalLexer::LexCommonTokens() {
     const char c = in[i];
     const std::uint8_t cls = ClassOf(c);
     if (cls & kBlank) {
-      ++i;
+      do ++i;
+      while (Is(in[i], kBlank));  // the 0 after the block ends the run
       continue;
     }
     if (cls & kLineEnd) {
@@ -361,14 +365,21 @@ void PascalLexer::LexCommonTokens() {
       continue;
     }
     if (cls & kLetter) {
+      // Converted as it is scanned, behind the place of its kind byte.
+      char* const word = out + 1;
+      char* w = word;
       std::size_t j = i;
-      while (j < end && kWordUpper[static_cast<unsigned char>(in[j])] != 0) ++j;
+      char upper;
+      while ((upper = kWordUpper[static_cast<unsigned char>(in[j])]) != 0 && w < wordLimit) {
+        *w++ = upper;
+        ++j;
+      }
+      // At the end of the block (the 0 after it) or of the chunk, LexWord reads it on.
+      if (j >= end || upper != 0) break;
       const std::size_t length = j - i;
-      if (j >= end || out + 1 + length > wordLimit) break;  // LexWord reads it across the end
       logToken(kWordToken);
-      *out++ = kWordToken;
-      char* const word = out;
-      for (std::size_t k = i; k < j; ++k) *out++ = kWordUpper[static_cast<unsigned char>(in[k])];
+      *out = kWordToken;
+      out = w;
       i = j;
       lastKind = kWordToken;
       const bool reserved = length <= 14 && IsReservedWord(std::string_view(word, length));
