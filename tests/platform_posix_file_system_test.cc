@@ -211,7 +211,7 @@ TEST(PosixFileSystem, SearchYieldsMatchesInDescendingUpperCaseOrder) {
   for (const DirectoryEntry& entry : found) names.push_back(entry.name);
   EXPECT_EQ(names,
             (std::vector<std::string>{"dir.pas", "c.Pas", "b.pas", "a.pas", "A.PAS", ".pas"}));
-  EXPECT_EQ(found[1].size, 5);
+  EXPECT_EQ(found[1].size, kSizeNotRead);  // the run learns it when it opens the file
 
   ASSERT_EQ(files.Search("*", &found), 0);
   for (const DirectoryEntry& entry : found) {

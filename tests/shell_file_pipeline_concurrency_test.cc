@@ -159,7 +159,9 @@ TEST(FormatFileTogether, ARunThatFindsItsFileReplacedSaysSoAndGoesOn) {
       std::fclose(file);
       std::rename("A.NEW", "A.PAS");
     });
-    RunProgram({"*"}, files);
+    // One thread: the steps are counted in the order of a run that works on one file at
+    // a time.
+    RunProgram({"--jobs=1", "*"}, files);
   });
   const std::string formatted = Formatted(kSource, FormatOptions{});
   EXPECT_EQ(Visible(testing::NormaliseSeconds(result.output)),

@@ -81,14 +81,22 @@ class FaultyOutputFile : public OutputFile {
 
 void FaultInjectingFileSystem::FailOn(FileOperation operation, std::string name, int occurrence,
                                       Status status) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   rules_.push_back({operation, std::move(name), occurrence, status});
 }
 
 void FaultInjectingFileSystem::BeforeCall(int callNumber, std::function<void()> action) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   actions_[callNumber] = std::move(action);
 }
 
+void FaultInjectingFileSystem::Note(std::string line) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  log_.push_back(std::move(line));
+}
+
 void FaultInjectingFileSystem::Call(std::string line) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   log_.push_back(std::move(line));
   auto action = actions_.find(++calls_);
   if (action != actions_.end()) action->second();
@@ -106,6 +114,7 @@ Status FaultInjectingFileSystem::RuleFor(FileOperation operation, std::string_vi
 }
 
 Status FaultInjectingFileSystem::Fault(FileOperation operation, std::string_view name) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   int calls = 0;
   for (Count& count : counts_) {
     if (count.operation == operation && count.name == name) calls = ++count.calls;
@@ -119,6 +128,7 @@ Status FaultInjectingFileSystem::Fault(FileOperation operation, std::string_view
 
 std::unique_ptr<InputFile> FaultInjectingFileSystem::Wrap(std::string name,
                                                           std::unique_ptr<InputFile> real) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   int number = ++opened_[name];
   FileFaults faults{RuleFor(FileOperation::Read, name, number),
                     RuleFor(FileOperation::CloseInput, name, number)};
@@ -161,6 +171,7 @@ std::unique_ptr<OutputFile> FaultInjectingFileSystem::CreateExclusive(std::strin
   }
   std::unique_ptr<OutputFile> real = real_.CreateExclusive(name, like, status);
   if (!real) return nullptr;
+  std::unique_lock<std::recursive_mutex> lock(mutex_);
   int number = ++created_[fileName];
   FileFaults faults{RuleFor(FileOperation::Write, name, number),
                     RuleFor(FileOperation::CloseOutput, name, number)};

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ enum class FileOperation {
   ListFilesBelow,  // matched by the name ""
 };
 
+/// Safe to use from several threads at once; the calls of one thread are counted and
+/// logged in its order, those of different threads in the order they happen to come.
 class FaultInjectingFileSystem : public FileSystem {
  public:
   explicit FaultInjectingFileSystem(FileSystem& real) : real_(real) {}
@@ -49,6 +52,7 @@ class FaultInjectingFileSystem : public FileSystem {
 
   /// One line per call, "<operation> <name>" ("rename A B" for a rename), in call order.
   /// Reads and writes are not logged, only their failures ("read A failed").
+  /// Not to be called while other threads use the file layer.
   const std::vector<std::string>& log() const { return log_; }
 
   std::unique_ptr<InputFile> OpenForReading(std::string_view name, Status* status) override;
@@ -68,7 +72,7 @@ class FaultInjectingFileSystem : public FileSystem {
   Status ListFilesBelow(std::vector<TreeFile>* found) override;
   ClockTime TimeOfDay() override { return real_.TimeOfDay(); }
 
-  void Note(std::string line) { log_.push_back(std::move(line)); }
+  void Note(std::string line);
   /// Logs a call (closes of files come here too) and runs what is to happen before it.
   void Call(std::string line);
 
@@ -93,6 +97,8 @@ class FaultInjectingFileSystem : public FileSystem {
   };
 
   FileSystem& real_;
+  // Guards everything below; recursive, as an action run before a call may use this layer.
+  std::recursive_mutex mutex_;
   std::vector<Rule> rules_;
   std::vector<Count> counts_;
   std::map<std::string, int> opened_;   // files opened under each name

@@ -54,15 +54,20 @@ class OutputFile : public ByteSink {
   virtual std::int64_t Size() const = 0;
 };
 
+/// The size of a file that a search or a listing has not read: finding the names costs one
+/// call per directory, the sizes one more per entry, and the run learns each file's size
+/// anyway when it opens the file.
+constexpr std::int64_t kSizeNotRead = -1;
+
 struct DirectoryEntry {
   std::string name;  // as the directory holds it, no directory part
-  std::int64_t size = 0;
+  std::int64_t size = kSizeNotRead;
 };
 
 /// A file found below a directory.
 struct TreeFile {
   std::string path;  // from that directory, names separated by '/'
-  std::int64_t size = 0;
+  std::int64_t size = kSizeNotRead;
 };
 
 /// The local time of day.
@@ -122,13 +127,14 @@ class FileSystem {
   /// (see MatchesPattern), directories included, "." and ".." never. They come in
   /// descending byte order of their upper-case names (ties in descending byte order of the
   /// names themselves), so that a caller that reverses them works in ascending order.
-  /// Finding nothing is no failure: the list is empty and the status 0.
+  /// Finding nothing is no failure: the list is empty and the status 0. Sizes are not read.
   virtual Status Search(std::string_view pattern, std::vector<DirectoryEntry>* matches) = 0;
 
   /// Every file below the current directory, at any depth: regular files and symbolic links
   /// to them. Names that begin with '.' are passed over, and so are symbolic links to
   /// directories, so that each file is found once and a link cannot lead out of the tree.
-  /// In no particular order. A directory that cannot be read is a failure.
+  /// In no particular order. A directory that cannot be read is a failure. Sizes are not
+  /// read.
   virtual Status ListFilesBelow(std::vector<TreeFile>* found) = 0;
 
   virtual ClockTime TimeOfDay() = 0;

@@ -189,16 +189,21 @@ Status ListFilesOf(int dirFd, const std::string& prefix, std::vector<TreeFile>* 
   errno = 0;
   while (dirent* entry = ::readdir(dir)) {
     if (entry->d_name[0] == '.') continue;  // ".", ".." and hidden names
-    struct stat info;
-    if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISDIR(info.st_mode)) {
-      subdirectories.emplace_back(entry->d_name);
-      continue;
+    // The type the directory gives saves a stat; only a link, or a file system that gives
+    // no type, needs one.
+    unsigned char type = entry->d_type;
+    if (type == DT_UNKNOWN || type == DT_LNK) {
+      struct stat info;
+      if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      // A link counts as what it points to; links to directories and dangling ones are left.
+      bool link = S_ISLNK(info.st_mode);
+      if (link && ::fstatat(dirFd, entry->d_name, &info, 0) != 0) continue;
+      type = S_ISREG(info.st_mode) ? DT_REG : S_ISDIR(info.st_mode) && !link ? DT_DIR : DT_UNKNOWN;
     }
-    // A link counts as what it points to; links to directories and dangling ones are left.
-    if (S_ISLNK(info.st_mode) && ::fstatat(dirFd, entry->d_name, &info, 0) != 0) continue;
-    if (S_ISREG(info.st_mode)) {
-      found->push_back({prefix + entry->d_name, static_cast<std::int64_t>(info.st_size)});
+    if (type == DT_DIR) {
+      subdirectories.emplace_back(entry->d_name);
+    } else if (type == DT_REG) {
+      found->push_back({prefix + entry->d_name, kSizeNotRead});
     }
   }
   for (const std::string& name : subdirectories) {
@@ -444,17 +449,11 @@ Status PosixFileSystem::Search(std::string_view pattern, std::vector<DirectoryEn
   matches->clear();
   DIR* dir = ::opendir(".");
   if (dir == nullptr) return errno == ENOMEM ? kNotEnoughMemory : StatusForPath(errno, ".");
-  int dirFd = ::dirfd(dir);
   try {
     while (dirent* entry = ::readdir(dir)) {
       std::string_view name(entry->d_name);
       if (name == "." || name == ".." || !MatchesPattern(pattern, name)) continue;
-      struct stat info;
-      if (::fstatat(dirFd, entry->d_name, &info, 0) != 0 &&
-          ::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        info.st_size = 0;
-      }
-      matches->push_back({std::string(name), static_cast<std::int64_t>(info.st_size)});
+      matches->push_back({std::string(name), kSizeNotRead});
     }
     std::vector<std::pair<std::string, std::size_t>> keys;
     keys.reserve(matches->size());

@@ -31,7 +31,7 @@ Status StillTheFileRead(FileSystem& files, const std::string& path, const FileIn
 // Runs a pass from the file `inputName` (open as `source`) to `output`, keeping the text
 // after the input's end-of-file mark (kept_tail.h).
 Status RunOnePass(int passNumber, FormatterState& state, FileSystem& files,
-                  const std::string& inputName, InputFile& source, OutputFile& output,
+                  const std::string& inputName, ByteSource& source, OutputFile& output,
                   bool lfLineEnds) {
   try {
     KeptTail tail(source, output);
@@ -102,6 +102,41 @@ Status ProvePass(FileSystem& files, const std::string& inputName, const FileInfo
   if (proof->status != 0) return proof->status;
   if ((status = after->Close()) != 0) return status;
   return before->Close();
+}
+
+// --eol=keep: reads the rest of `input` into *text and sets *noCr.
+Status ReadAll(InputFile& input, std::string* text, bool* noCr) {
+  try {
+    text->reserve(static_cast<std::size_t>(input.Info().size) + 1);
+    char buffer[64 * 1024];
+    Status status = 0;
+    while (std::size_t count = input.Read(buffer, sizeof buffer, &status)) {
+      text->append(buffer, count);
+    }
+    if (status != 0) return status;
+  } catch (const std::bad_alloc&) {
+    return kHeapOverflow;
+  }
+  *noCr = text->find('\r') == std::string::npos;
+  return 0;
+}
+
+// --eol=keep for a large file: reads it once more, as a stream, to learn whether it holds a
+// CR.
+Status HoldsNoCr(FileSystem& files, const std::string& path, bool* noCr) {
+  Status status = 0;
+  std::unique_ptr<InputFile> input = files.OpenForReading(path, &status);
+  if (status != 0) return status;
+  *noCr = true;
+  char buffer[64 * 1024];
+  while (std::size_t count = input->Read(buffer, sizeof buffer, &status)) {
+    if (std::memchr(buffer, '\r', count) != nullptr) {
+      *noCr = false;
+      break;
+    }
+  }
+  if (status != 0) return status;
+  return input->Close();
 }
 
 std::string FolderOf(const std::string& path) {
@@ -288,24 +323,53 @@ std::string TemporaryName(int number) {
   return name;
 }
 
-Status FormatFile(FileSystem& files, std::string_view sourceName, const FormatOptions& options,
-                  const KeywordDictionary& dictionary, FileReport* report,
-                  const WriteOptions& write) {
-  *report = FileReport{};
-  Temporaries temporaries(files);
-  Status status = 0;
+struct PreparedFile::Parts {
+  explicit Parts(FileSystem& files) : temporaries(files) {}
+  Temporaries temporaries;
   std::string path;  // where the file lies: the source name, or the end of its link
-  std::unique_ptr<InputFile> input = files.OpenToRewrite(sourceName, &path, &status);
+  FileInfo original;
+  std::string temporary;  // the output to put in place
+  int nextName = 0;
+  FileReport report;  // what is known before the commit
+};
+
+PreparedFile::PreparedFile() = default;
+PreparedFile::~PreparedFile() = default;
+PreparedFile::PreparedFile(PreparedFile&&) noexcept = default;
+PreparedFile& PreparedFile::operator=(PreparedFile&&) noexcept = default;
+
+Status PrepareFile(FileSystem& files, std::string_view sourceName, const FormatOptions& options,
+                   const KeywordDictionary& dictionary, const WriteOptions& write,
+                   int firstTemporary, PreparedFile* prepared, const OpenedFile& opened) {
+  prepared->parts = std::make_unique<PreparedFile::Parts>(files);
+  PreparedFile::Parts& parts = *prepared->parts;
+  Temporaries& temporaries = parts.temporaries;
+  FileReport* report = &parts.report;
+  Status status = 0;
+  std::unique_ptr<InputFile> input = files.OpenToRewrite(sourceName, &parts.path, &status);
   if (status != 0) return status;
-  const FileInfo original = input->Info();
+  parts.original = input->Info();
+  report->sizeBefore = parts.original.size;
+  if (opened) opened(parts.original.size);
+  const std::string& path = parts.path;
+  const FileInfo& original = parts.original;
+
+  bool lfLineEnds = write.lfLineEnds;
+  std::string whole;  // --eol=keep: the text of a file that is not large, read at once
+  const bool readWhole = write.lfWithoutCr && original.size <= kLargeFileSize;
+  if (write.lfWithoutCr) {
+    status = readWhole ? ReadAll(*input, &whole, &lfLineEnds) : HoldsNoCr(files, path, &lfLineEnds);
+    if (status != 0) return status;
+  }
 
   FormatterState state(options, dictionary);  // one for all the passes
   // Each pass reads the previous pass's temporary file; only the last one is put in place.
   std::string previous;  // the temporary file `input` reads, none in pass 1
-  std::string temporary;
+  std::string& temporary = parts.temporary;
   std::string onePass;  // pass 1's output, kept until the last pass is proved
   std::int64_t onePassSize = 0;
-  int nextName = 0;
+  int& nextName = parts.nextName;
+  nextName = firstTemporary;
   int passCount = PassCount(options);
   for (int passNumber = 1; passNumber <= passCount; ++passNumber) {
     std::unique_ptr<OutputFile> output;
@@ -321,8 +385,11 @@ Status FormatFile(FileSystem& files, std::string_view sourceName, const FormatOp
 
     const bool lastPass = passNumber == passCount;
     const std::string& inputPath = previous.empty() ? path : previous;
-    if ((status = RunOnePass(passNumber, state, files, inputPath, *input, *output,
-                             lastPass && write.lfLineEnds)) != 0) {
+    MemorySource wholeText(whole);
+    ByteSource& source =
+        passNumber == 1 && readWhole ? static_cast<ByteSource&>(wholeText) : *input;
+    if ((status = RunOnePass(passNumber, state, files, inputPath, source, *output,
+                             lastPass && lfLineEnds)) != 0) {
       return status;
     }
     if ((status = output->Close()) != 0) return status;
@@ -381,19 +448,41 @@ Status FormatFile(FileSystem& files, std::string_view sourceName, const FormatOp
   if (onePass != temporary && !onePass.empty() && (status = temporaries.Remove(onePass)) != 0) {
     return status;
   }
+  return 0;
+}
 
+Status CommitFile(FileSystem& files, PreparedFile& prepared, const WriteOptions& write,
+                  FileReport* report) {
+  PreparedFile::Parts& parts = *prepared.parts;
+  *report = parts.report;
+  // Nothing to put in place: the file was replaced meanwhile, or pass 1 was refused.
+  if (report->outcome == FileOutcome::ReplacedMeanwhile || report->refusal.pass == 1) return 0;
   HeldInterruptions held;
   bool replaced = false;
-  status = write.keepBackup ? PlaceBackup(files, path, original, temporaries, nextName, &replaced)
-                            : StillTheFileRead(files, path, original, &replaced);
+  Status status = write.keepBackup ? PlaceBackup(files, parts.path, parts.original,
+                                                 parts.temporaries, parts.nextName, &replaced)
+                                   : StillTheFileRead(files, parts.path, parts.original, &replaced);
   if (status != 0) return status;
   if (replaced) {
     report->outcome = FileOutcome::ReplacedMeanwhile;
     return 0;
   }
-  if ((status = files.Replace(temporary, path)) != 0) return status;
-  temporaries.GiveAway(temporary);
+  if ((status = files.Replace(parts.temporary, parts.path)) != 0) return status;
+  parts.temporaries.GiveAway(parts.temporary);
   return 0;
+}
+
+Status FormatFile(FileSystem& files, std::string_view sourceName, const FormatOptions& options,
+                  const KeywordDictionary& dictionary, FileReport* report,
+                  const WriteOptions& write) {
+  *report = FileReport{};
+  PreparedFile prepared;
+  Status status = PrepareFile(files, sourceName, options, dictionary, write, 0, &prepared);
+  if (status != 0) {
+    if (prepared.parts) *report = prepared.parts->report;
+    return status;
+  }
+  return CommitFile(files, prepared, write, report);
 }
 
 }  // namespace kempt

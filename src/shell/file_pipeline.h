@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,9 +23,14 @@ std::string TemporaryName(int number);
 
 /// How the result is put in place.
 struct WriteOptions {
-  bool keepBackup = true;   // false for --no-backup: no backup made, an old one left alone
-  bool lfLineEnds = false;  // LF line ends and no 0x1A at the end (line_ends.h)
+  bool keepBackup = true;    // false for --no-backup: no backup made, an old one left alone
+  bool lfLineEnds = false;   // LF line ends and no 0x1A at the end (line_ends.h)
+  bool lfWithoutCr = false;  // --eol=keep: LF line ends when the source holds no CR at all
 };
+
+/// Above this size a file is read and formatted as a stream, never held whole in memory,
+/// and a parallel run formats it alone.
+constexpr std::int64_t kLargeFileSize = 8 * 1024 * 1024;
 
 /// How a file came out when no step failed.
 enum class FileOutcome {
@@ -41,7 +48,8 @@ struct Refusal {
 
 struct FileReport {
   FileOutcome outcome = FileOutcome::Formatted;
-  std::int64_t size = 0;  // the size of the new text
+  std::int64_t sizeBefore = 0;  // the size of the text read
+  std::int64_t size = 0;        // the size of the new text
   /// Pass 1 refused: the file and its old backup are left as they were (no new text).
   /// A later pass refused: the file holds the text of pass 1, the backup the text from
   /// before.
@@ -69,5 +77,35 @@ struct FileReport {
 Status FormatFile(FileSystem& files, std::string_view sourceName, const FormatOptions& options,
                   const KeywordDictionary& dictionary, FileReport* report,
                   const WriteOptions& write = {});
+
+/// Called with the size of the file as soon as it is open, before anything is read; may
+/// wait (a parallel run keeps the bytes in flight within bounds this way).
+using OpenedFile = std::function<void(std::int64_t size)>;
+
+/// FormatFile in two halves, so that files can be formatted on several threads and put in
+/// place one after the other: PrepareFile writes the last pass's output to its temporary
+/// file and renames nothing; CommitFile then makes the backup and puts the output in place.
+/// A PreparedFile that is destroyed before it was committed removes its temporary files.
+struct PreparedFile {
+  PreparedFile();
+  ~PreparedFile();
+  PreparedFile(PreparedFile&&) noexcept;
+  PreparedFile& operator=(PreparedFile&&) noexcept;
+
+  struct Parts;
+  std::unique_ptr<Parts> parts;
+};
+
+/// The first half of FormatFile. Temporary names are tried from the `firstTemporary`-th
+/// (TemporaryName) on, so that files formatted at the same time in one folder do not try
+/// each other's names first; `opened`, if given, is called once the file is open. Returns 0 or the
+/// status of the first step that failed, as FormatFile does.
+Status PrepareFile(FileSystem& files, std::string_view sourceName, const FormatOptions& options,
+                   const KeywordDictionary& dictionary, const WriteOptions& write,
+                   int firstTemporary, PreparedFile* prepared, const OpenedFile& opened = {});
+
+/// The second half of FormatFile, for a file PrepareFile returned 0 for.
+Status CommitFile(FileSystem& files, PreparedFile& prepared, const WriteOptions& write,
+                  FileReport* report);
 
 }  // namespace kempt

@@ -80,12 +80,15 @@ Status FormatInMemory(std::string_view source, const FormatOptions& options,
   }
 }
 
-Status ReadWholeFile(FileSystem& files, std::string_view name, std::string* text) {
+Status ReadWholeFile(FileSystem& files, std::string_view name, std::string* text,
+                     const std::function<void(std::int64_t size)>& opened) {
   Status status = 0;
   std::unique_ptr<InputFile> file = files.OpenForReading(name, &status);
   if (status != 0) return status;
+  if (opened) opened(file->Info().size);
   text->clear();
   try {
+    text->reserve(static_cast<std::size_t>(file->Info().size) + 1);
     char buffer[64 * 1024];
     while (std::size_t count = file->Read(buffer, sizeof buffer, &status)) {
       text->append(buffer, count);

@@ -2,6 +2,8 @@
 // --diff and the filter from standard input.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,7 +27,9 @@ Status FormatInMemory(std::string_view source, const FormatOptions& options,
                       const KeywordDictionary& dictionary, EolMode eol, std::string* formatted,
                       Refusal* refusal);
 
-/// Reads the whole file `name` of the current directory into *text.
-Status ReadWholeFile(FileSystem& files, std::string_view name, std::string* text);
+/// Reads the whole file `name` of the current directory into *text; `opened`, if given,
+/// is called with the file's size once it is open, before anything is read.
+Status ReadWholeFile(FileSystem& files, std::string_view name, std::string* text,
+                     const std::function<void(std::int64_t size)>& opened = {});
 
 }  // namespace kempt

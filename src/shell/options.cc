@@ -102,6 +102,18 @@ void KeepStandardOutputForTheResult(Options& options) {
   SendMessagesToStandardError();
 }
 
+// --jobs=N: a plain decimal number from 1 on.
+int JobCount(std::string_view digits) {
+  if (digits.empty() || digits.size() > 6) RefuseOption();
+  int count = 0;
+  for (char digit : digits) {
+    if (digit < '0' || digit > '9') RefuseOption();
+    count = count * 10 + (digit - '0');
+  }
+  if (count == 0) RefuseOption();
+  return count;
+}
+
 void ApplyLongOption(std::string_view argument, Options& options) {
   std::string_view name = argument.substr(2);
   if (name == "check" || name == "diff") {
@@ -118,6 +130,8 @@ void ApplyLongOption(std::string_view argument, Options& options) {
     options.eol = EolMode::Lf;
   } else if (name == "eol=keep") {
     options.eol = EolMode::Keep;
+  } else if (name.starts_with("jobs=")) {
+    options.jobs = JobCount(name.substr(5));
   } else if (name == "help") {
     StopWithMessage(MessageKind::Help);
   } else if (name == "version") {

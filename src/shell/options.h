@@ -40,6 +40,7 @@ struct Options {
   bool quiet = false;                // --quiet, implied by --check, --diff and "-"
   bool noBackup = false;             // --no-backup
   EolMode eol = EolMode::Crlf;       // --eol=crlf|lf|keep
+  int jobs = 0;                      // --jobs=N: files formatted at once; 0 for every core
 };
 
 /// Applies every argument in order, then checks the settings as a whole. Stops the program

@@ -1,7 +1,11 @@
 #include "shell/program_run.h"
 
+#include <unistd.h>
 #include <cmath>
+
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <new>
 
 #include "formatter/format.h"
@@ -15,6 +19,7 @@
 #include "shell/memory_pipeline.h"
 #include "shell/messages.h"
 #include "shell/options.h"
+#include "shell/ordered_pool.h"
 #include "shell/source_selection.h"
 #include "shell/unified_diff.h"
 
@@ -43,34 +48,140 @@ void BuildKeywords(KeywordDictionary& dictionary, const DictionaryOptions& optio
   ReportAndStop(MessageKind::PendingError);
 }
 
-void EnterDirectoryOf(const FileEntry& entry, FileSystem& files, std::string* current) {
-  if (entry.directory == *current) return;
-  CheckIoResult(files.ChangeDirectory(entry.directory));
-  *current = entry.directory;
+Status EnterDirectoryOf(const FileEntry& entry, FileSystem& files, std::string* current) {
+  if (entry.directory == *current) return 0;
+  Status status = files.ChangeDirectory(entry.directory);
+  if (status == 0) *current = entry.directory;
+  return status;
 }
 
-// Rewrites each file in place and reports it; returns the exit status.
+// What a parallel run may have in flight: as many files as there are threads four times
+// over, and no more than 12 MB of them (the modes that hold the texts in memory keep a few
+// copies of each); one file, however large, is always let through.
+constexpr int kFilesPerThread = 4;
+constexpr int kMaxThreads = kMaxFilesInFlight / kFilesPerThread;
+constexpr std::int64_t kBytesInFlight = 12 * 1024 * 1024;
+// Each file in flight tries its own four temporary names first (three passes and the
+// backup's spare name).
+constexpr int kNamesPerFile = 4;
+
+// The number of threads a run uses for `runList`: --jobs, or every online core; never more
+// than there are files.
+int ThreadCount(const Options& options, std::size_t files) {
+  long jobs = options.jobs;
+  if (jobs == 0) jobs = ::sysconf(_SC_NPROCESSORS_ONLN);
+  if (jobs < 1) jobs = 1;
+  if (jobs > kMaxThreads) jobs = kMaxThreads;
+  if (static_cast<std::size_t>(jobs) > files) jobs = static_cast<long>(files);
+  return static_cast<int>(jobs);
+}
+
+// The name a worker opens a file by: the plain name while the file lies in the directory
+// that is current at the start and every earlier file did too (the program keeps that
+// directory current until it commits a file of another one), otherwise the full path.
+std::vector<std::string> NamesForWorkers(const std::vector<FileEntry>& runList,
+                                         const std::string& currentDirectory) {
+  std::vector<std::string> names;
+  names.reserve(runList.size());
+  bool stillHere = true;
+  for (const FileEntry& entry : runList) {
+    stillHere = stillHere && entry.directory == currentDirectory;
+    names.push_back(stillHere ? entry.name : entry.directory + "/" + entry.name);
+  }
+  return names;
+}
+
+std::unique_ptr<OrderedPool> StartPool(std::size_t files, int threads,
+                                       std::function<void(std::size_t)> work) {
+  PoolLimits limits{threads, threads * kFilesPerThread, kBytesInFlight, kLargeFileSize};
+  return std::make_unique<OrderedPool>(files, limits, std::move(work));
+}
+
+// Ends the run with `status` unless it is 0; the workers are stopped first, and the files
+// they prepared and nobody committed are removed with their temporary files.
+void StopOnFailure(Status status, std::unique_ptr<OrderedPool>& pool,
+                   std::vector<PreparedFile>* prepared = nullptr) {
+  if (status == 0) return;
+  if (pool) pool->Stop();
+  if (prepared != nullptr) prepared->clear();
+  lastIoError = status;
+  ReportAndStop(MessageKind::PendingError);
+}
+
+// Enters the directory of `entry`, as CheckIoResult would; the workers are stopped first
+// when that ends the run.
+void EnterDirectoryOrStop(const FileEntry& entry, FileSystem& files, std::string* current,
+                          std::unique_ptr<OrderedPool>& pool,
+                          std::vector<PreparedFile>* prepared = nullptr) {
+  Status status = EnterDirectoryOf(entry, files, current);
+  if (status != 0 && pool) {
+    pool->Stop();
+    if (prepared != nullptr) prepared->clear();
+  }
+  CheckIoResult(status);
+}
+
+WriteOptions WriteOptionsFor(const Options& options) {
+  WriteOptions write;
+  write.keepBackup = !options.noBackup;
+  write.lfLineEnds = options.eol == EolMode::Lf;
+  write.lfWithoutCr = options.eol == EolMode::Keep;
+  return write;
+}
+
+// Rewrites each file in place and reports it; returns the exit status. With more than one
+// thread the files are read and formatted into their temporary files on worker threads,
+// ahead of the run; this thread still takes them in order and makes each one's backup and
+// final rename only when every earlier file has succeeded, so that what the run prints and
+// leaves behind is what a run on one thread prints and leaves.
 int FormatInPlace(const std::vector<FileEntry>& runList, const Options& options,
                   const KeywordDictionary& dictionary, FileSystem& files,
                   std::string currentDirectory) {
+  const WriteOptions write = WriteOptionsFor(options);
+  const int threads = ThreadCount(options, runList.size());
+  struct Prepared {
+    Status status = 0;
+    double seconds = 0;
+  };
+  std::vector<PreparedFile> prepared(threads > 1 ? runList.size() : 0);
+  std::vector<Prepared> outcomes(prepared.size());
+  const std::vector<std::string> names = NamesForWorkers(runList, currentDirectory);
+  std::unique_ptr<OrderedPool> pool;
+  if (threads > 1) {
+    const int window = threads * kFilesPerThread;
+    pool = StartPool(runList.size(), threads, [&](std::size_t i) {
+      double start = TimeOfDaySeconds(files);
+      int firstName = static_cast<int>(i % static_cast<std::size_t>(window)) * kNamesPerFile;
+      outcomes[i].status =
+          PrepareFile(files, names[i], options.format, dictionary, write, firstName, &prepared[i],
+                      [&](std::int64_t size) { pool->Admit(i, size); });
+      if (outcomes[i].status != 0) prepared[i] = PreparedFile();
+      outcomes[i].seconds = TimeOfDaySeconds(files) - start;
+    });
+    pool->Start();
+  }
+
   bool anyLeft = false;
   if (!options.quiet) WriteConsoleLine("");
-  for (const FileEntry& entry : runList) {
-    EnterDirectoryOf(entry, files, &currentDirectory);
+  for (std::size_t i = 0; i < runList.size(); ++i) {
+    const FileEntry& entry = runList[i];
+    EnterDirectoryOrStop(entry, files, &currentDirectory, pool, &prepared);
     if (!options.quiet) WriteConsoleLine(entry.shownName);
     double startTime = TimeOfDaySeconds(files);
-    WriteOptions write;
-    write.keepBackup = !options.noBackup;
-    write.lfLineEnds = options.eol == EolMode::Lf;
-    if (options.eol == EolMode::Keep) {
-      std::string text;
-      lastIoError = ReadWholeFile(files, entry.name, &text);
-      ReportAndStop(MessageKind::PendingError);
-      write.lfLineEnds = WritesLf(EolMode::Keep, text);
-    }
     FileReport report;
-    lastIoError = FormatFile(files, entry.name, options.format, dictionary, &report, write);
-    ReportAndStop(MessageKind::PendingError);
+    double workerSeconds = 0;
+    if (!pool) {
+      StopOnFailure(FormatFile(files, entry.name, options.format, dictionary, &report, write), pool,
+                    &prepared);
+    } else {
+      pool->WaitFor(i);
+      StopOnFailure(outcomes[i].status, pool, &prepared);
+      workerSeconds = outcomes[i].seconds;
+      startTime = TimeOfDaySeconds(files);
+      StopOnFailure(CommitFile(files, prepared[i], write, &report), pool, &prepared);
+      prepared[i] = PreparedFile();
+    }
+    if (pool) pool->Release(i);
     double endTime = TimeOfDaySeconds(files);
     if (report.outcome == FileOutcome::ReplacedMeanwhile) {
       if (!options.quiet) WriteConsoleLine(kReplacedMeanwhileLine);
@@ -84,21 +195,40 @@ int FormatInPlace(const std::vector<FileEntry>& runList, const Options& options,
       anyLeft = true;
       continue;
     }
-    if (!options.quiet) WriteConsoleLine(ReportLine(entry.size, report.size, endTime - startTime));
+    if (!options.quiet) {
+      WriteConsoleLine(
+          ReportLine(report.sizeBefore, report.size, workerSeconds + endTime - startTime));
+    }
   }
   return anyLeft ? 1 : 0;
 }
 
-// Writes the result of --check or --diff for one text; true when formatting changes it.
-bool ShowChange(const Options& options, std::string_view path, std::string_view text,
-                std::string_view formatted) {
-  if (formatted == text) return false;
-  if (options.mode == RunMode::Check) {
-    WriteConsoleLine(path);
-  } else {
-    WriteConsole(UnifiedDiff(path, text, formatted));
+// Writes the result of --check or --diff for one text; empty when formatting leaves it as
+// it is.
+std::string ChangeShown(const Options& options, std::string_view path, std::string_view text,
+                        std::string_view formatted) {
+  if (formatted == text) return "";
+  if (options.mode == RunMode::Check) return std::string(path) + "\n";
+  return UnifiedDiff(path, text, formatted);
+}
+
+// --check or --diff for one file: what it prints.
+Status CompareFile(FileSystem& files, const std::string& name, const std::string& path,
+                   const Options& options, const KeywordDictionary& dictionary, std::string* shown,
+                   Refusal* refusal, const OpenedFile& opened = {}) {
+  std::string text;
+  if (Status status = ReadWholeFile(files, name, &text, opened)) return status;
+  std::string formatted;
+  if (Status status =
+          FormatInMemory(text, options.format, dictionary, options.eol, &formatted, refusal)) {
+    return status;
   }
-  return true;
+  try {
+    *shown = ChangeShown(options, path, text, formatted);
+  } catch (const std::bad_alloc&) {
+    return kHeapOverflow;
+  }
+  return 0;
 }
 
 // A text whose proof refused a pass, in the modes that write nothing: the two lines the
@@ -110,26 +240,47 @@ void ReportRefusal(std::string_view name, const Refusal& refusal) {
 // --check and --diff: formats each file in memory and writes nothing to disk. They show
 // what the in-place run would write: nothing for a file whose first pass is refused, the
 // text of pass 1 for one whose wrapping is. The exit status is 1 when some file would
-// change or some pass was refused.
+// change or some pass was refused. With more than one thread the files are formatted on
+// worker threads and their results printed here, in order.
 int CompareFiles(const std::vector<FileEntry>& runList, const Options& options,
                  const KeywordDictionary& dictionary, FileSystem& files,
                  std::string currentDirectory) {
-  bool anyFailed = false;
-  for (const FileEntry& entry : runList) {
-    EnterDirectoryOf(entry, files, &currentDirectory);
-    std::string text;
-    lastIoError = ReadWholeFile(files, entry.name, &text);
-    ReportAndStop(MessageKind::PendingError);
-    std::string formatted;
+  const int threads = ThreadCount(options, runList.size());
+  struct Compared {
+    Status status = 0;
+    std::string shown;
     Refusal refusal;
-    lastIoError =
-        FormatInMemory(text, options.format, dictionary, options.eol, &formatted, &refusal);
-    ReportAndStop(MessageKind::PendingError);
-    anyFailed |= ShowChange(options, entry.path, text, formatted);
-    if (refusal.pass != 0) {
-      ReportRefusal(entry.path, refusal);
+  };
+  std::vector<Compared> compared(runList.size());
+  const std::vector<std::string> names = NamesForWorkers(runList, currentDirectory);
+  std::unique_ptr<OrderedPool> pool;
+  if (threads > 1) {
+    pool = StartPool(runList.size(), threads, [&](std::size_t i) {
+      compared[i].status =
+          CompareFile(files, names[i], runList[i].path, options, dictionary, &compared[i].shown,
+                      &compared[i].refusal, [&](std::int64_t size) { pool->Admit(i, size); });
+    });
+    pool->Start();
+  }
+  bool anyFailed = false;
+  for (std::size_t i = 0; i < runList.size(); ++i) {
+    const FileEntry& entry = runList[i];
+    EnterDirectoryOrStop(entry, files, &currentDirectory, pool);
+    if (pool) {
+      pool->WaitFor(i);
+    } else {
+      compared[i].status = CompareFile(files, entry.name, entry.path, options, dictionary,
+                                       &compared[i].shown, &compared[i].refusal);
+    }
+    StopOnFailure(compared[i].status, pool);
+    if (!compared[i].shown.empty()) WriteConsole(compared[i].shown);
+    anyFailed |= !compared[i].shown.empty();
+    if (compared[i].refusal.pass != 0) {
+      ReportRefusal(entry.path, compared[i].refusal);
       anyFailed = true;
     }
+    compared[i] = Compared();
+    if (pool) pool->Release(i);
   }
   return anyFailed ? 1 : 0;
 }
@@ -155,7 +306,9 @@ int CompareFiles(const std::vector<FileEntry>& runList, const Options& options,
   if (options.mode == RunMode::InPlace) {
     WriteConsole(formatted);
   } else {
-    failed = ShowChange(options, "-", text, formatted);
+    std::string shown = ChangeShown(options, "-", text, formatted);
+    if (!shown.empty()) WriteConsole(shown);
+    failed = !shown.empty();
   }
   if (refusal.pass != 0) {
     ReportRefusal("-", refusal);

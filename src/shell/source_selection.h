@@ -12,12 +12,12 @@ namespace kempt {
 
 /// One selected source file.
 struct FileEntry {
-  std::string name;       // as the directory search returned it, no directory part
-  std::int64_t size = 0;  // before formatting
-  std::string directory;  // the absolute path of the directory that holds it
-  std::string shownName;  // its name line in the report
-  std::string path;       // its name for --check and --diff: the source's directory as
-                          // given, or the directory given and the path within it
+  std::string name;                  // as the directory search returned it, no directory part
+  std::int64_t size = kSizeNotRead;  // not read: the pipeline learns it when it opens the file
+  std::string directory;             // the absolute path of the directory that holds it
+  std::string shownName;             // its name line in the report
+  std::string path;                  // its name for --check and --diff: the source's directory as
+                                     // given, or the directory given and the path within it
 };
 
 /// The source specification taken apart. The directory is everything up to and including
