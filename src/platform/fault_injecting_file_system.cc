@@ -96,10 +96,16 @@ void FaultInjectingFileSystem::Note(std::string line) {
 }
 
 void FaultInjectingFileSystem::Call(std::string line) {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
-  log_.push_back(std::move(line));
-  auto action = actions_.find(++calls_);
-  if (action != actions_.end()) action->second();
+  std::function<void()> action;
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    log_.push_back(std::move(line));
+    auto found = actions_.find(++calls_);
+    if (found == actions_.end()) return;
+    action = found->second;
+  }
+  // Outside the lock: the action may be slow, or end the process by a signal.
+  action();
 }
 
 Status FaultInjectingFileSystem::RuleFor(FileOperation operation, std::string_view name,

@@ -1,6 +1,7 @@
 #include "platform/interruption.h"
 
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -38,11 +39,15 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 }
 
 // Removes every named file and ends the process. Only async-signal-safe calls: unlink,
-// pause and _exit. Another thread that is inside a held stretch finishes it first (it cannot
-// start another one once `ending` is set), so that the table names exactly this run's files.
+// nanosleep, pause and _exit. Another thread that is inside a held stretch finishes it first (it
+// cannot start another one once `ending` is set), so that the table names exactly this run's files.
 [[noreturn]] void EndRun(int signal) {
   if (ending.exchange(true)) WaitForTheEnd();  // another thread is ending the run
-  while (threadsHolding.load() != 0) {
+  // A thread can only be kept inside a held stretch by a lock that the thread the signal
+  // interrupted holds (the allocator's, say); after a while the handler goes on without it.
+  for (int waited = 0; threadsHolding.load() != 0 && waited < 2000; ++waited) {
+    timespec pause = {0, 100 * 1000};
+    ::nanosleep(&pause, nullptr);
   }
   for (int entry = 0; entry < kEntries; ++entry) {
     if (states[entry].load() == kNamed) ::unlink(paths[entry]);

@@ -1,0 +1,168 @@
+// The built program on a few hundred real files, on one thread and on several: the same
+// standard output, exit status and files, whether the run succeeds, shows its changes or
+// stops at a file in the middle.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/corpus.h"
+#include "support/shell_harness.h"
+#include "support/test_text.h"
+
+namespace kempt {
+namespace {
+
+using testing::ProgramResult;
+using testing::ScratchDirectory;
+using testing::Visible;
+using Files = std::map<std::string, std::string>;
+
+constexpr std::size_t kFiles = 300;
+
+std::string Name(std::size_t file, const char* extension = ".PAS") {
+  char name[32];
+  std::snprintf(name, sizeof name, "F%03zu%s", file, extension);
+  return name;
+}
+
+// Every k-th file of the corpus, up to kFiles of them; the samples when there is no corpus.
+std::vector<std::string> RealTexts() {
+  std::vector<std::string> texts;
+  std::string root = testing::CorpusRoot();
+  std::vector<std::string> found = testing::FindPascalFiles(root);
+  std::size_t step = found.size() / kFiles + 1;
+  for (std::size_t i = 0; i < found.size() && texts.size() < kFiles; i += step) {
+    std::string bytes;
+    if (testing::ReadFileBytes(root + "/" + found[i], &bytes)) texts.push_back(std::move(bytes));
+  }
+  if (texts.empty()) {
+    std::string bytes;
+    if (testing::ReadFileBytes(KEMPT_SAMPLES_DIR "/sample.pas", &bytes)) {
+      texts.assign(kFiles, bytes);
+    }
+  }
+  return texts;
+}
+
+const std::vector<std::string>& Texts() {
+  static const std::vector<std::string> texts = RealTexts();
+  return texts;
+}
+
+// The texts in one folder, or spread over three folders below "tree".
+void WriteTexts(const ScratchDirectory& dir, bool tree) {
+  if (tree) {
+    for (const char* folder : {"tree", "tree/a", "tree/b", "tree/b/c"}) dir.MakeDirectory(folder);
+  }
+  const char* folders[] = {"tree/a/", "tree/b/", "tree/b/c/", "tree/"};
+  for (std::size_t i = 0; i < Texts().size(); ++i) {
+    std::string folder = tree ? folders[i % 4] : "";
+    dir.Write(folder + Name(i), Texts()[i]);
+  }
+}
+
+struct RunResult {
+  std::string output;
+  std::string errors;
+  int exitStatus;
+  Files left;
+};
+
+RunResult RunOn(bool tree, const std::vector<std::string>& arguments,
+          const std::function<void(const ScratchDirectory&)>& prepare = {}) {
+  ScratchDirectory dir;
+  WriteTexts(dir, tree);
+  if (prepare) prepare(dir);
+  ProgramResult result = testing::RunKempt(dir.path(), arguments);
+  return {testing::NormaliseSeconds(result.output), result.errors, result.exitStatus, dir.Files()};
+}
+
+void ExpectSameRun(const RunResult& parallel, const RunResult& sequential) {
+  EXPECT_EQ(Visible(parallel.output), Visible(sequential.output));
+  EXPECT_EQ(Visible(parallel.errors), Visible(sequential.errors));
+  EXPECT_EQ(parallel.exitStatus, sequential.exitStatus);
+  EXPECT_EQ(parallel.left.size(), sequential.left.size());
+  for (const auto& [name, bytes] : sequential.left) {
+    auto found = parallel.left.find(name);
+    if (found == parallel.left.end()) {
+      ADD_FAILURE() << name << " is missing";
+    } else if (found->second != bytes) {
+      ADD_FAILURE() << name << " differs:\n"
+                    << Visible(found->second) << "\ninstead of\n"
+                    << Visible(bytes);
+    }
+  }
+}
+
+TEST(CliParallel, EveryNumberOfJobsGivesTheBytesAndReportOfOne) {
+  ASSERT_FALSE(Texts().empty());
+  struct Case {
+    bool tree;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {false, {"*"}},
+      {false, {"-s:60", "*"}},
+      {false, {"--eol=keep", "--no-backup", "*"}},
+      {false, {"--eol=lf", "-s:72", "-k", "*"}},
+      {true, {"tree"}},
+      {true, {"-s:60", "tree/b", "tree/a"}},
+      {false, {"--check", "*"}},
+      {false, {"--diff", "-s:60", "*"}},
+      {true, {"--diff", "tree"}},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& argument : c.arguments) shown += argument + " ";
+    SCOPED_TRACE(shown);
+    std::vector<std::string> one = c.arguments;
+    one.insert(one.begin(), "--jobs=1");
+    const RunResult sequential = RunOn(c.tree, one);
+    EXPECT_TRUE(sequential.exitStatus == 0 || sequential.exitStatus == 1);
+    for (const char* jobs : {"", "--jobs=3"}) {
+      SCOPED_TRACE(jobs);
+      std::vector<std::string> arguments = c.arguments;
+      if (*jobs != '\0') arguments.insert(arguments.begin(), jobs);
+      ExpectSameRun(RunOn(c.tree, arguments), sequential);
+    }
+  }
+}
+
+TEST(CliParallel, AFileThatCannotBeReadStopsTheRunThereWhateverTheJobs) {
+  // A folder named like a source in the middle of the run: the files before it are
+  // formatted and backed up, the run ends with its message, and the files after it, which
+  // the workers have formatted into temporary files by then, stay as they were.
+  ASSERT_GT(Texts().size(), 200u);
+  const std::size_t middle = 150;
+  auto folderInTheMiddle = [&](const ScratchDirectory& dir) {
+    std::remove(dir.PathOf(Name(middle)).c_str());
+    dir.MakeDirectory(Name(middle));
+  };
+  const RunResult sequential = RunOn(false, {"--jobs=1", "*"}, folderInTheMiddle);
+  EXPECT_EQ(sequential.exitStatus, 1);
+  const std::string ending = Name(middle) + "\n\nFile access denied\n";
+  ASSERT_GE(sequential.output.size(), ending.size());
+  EXPECT_EQ(sequential.output.substr(sequential.output.size() - ending.size()), ending);
+  Files expected;
+  for (std::size_t i = 0; i < Texts().size(); ++i) {
+    if (i < middle) {
+      expected[Name(i, ".BAK")] = Texts()[i];
+      expected[Name(i)] = sequential.left.at(Name(i));
+    } else if (i > middle) {
+      expected[Name(i)] = Texts()[i];
+    }
+  }
+  expected[Name(middle) + "/"] = "";
+  EXPECT_TRUE(sequential.left == expected) << "nothing but the sources and backups";
+  for (const char* jobs : {"--jobs=2", "--jobs=15"}) {
+    SCOPED_TRACE(jobs);
+    ExpectSameRun(RunOn(false, {jobs, "*"}, folderInTheMiddle), sequential);
+    ExpectSameRun(RunOn(false, {jobs, "-s:60", "*"}, folderInTheMiddle),
+                  RunOn(false, {"--jobs=1", "-s:60", "*"}, folderInTheMiddle));
+  }
+}
+
+}  // namespace
+}  // namespace kempt
