@@ -586,7 +586,7 @@ TEST(CliWorkflows, HelpAndVersion) {
   ASSERT_EQ(help.output.substr(0, usage.size()), usage);
   const std::string longOptions = help.output.substr(usage.size());
   for (const char* option : {"--check", "--diff", "--quiet", "--no-backup", "--eol=<crlf|lf|keep>",
-                             "--help", "--version"}) {
+                             "--jobs=N", "--help", "--version"}) {
     EXPECT_NE(longOptions.find("\n" + std::string(option) + " "), std::string::npos)
         << option << " in\n"
         << longOptions;

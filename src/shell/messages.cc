@@ -41,6 +41,8 @@ constexpr const char* kLongOptionsText =
     "--no-backup : write no .BAK file, leave an existing one alone\n"
     "--eol=<crlf|lf|keep> : line ends written, default crlf; lf adds no Ctrl-Z at the end,\n"
     "           keep is lf for a source without CR and crlf otherwise\n"
+    "--jobs=N    : files formatted at once, default one per core; the output, the order\n"
+    "           and the files left are those of --jobs=1\n"
     "--help      : this text\n"
     "--version   : the version\n"
     "sources: several may be given; a directory stands for its .PAS, .PP and .INC files,\n"
