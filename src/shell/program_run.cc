@@ -146,9 +146,9 @@ int FormatInPlace(const std::vector<FileEntry>& runList, const Options& options,
   std::vector<PreparedFile> prepared(threads > 1 ? runList.size() : 0);
   std::vector<Prepared> outcomes(prepared.size());
   const std::vector<std::string> names = NamesForWorkers(runList, currentDirectory);
+  const int window = threads * kFilesPerThread;  // files in flight at most
   std::unique_ptr<OrderedPool> pool;
   if (threads > 1) {
-    const int window = threads * kFilesPerThread;
     pool = StartPool(runList.size(), threads, [&](std::size_t i) {
       double start = TimeOfDaySeconds(files);
       int firstName = static_cast<int>(i % static_cast<std::size_t>(window)) * kNamesPerFile;

@@ -1,0 +1,124 @@
+// The pool that formats files ahead of the run: every item worked on once and seen by the
+// caller in order, and the limits on what is in flight held whatever the timing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "shell/ordered_pool.h"
+
+namespace kempt {
+namespace {
+
+// Raises *peak to `value` if it is higher.
+void NotePeak(std::atomic<int>& peak, int value) {
+  int seen = peak.load();
+  while (value > seen && !peak.compare_exchange_weak(seen, value)) {
+  }
+}
+
+// A moment of work, so that items overlap when the pool lets them.
+void Busy() {
+  for (int i = 0; i < 200; ++i) std::this_thread::yield();
+}
+
+TEST(OrderedPool, EveryItemIsDoneOnceAndTheLimitsHold) {
+  struct Case {
+    const char* what;
+    PoolLimits limits;
+    std::vector<std::int64_t> sizes;
+    int maxUnreleased;      // items started and not released, at most
+    std::int64_t maxBytes;  // bytes admitted and not released, at most: the budget and the
+                            // earliest item, which goes whatever the others hold
+  } cases[] = {
+      {"items bound the work", {6, 3, 1000, 1000}, std::vector<std::int64_t>(40, 1), 3, 3},
+      {"bytes bound the work, the earliest always goes",
+       {6, 12, 100, 1000},
+       std::vector<std::int64_t>(40, 40),
+       12,
+       140},
+      {"one item over the budget on its own", {4, 8, 100, 1000}, {10, 10, 500, 10, 10, 10}, 8, 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t n = c.sizes.size();
+    std::vector<int> doneBy(n, 0);
+    std::atomic<int> unreleased{0}, peakUnreleased{0};
+    std::atomic<std::int64_t> bytes{0};
+    std::atomic<bool> overBytes{false};
+    OrderedPool* self = nullptr;
+    OrderedPool pool(n, c.limits, [&](std::size_t i) {
+      NotePeak(peakUnreleased, ++unreleased);
+      self->Admit(i, c.sizes[i]);
+      if ((bytes += c.sizes[i]) > c.maxBytes) overBytes = true;
+      Busy();
+      ++doneBy[i];
+    });
+    self = &pool;
+    pool.Start();
+    for (std::size_t i = 0; i < n; ++i) {
+      pool.WaitFor(i);
+      EXPECT_EQ(doneBy[i], 1) << "item " << i;
+      bytes -= c.sizes[i];
+      --unreleased;
+      pool.Release(i);
+    }
+    pool.Stop();
+    EXPECT_LE(peakUnreleased.load(), c.maxUnreleased);
+    EXPECT_FALSE(overBytes.load());
+    EXPECT_EQ(std::count(doneBy.begin(), doneBy.end(), 1), static_cast<long>(n));
+  }
+}
+
+TEST(OrderedPool, AnItemOverTheLimitForOneIsWorkedOnAlone) {
+  const std::vector<std::int64_t> sizes = {5, 5, 5, 5, 900, 5, 5, 5, 5, 900, 900, 5, 5};
+  std::atomic<int> working{0};
+  std::atomic<bool> overlapped{false};
+  std::vector<bool> done(sizes.size(), false);
+  OrderedPool* self = nullptr;
+  OrderedPool pool(sizes.size(), {8, 32, 10000, 100}, [&](std::size_t i) {
+    self->Admit(i, sizes[i]);
+    int now = ++working;
+    if (sizes[i] > 100) {
+      for (int k = 0; k < 50; ++k) {
+        if (working.load() != 1) overlapped = true;
+        Busy();
+      }
+    } else if (now > 1 && working.load() > 8) {
+      overlapped = true;  // more at work than there are threads
+    }
+    Busy();
+    --working;
+    done[i] = true;
+  });
+  self = &pool;
+  pool.Start();
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    pool.WaitFor(i);
+    EXPECT_TRUE(done[i]);
+    pool.Release(i);
+  }
+  pool.Stop();
+  EXPECT_FALSE(overlapped.load());
+}
+
+TEST(OrderedPool, AfterStopNoItemStarts) {
+  std::atomic<int> started{0};
+  OrderedPool pool(100, {4, 4, 1000, 1000}, [&](std::size_t) {
+    ++started;
+    Busy();
+  });
+  pool.Start();
+  pool.WaitFor(0);
+  pool.Release(0);
+  pool.Stop();
+  const int atStop = started.load();
+  EXPECT_LE(atStop, 5) << "one released, four more at most";
+  Busy();
+  EXPECT_EQ(started.load(), atStop);
+}
+
+}  // namespace
+}  // namespace kempt
