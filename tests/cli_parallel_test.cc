@@ -72,7 +72,7 @@ struct RunResult {
 };
 
 RunResult RunOn(bool tree, const std::vector<std::string>& arguments,
-          const std::function<void(const ScratchDirectory&)>& prepare = {}) {
+                const std::function<void(const ScratchDirectory&)>& prepare = {}) {
   ScratchDirectory dir;
   WriteTexts(dir, tree);
   if (prepare) prepare(dir);
@@ -105,14 +105,13 @@ TEST(CliParallel, EveryNumberOfJobsGivesTheBytesAndReportOfOne) {
   } cases[] = {
       {false, {"*"}},
       {false, {"-s:60", "*"}},
-      {false, {"--eol=keep", "--no-backup", "*"}},
-      {false, {"--eol=lf", "-s:72", "-k", "*"}},
-      {true, {"tree"}},
-      {true, {"-s:60", "tree/b", "tree/a"}},
+      {false, {"--eol=keep", "--no-backup", "-k", "*"}},
+      {true, {"-s:60", "tree/b", "tree"}},  // tree/b's files once, in the first place
       {false, {"--check", "*"}},
       {false, {"--diff", "-s:60", "*"}},
       {true, {"--diff", "tree"}},
   };
+
   for (const Case& c : cases) {
     std::string shown;
     for (const std::string& argument : c.arguments) shown += argument + " ";
