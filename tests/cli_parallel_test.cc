@@ -147,8 +147,13 @@ TEST(CliParallel, AFileThatCannotBeReadStopsTheRunThereWhateverTheJobs) {
   Files expected;
   for (std::size_t i = 0; i < Texts().size(); ++i) {
     if (i < middle) {
-      expected[Name(i, ".BAK")] = Texts()[i];
-      expected[Name(i)] = sequential.left.at(Name(i));
+      // Formatted and backed up, or left as it was where the proof refused the new text.
+      if (sequential.left.count(Name(i, ".BAK")) != 0) {
+        expected[Name(i, ".BAK")] = Texts()[i];
+        expected[Name(i)] = sequential.left.at(Name(i));
+      } else {
+        expected[Name(i)] = Texts()[i];
+      }
     } else if (i > middle) {
       expected[Name(i)] = Texts()[i];
     }

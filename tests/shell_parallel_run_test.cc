@@ -31,8 +31,12 @@ std::string Name(int file) {
   return name;
 }
 
-// A different text for every file, long enough to wrap at 60 columns.
+constexpr int kRefused = 4;  // a text whose formatting the proof refuses
+
+// A different text for every file, long enough to wrap at 60 columns; file 4 has a line
+// comment of another dialect, which formatting would turn into code.
 std::string Source(int file) {
+  if (file == kRefused) return "program p4;\r\n// x:=a+b\r\nbegin\r\nend.\r\n";
   return "program p" + std::to_string(file) +
          ";\r\nvar total:integer;\r\nbegin\r\nif total>0 then writeln('file " +
          std::to_string(file) + " has a string literal long enough to be wrapped',total*2)\r\n" +
@@ -63,9 +67,10 @@ void WriteSources(const ScratchDirectory& dir) {
 }
 
 TEST(ParallelRun, AFailureInTheMiddleEndsTheRunAsOnOneThread) {
-  // File 7 fails at one step or another; files 1 to 6 keep their new text and backup,
-  // files 7 to 12 stay as they were (on several threads they have been formatted into
-  // temporary files by then), and nothing else is left.
+  // File 7 fails at one step or another; files 1 to 6 keep their new text and backup
+  // (but file 4, whose new text the proof refused, which is reported in its place), files 7
+  // to 12 stay as they were (on several threads they have been formatted into temporary
+  // files by then), and nothing else is left.
   using Op = FileOperation;
   const std::string failing = Name(7);
   struct Case {
@@ -91,7 +96,11 @@ TEST(ParallelRun, AFailureInTheMiddleEndsTheRunAsOnOneThread) {
     std::string reports;
     Files expected;
     for (int file = 1; file <= kFiles; ++file) {
-      if (file < 7) {
+      if (file == kRefused) {
+        reports +=
+            Name(file) + "\n  (left as it was: formatting would change the program at line 2)\n";
+        expected[Name(file)] = Source(file);
+      } else if (file < 7) {
         std::string formatted = testing::AfterPasses(Source(file), options, PassCount(options));
         reports += testing::FileReport(Name(file), Source(file), formatted);
         expected[Name(file)] = formatted;
