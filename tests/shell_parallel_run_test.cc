@@ -127,7 +127,8 @@ TEST(ParallelRun, AFailureInTheMiddleEndsTheRunAsOnOneThread) {
 }
 
 TEST(ParallelRun, CheckAndDiffStopAtTheFailingFileAsOnOneThread) {
-  // Files 1 to 6 are shown, then the message; nothing is written.
+  // Files 1 to 6 are shown (but file 4, which the proof refuses), then the message;
+  // nothing is written.
   for (const char* mode : {"--check", "--diff"}) {
     SCOPED_TRACE(mode);
     std::string reference;
@@ -138,7 +139,10 @@ TEST(ParallelRun, CheckAndDiffStopAtTheFailingFileAsOnOneThread) {
       ProgramResult result =
           RunWithFaults(dir, {jobs, mode, "*"}, {{FileOperation::Read, Name(7), 1, 100}});
       EXPECT_EQ(result.exitStatus, 1);
-      EXPECT_EQ(result.errors, "\nDisk read error\n");
+      // File 4 is refused by the proof, as in place, and said so among the messages.
+      EXPECT_EQ(result.errors,
+                "F04.PAS\n  (left as it was: formatting would change the program at line "
+                "2)\n\nDisk read error\n");
       Files unchanged;
       for (int file = 1; file <= kFiles; ++file) unchanged[Name(file)] = Source(file);
       EXPECT_EQ(dir.Files(), unchanged);
@@ -146,7 +150,9 @@ TEST(ParallelRun, CheckAndDiffStopAtTheFailingFileAsOnOneThread) {
         reference = result.output;
         if (std::string(mode) == "--check") {
           std::string listed;
-          for (int file = 1; file < 7; ++file) listed += Name(file) + "\n";
+          for (int file = 1; file < 7; ++file) {
+            if (file != kRefused) listed += Name(file) + "\n";
+          }
           EXPECT_EQ(reference, listed);
         }
       } else {

@@ -410,7 +410,7 @@ Status PrepareFile(FileSystem& files, std::string_view sourceName, const FormatO
       if (passNumber == 1) return 0;  // the temporary files go, the file stays as it was
       temporary = onePass;            // a later pass: the text of pass 1 is put in place
       report->size = onePassSize;
-      if (write.lfLineEnds) {
+      if (lfLineEnds) {
         // Written before the line ends were turned, as only the last pass turns them.
         std::unique_ptr<OutputFile> converted;
         status = ClaimTemporary(
