@@ -2,6 +2,8 @@
 // standard output, exit status and files, whether the run succeeds, shows its changes or
 // stops at a file in the middle.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -165,6 +167,44 @@ TEST(CliParallel, AFileThatCannotBeReadStopsTheRunThereWhateverTheJobs) {
     ExpectSameRun(RunOn(false, {jobs, "*"}, folderInTheMiddle), sequential);
     ExpectSameRun(RunOn(false, {jobs, "-s:60", "*"}, folderInTheMiddle),
                   RunOn(false, {"--jobs=1", "-s:60", "*"}, folderInTheMiddle));
+  }
+}
+
+TEST(CliParallel, StandardOutputIntoAClosedPipeEndsTheRunWithNoTemporaryFile) {
+  // As `kempt src | head` when head has gone: the report lines meet a pipe nobody reads, at
+  // some moment with many files in flight. The run ends with 128 + SIGPIPE; every file is
+  // formatted with its backup, left as it was by the proof, or untouched, and nothing else
+  // is left.
+  ASSERT_FALSE(Texts().empty());
+  for (const char* jobs : {"--jobs=1", "--jobs=8"}) {
+    SCOPED_TRACE(jobs);
+    ScratchDirectory dir;
+    WriteTexts(dir, false);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int ends[2];
+      if (::pipe(ends) != 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(98);
+      ::close(ends[0]);
+      ::dup2(ends[1], STDOUT_FILENO);
+      testing::ExecKempt({jobs, "*"});
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGPIPE);
+    Files left = dir.Files();
+    for (std::size_t i = 0; i < Texts().size(); ++i) {
+      auto backup = left.find(Name(i, ".BAK"));
+      if (backup != left.end()) {
+        EXPECT_EQ(backup->second, Texts()[i]) << Name(i);
+        left.erase(backup);
+      } else {
+        EXPECT_EQ(left[Name(i)], Texts()[i]) << Name(i);
+      }
+      left.erase(Name(i));
+    }
+    EXPECT_TRUE(left.empty()) << left.size() << " other files, the first " << left.begin()->first;
   }
 }
 

@@ -32,7 +32,8 @@ thread_local volatile sig_atomic_t deferredSignal = 0;
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "the handler may only use atomics that need no lock");
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGPIPE: standard output into a pipe whose reader has gone (`kempt src | head`).
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 [[noreturn]] void WaitForTheEnd() {
   for (;;) ::pause();

@@ -1,4 +1,4 @@
-// An interrupted run (SIGINT, SIGTERM, SIGHUP) removes the temporary files it created and
+// An interrupted run (SIGINT, SIGTERM, SIGHUP, SIGPIPE) removes the temporary files it created and
 // nothing else, and ends with the status 128 + the signal number.
 //
 // The handler can only work from what it finds in memory at that moment, so the files to
@@ -20,7 +20,7 @@ namespace kempt {
 /// files.
 constexpr int kMaxFilesInFlight = 256;
 
-/// Installs the handler for SIGINT, SIGTERM and SIGHUP; a signal that was ignored when the
+/// Installs the handler for SIGINT, SIGTERM, SIGHUP and SIGPIPE; a signal that was ignored when the
 /// program started (as under nohup) stays ignored.
 void InstallInterruptionCleanup();
 
