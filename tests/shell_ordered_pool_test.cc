@@ -76,7 +76,7 @@ TEST(OrderedPool, AnItemOverTheLimitForOneIsWorkedOnAlone) {
   const std::vector<std::int64_t> sizes = {5, 5, 5, 5, 900, 5, 5, 5, 5, 900, 900, 5, 5};
   std::atomic<int> working{0};
   std::atomic<bool> overlapped{false};
-  std::vector<bool> done(sizes.size(), false);
+  std::vector<char> done(sizes.size(), 0);  // not vector<bool>: its bits share words
   OrderedPool* self = nullptr;
   OrderedPool pool(sizes.size(), {8, 32, 10000, 100}, [&](std::size_t i) {
     self->Admit(i, sizes[i]);
@@ -91,7 +91,7 @@ TEST(OrderedPool, AnItemOverTheLimitForOneIsWorkedOnAlone) {
     }
     Busy();
     --working;
-    done[i] = true;
+    done[i] = 1;
   });
   self = &pool;
   pool.Start();
