@@ -12,6 +12,7 @@
 #include "platform/fault_injecting_file_system.h"
 #include "platform/posix_file_system.h"
 #include "shell/program_run.h"
+#include "support/fault_run.h"
 #include "support/shell_harness.h"
 #include "support/test_text.h"
 
@@ -43,24 +44,8 @@ std::string Source(int file) {
          "else total:=" + std::to_string(file) + ";\r\nend.\r\n";
 }
 
-struct Fault {
-  FileOperation operation;
-  std::string name;
-  int occurrence;
-  Status status;
-};
-
-ProgramResult RunWithFaults(const ScratchDirectory& dir, const std::vector<std::string>& arguments,
-                            const std::vector<Fault>& faults) {
-  return testing::RunInChild(dir.path(), [&] {
-    static PosixFileSystem real;
-    static FaultInjectingFileSystem files(real);
-    for (const Fault& fault : faults) {
-      files.FailOn(fault.operation, fault.name, fault.occurrence, fault.status);
-    }
-    RunProgram(arguments, files);
-  });
-}
+using testing::Fault;
+using testing::RunWithFaults;
 
 void WriteSources(const ScratchDirectory& dir) {
   for (int file = 1; file <= kFiles; ++file) dir.Write(Name(file), Source(file));

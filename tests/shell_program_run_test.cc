@@ -8,6 +8,7 @@
 #include "platform/fault_injecting_file_system.h"
 #include "platform/posix_file_system.h"
 #include "shell/program_run.h"
+#include "support/fault_run.h"
 #include "support/shell_harness.h"
 #include "support/test_text.h"
 
@@ -31,24 +32,8 @@ const char kSource[] =
     "end.\r\n";
 const char kOldBackup[] = "the backup of an earlier run\r\n";
 
-struct Fault {
-  FileOperation operation;
-  std::string name;
-  int occurrence;
-  Status status;
-};
-
-ProgramResult RunWithFaults(const ScratchDirectory& dir, const std::vector<std::string>& arguments,
-                            const std::vector<Fault>& faults) {
-  return testing::RunInChild(dir.path(), [&] {
-    static PosixFileSystem real;
-    static FaultInjectingFileSystem files(real);
-    for (const Fault& fault : faults) {
-      files.FailOn(fault.operation, fault.name, fault.occurrence, fault.status);
-    }
-    RunProgram(arguments, files);
-  });
-}
+using testing::Fault;
+using testing::RunWithFaults;
 
 std::string AfterPasses(const std::string& text, int lineLength, int passes) {
   FormatOptions options;

@@ -1,0 +1,26 @@
+// Running the program in a child over a file layer that fails chosen operations.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/fault_injecting_file_system.h"
+#include "support/shell_harness.h"
+
+namespace kempt::testing {
+
+/// The `occurrence`-th call of `operation` on `name` fails with `status`.
+struct Fault {
+  FileOperation operation;
+  std::string name;
+  int occurrence;
+  Status status;
+};
+
+/// Runs the program with `arguments` in `directory`, in a child process, over the real
+/// file system with `faults` injected.
+ProgramResult RunWithFaults(const ScratchDirectory& directory,
+                            const std::vector<std::string>& arguments,
+                            const std::vector<Fault>& faults);
+
+}  // namespace kempt::testing
