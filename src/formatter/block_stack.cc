@@ -36,8 +36,8 @@ enum class Role : std::uint8_t {
   Implementation,
 };
 
-/// A word that matters to the block stack: the block it opens, and the upper-case closer
-/// it closes by being equal to it.
+/// A reserved word, with what it does to the block stack: the block it opens, and the
+/// upper-case closer it closes by being equal to it.
 struct BlockWord {
   std::string_view text;
   Role role;
@@ -45,28 +45,58 @@ struct BlockWord {
   std::optional<Closer> closes;
 };
 
-// By length, so that a word is compared only with the rows of its own length.
+// By length, so that a word is compared only with the rows of its own length. Every
+// reserved word is here: after one of them a '^' starts a control character.
 constexpr BlockWord kBlockWords[] = {
     {"IF", Role::If, Closer::Then, {}},
     {"DO", Role::Do, Closer::DoMark, Closer::Do},
+    {"IN", Role::Other, {}, {}},
+    {"OF", Role::Other, {}, {}},
+    {"OR", Role::Other, {}, {}},
+    {"TO", Role::Other, {}, {}},
     {"END", Role::End, {}, Closer::End},
     {"VAR", Role::Var, Closer::BeginMark, {}},
     {"ASM", Role::Asm, Closer::End, {}},
+    {"AND", Role::Other, {}, {}},
+    {"DIV", Role::Other, {}, {}},
+    {"FOR", Role::Other, {}, {}},
+    {"MOD", Role::Other, {}, {}},
+    {"NOT", Role::Other, {}, {}},
+    {"SET", Role::Other, {}, {}},
+    {"SHL", Role::Other, {}, {}},
+    {"SHR", Role::Other, {}, {}},
+    {"XOR", Role::Other, {}, {}},
     {"THEN", Role::Then, Closer::Else, Closer::Then},
     {"ELSE", Role::Else, Closer::ElseMark, Closer::Else},
     {"CASE", Role::Case, Closer::End, {}},  // Closer::RecCase directly inside a record
     {"TYPE", Role::Type, Closer::BeginMark, {}},
     {"USES", Role::Uses, Closer::LabelUses, {}},
+    {"FILE", Role::Other, {}, {}},
+    {"GOTO", Role::Other, {}, {}},
+    {"UNIT", Role::Other, {}, {}},
+    {"WITH", Role::Other, {}, {}},
     {"BEGIN", Role::Begin, Closer::End, {}},
     {"WHILE", Role::While, Closer::Do, {}},
     {"UNTIL", Role::Until, Closer::UntilMark, Closer::Until},
     {"CONST", Role::Const, Closer::BeginMark, {}},
     {"LABEL", Role::Label, Closer::LabelUses, {}},
+    {"ARRAY", Role::Other, {}, {}},
     {"REPEAT", Role::Repeat, Closer::Until, {}},
     {"RECORD", Role::Record, Closer::Rec, {}},
     {"OBJECT", Role::Object, Closer::End, {}},
+    {"DOWNTO", Role::Other, {}, {}},
+    {"INLINE", Role::Other, {}, {}},
+    {"PACKED", Role::Other, {}, {}},
+    {"STRING", Role::Other, {}, {}},
+    {"EXPORTS", Role::Other, {}, {}},
+    {"LIBRARY", Role::Other, {}, {}},
+    {"PROGRAM", Role::Other, {}, {}},
     {"FUNCTION", Role::Function, {}, {}},
     {"PROCEDURE", Role::Procedure, {}, {}},
+    {"INHERITED", Role::Other, {}, {}},
+    {"INTERFACE", Role::Other, {}, {}},
+    {"DESTRUCTOR", Role::Other, {}, {}},
+    {"CONSTRUCTOR", Role::Other, {}, {}},
     {"IMPLEMENTATION", Role::Implementation, {}, {}},
 };
 constexpr BlockWord kOtherWord = {"", Role::Other, {}, {}};
@@ -104,8 +134,9 @@ static_assert(SortedByLength());
 
 constexpr LengthIndex kByLength = MakeLengthIndex();
 
-/// The row of an upper-case word (letters and '_'). Most words are none of these: their
-/// length and first letter reject them before any text is compared.
+/// The row of an upper-case word (letters and '_'), kOtherWord for an identifier. Most
+/// words are none of these: their length and first letter reject them before any text is
+/// compared.
 const BlockWord& Classify(std::string_view w) {
   if (w.empty() || w.size() > kLongestBlockWord) return kOtherWord;
   unsigned letter = static_cast<unsigned char>(w[0]) - 'A';
@@ -224,7 +255,37 @@ void PopClosers(FormatterState& state) {
   }
 }
 
+namespace {
+
+/// Whether the word is the X of a control character ^X: a single letter right after a '^'
+/// that starts one. Such a letter is copied as it is.
+bool IsControlCharacterLetter(const FormatterState& state) {
+  return state.tokenBefore == TokenBefore::CaretLetter && state.wordText.size() == 1 &&
+         !IsDigit(state.currentChar);
+}
+
+/// Notes the word as the token before what follows it.
+void NoteWord(FormatterState& state, const BlockWord& word) {
+  char before = state.charBeforeWord;
+  TokenBefore& token = state.tokenBefore;
+  // Digits reach no handler, so the token before them is the one before the number or
+  // the identifier they belong to.
+  if (IsDigit(before)) {
+    bool identifier = token == TokenBefore::Operand || token == TokenBefore::Reserved;
+    token = identifier ? TokenBefore::Operand : TokenBefore::Number;  // x1y, or 1E5 and #$1B
+    return;
+  }
+  if (token == TokenBefore::Number && before == '$') return;  // the letters of $FF
+  token = &word == &kOtherWord ? TokenBefore::Operand : TokenBefore::Reserved;
+}
+
+}  // namespace
+
 void HandleWord(FormatterState& state) {
+  if (IsControlCharacterLetter(state)) {
+    state.tokenBefore = TokenBefore::Constant;
+    return;
+  }
   // Longer words are neither in the dictionary nor block words.
   char upper[kMaxKeywordLength];
   std::string_view upperWord;
@@ -235,15 +296,17 @@ void HandleWord(FormatterState& state) {
     }
     upperWord = std::string_view(upper, state.wordText.size());
   }
+  const BlockWord& word = Classify(upperWord);
+  NoteWord(state, word);
   if (state.options.convertKeywords) LookupKeyword(state.dictionary, upperWord, state.wordText);
   if (!state.options.structureBlocks) return;
 
   // The tail of an identifier (CO80Type, Rec1End) and an assembler label (@@End) are no
   // keywords. Inside assembler code statements end at their line end, so only the END that
-  // closes the block may move a word or touch the stack.
+  // closes the block may move a word or touch the stack, and not the head of an
+  // identifier (End1).
   if (IsDigit(state.charBeforeWord) || state.charBeforeWord == '@') return;
-  const BlockWord& word = Classify(upperWord);
-  if (state.asmDepth != 0 && word.role != Role::End) return;
+  if (state.asmDepth != 0 && (word.role != Role::End || IsDigit(state.currentChar))) return;
 
   BlockStack& blocks = state.blocks;
   if (blocks.blockDepth > 0) {

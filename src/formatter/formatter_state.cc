@@ -65,6 +65,7 @@ void FormatterState::Bind(ByteSource& source, ByteSink& sink) {
   caseDepth = 0;
   parenDepth = 0;
   asmDepth = 0;
+  tokenBefore = TokenBefore::Other;
   ioError = 0;
 
   source_ = &source;

@@ -28,6 +28,19 @@ enum class LexState : std::uint8_t {
   DoubleQuoteString = 4,
 };
 
+/// What the last token before the look-ahead makes of a '^'. Blanks, tabs, line ends and
+/// comments between them do not count.
+enum class TokenBefore : std::uint8_t {
+  Other,        // an operator, punctuation, a string or nothing: a '^' starts a control
+                // character ^X
+  Reserved,     // a reserved word: the same, but a digit glued to it makes an identifier
+  Operand,      // an identifier (nil too), ')', ']' or a pointer '^': a '^' is a pointer
+  Number,       // a number, which the letters and digits glued to it continue
+  Constant,     // a control character ^X whose X is the last character taken
+  CaretLetter,  // a '^' that starts ^X with a letter as X, unless the letter begins a
+                // longer word (the pointer type ^Integer): the word scan decides
+};
+
 /// Where a piece begins, for the comment-column rule of the writer.
 enum class PieceStart : std::uint8_t {
   Anywhere,   // a piece that begins with "{" or "(*" opens a comment
@@ -127,6 +140,7 @@ struct FormatterState {
   // Depth of the open ASM block's entry, 0 outside assembler code: inside it only the END
   // that closes it touches the block stack.
   std::uint8_t asmDepth = 0;
+  TokenBefore tokenBefore = TokenBefore::Other;
 
   // The reader and writer. A read or write failure leaves its status number in ioError;
   // from then on every read yields 0x1A, atEnd is true and nothing more is written.

@@ -22,11 +22,11 @@ bool IsIdentifierChar(char c) {
   return IsIdentifierLetter(c) || IsDigit(c);
 }
 
-/// Whether the '^' just before the '[' at the end of the piece follows a pointer
-/// expression: ')', ']', '^' or the end of an identifier. Otherwise it is a control
-/// character literal (^[ is Esc) and must stay glued to its '['. Looks back across piece
-/// boundaries on the current output line.
-bool CaretIsPointer(const FormatterState& state) {
+/// Inside assembler code: whether the '^' just before the '[' at the end of the piece
+/// follows a pointer expression: ')', ']', '^' or the end of an identifier. Otherwise it is
+/// taken for a control character (^[ is Esc) and stays glued to its '['. Looks back across
+/// piece boundaries on the current output line.
+bool AsmCaretIsPointer(const FormatterState& state) {
   const PieceText& piece = state.lineText;
   // Position 0 is the character before the '^'; counting back through the piece (less its
   // "^[") and then the tail of what was written.
@@ -44,6 +44,29 @@ bool CaretIsPointer(const FormatterState& state) {
   char first = charAt(back);
   char preceding = charAt(back + 1);
   return IsIdentifierLetter(first) && preceding != '#' && preceding != '$' && preceding != '^';
+}
+
+/// A '^' has just been taken. After an operand it is a pointer; otherwise it starts a
+/// control character ^X, two characters copied as they stand: its X is taken here, so that
+/// no rule sees it (it opens no string or comment and joins no operator). A letter is left
+/// to the word scan, which tells ^M from the pointer type ^Integer. Inside assembler code a
+/// caret is an ordinary character.
+void HandleCaret(FormatterState& state, char before) {
+  TokenBefore& token = state.tokenBefore;
+  // The piece loop takes digits without a call: a reserved word with digits glued to it
+  // is an identifier (Label1).
+  if (token == TokenBefore::Reserved && IsDigit(before)) token = TokenBefore::Operand;
+  if (state.asmDepth != 0 || token == TokenBefore::Operand) return;
+  char x = state.currentChar;
+  if (IsLineEnd(x) || state.AtEnd()) {
+    // Nothing follows on the line; at the end the writer adds the last character.
+    token = TokenBefore::Other;
+  } else if (IsIdentifierLetter(x)) {
+    token = TokenBefore::CaretLetter;
+  } else {
+    state.TakeChar(state.lineText);
+    token = TokenBefore::Constant;
+  }
 }
 
 void HandleColon(FormatterState& state) {
@@ -69,10 +92,13 @@ void HandleColon(FormatterState& state) {
 void HandleOperator(FormatterState& state, char ch) {
   char previous = PreviousInPiece(state);
   char next = state.currentChar;
+  // The X of a control character in front (^: or ^e) is no part of an operator or number.
+  bool afterConstant = state.tokenBefore == TokenBefore::Constant;
   bool sign = ch == '+' || ch == '-';
-  bool afterExponentLetter = sign && (previous == 'e' || previous == 'E');
-  if (previous != 0 && previous != ' ' && previous != ':' && previous != '<' && previous != '=' &&
-      previous != '>' && !afterExponentLetter) {
+  bool afterExponentLetter = sign && !afterConstant && (previous == 'e' || previous == 'E');
+  if (previous != 0 && previous != ' ' &&
+      (afterConstant || (previous != ':' && previous != '<' && previous != '=' && previous != '>' &&
+                         !afterExponentLetter))) {
     state.BlankBefore();
   }
   if (!NextIsGap(next) && next != '<' && next != '=' && next != '>' &&
@@ -84,9 +110,13 @@ void HandleOperator(FormatterState& state, char ch) {
 }  // namespace
 
 void HandleSymbol(FormatterState& state, char ch) {
+  char before = state.previousChar;  // the source character in front of ch
   state.TakeChar(state.lineText);
   char next = state.currentChar;
   bool spacing = !state.options.keepCompact;
+  // Most symbols are a token that a '^' after them does not take for a pointer; the cases
+  // below say otherwise.
+  TokenBefore noted = TokenBefore::Other;
 
   switch (ch) {
     case '\'':
@@ -97,12 +127,16 @@ void HandleSymbol(FormatterState& state, char ch) {
       break;
     case '{':
       state.lexState = LexState::BraceComment;
+      noted = state.tokenBefore;
       break;
     case '(': {
       char previous = PreviousInPiece(state);
       if (spacing && previous != 0 && previous != ' ') state.BlankBefore();
       if (next == '*') {
         state.lexState = LexState::ParenStarComment;
+        // The opener is taken whole: in (*) the '*' opens and does not close.
+        if (!state.AtEnd()) state.TakeChar(state.lineText);
+        noted = state.tokenBefore;
       } else {
         ++state.parenDepth;
       }
@@ -110,8 +144,10 @@ void HandleSymbol(FormatterState& state, char ch) {
     }
     case '[': {
       char previous = PreviousInPiece(state);
+      // Outside assembler code a '[' after a '^' follows a pointer: a control character
+      // takes its '[' with it.
       if (spacing && previous != 0 && previous != ' ' &&
-          (previous != '^' || CaretIsPointer(state))) {
+          (previous != '^' || state.asmDepth == 0 || AsmCaretIsPointer(state))) {
         state.BlankBefore();
       }
       break;
@@ -120,16 +156,25 @@ void HandleSymbol(FormatterState& state, char ch) {
       if (spacing && !NextIsGap(next) && next != ',' && next != '.' && next != ';' && next != '^') {
         state.BlankAfter();
       }
+      noted = TokenBefore::Operand;
       break;
     case ')': {
-      // The ')' of a "*)" that ended a comment was never counted.
-      if (PreviousInPiece(state) != '*') --state.parenDepth;
+      // The ')' of a "*)" that ended a comment was never counted, and is no token.
+      if (PreviousInPiece(state) != '*') {
+        --state.parenDepth;
+        noted = TokenBefore::Operand;
+      } else {
+        noted = state.tokenBefore;
+      }
       if (spacing && !NextIsGap(next) && next != ',' && next != '.' && next != ':' && next != ';' &&
           next != '^') {
         state.BlankAfter();
       }
       break;
     }
+    case '^':
+      HandleCaret(state, before);
+      return;
     case '+':
     case '-':
     case '*':
@@ -157,9 +202,17 @@ void HandleSymbol(FormatterState& state, char ch) {
     case ':':
       HandleColon(state);
       break;
+    case '$':
+    case '#':
+      noted = TokenBefore::Number;  // $FF and #13 are read like numbers
+      break;
     default:
-      break;  // the piece loop takes the blank and the digits without calling here
+      // The piece loop takes blanks and digits without calling here; at the start of a
+      // piece they leave the token before them as it is, too.
+      if (IsPlainCode(ch)) noted = state.tokenBefore;
+      break;
   }
+  state.tokenBefore = noted;
 }
 
 void HandleQuotedChar(FormatterState& state, char ch) {
