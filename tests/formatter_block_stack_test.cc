@@ -215,6 +215,25 @@ TEST(BlockStack, AssemblerCodeTouchesNoBlocks) {
   VerifyFormat(source, expected, 0);
 }
 
+TEST(BlockStack, InsideAssemblerAWordFollowedByADigitIsAnIdentifier) {
+  // End1 and TR.End2 are names of the assembler code, not its END.
+  std::string source = Crlf(
+      "begin\n"
+      "asm\n"
+      "mov ax,End1\n"
+      "mov TR.End2,ax\n"
+      "end;\n"
+      "end.");
+  std::string expected = Crlf(
+      "begin\n"
+      "  asm\n"
+      "    mov ax, End1\n"
+      "    mov TR. End2, ax\n"
+      "  end;\n"
+      "end.");
+  VerifyFormat(source, expected, 0);
+}
+
 TEST(BlockStack, AtSignLabelOutsideAssembler) {
   EXPECT_EQ(Columns({"begin", "p := @end;", "x;", "end."}), (std::vector<int>{0, 2, 2, 0}));
 }

@@ -108,6 +108,73 @@ TEST(SymbolSpacing, NoBlankBetweenAControlCharacterAndItsBracket) {
   }
 }
 
+struct CaretCase {
+  const char* source;   // one or two lines, each ending in CR LF
+  const char* spaced;   // with the default options (an open block indents the last line)
+  const char* compact;  // with -k
+};
+
+// A '^' is a pointer after an identifier (nil too), ')', ']' or a pointer '^', found across
+// blanks, comments and line ends; anywhere else it starts a control character ^X, whose two
+// characters stay as they are and whose X is no symbol: it opens no string, comment or
+// double-quoted text, joins no operator, and nothing comes between it and a part glued
+// to it.
+TEST(SymbolSpacing, ControlCharactersAreDecidedByTheTokenBefore) {
+  FormatOptions compact;
+  compact.keepCompact = true;
+  const CaretCase cases[] = {
+      // Control characters.
+      {"case c of\r\n^[: x := 1;\r\n", "Case c Of\r\n  ^[: X := 1;\r\n  ",
+       "Case c Of\r\n  ^[: X := 1;\r\n  "},
+      {"if^[=c then x;\r\n", "If^[ = c Then X;\r\n", "If^[=c Then X;\r\n"},
+      {"c := (* Esc *)^[;\r\n", "c := (* Esc *)^[;\r\n", "c := (* Esc *)^[;\r\n"},
+      {"c := {Esc}\r\n^[;\r\n", "c := {Esc}\r\n^[;\r\n", "c := {Esc}\r\n^[;\r\n"},
+      {"s := ^]^[;\r\n", "s := ^]^[;\r\n", "s := ^]^[;\r\n"},
+      {"c := ^(;\r\n", "c := ^(;\r\n", "c := ^(;\r\n"},
+      {"s := ^-^A;\r\n", "s := ^-^A;\r\n", "s := ^-^A;\r\n"},
+      {"s := ^]'abc';\r\n", "s := ^]'abc';\r\n", "s := ^]'abc';\r\n"},
+      {"s := ^,#13;\r\n", "s := ^,#13;\r\n", "s := ^,#13;\r\n"},
+      {"if ^:=c then x;\r\n", "If ^: = c Then X;\r\n", "If ^:=c Then X;\r\n"},
+      {"c:=^e+1;\r\n", "c := ^e + 1;\r\n", "c:=^e+1;\r\n"},  // no exponent
+      {"c := ^'; s := 'a,b';\r\n", "c := ^'; s := 'a,b';\r\n", "c := ^'; s := 'a,b';\r\n"},
+      {"c := ^{; s := '},x:=1';\r\n", "c := ^{; s := '},x:=1';\r\n", "c := ^{; s := '},x:=1';\r\n"},
+      {"c := ^\"; s := '\"x,y';\r\n", "c := ^\"; s := '\"x,y';\r\n", "c := ^\"; s := '\"x,y';\r\n"},
+      {"c := ^;; x:=1;\r\n", "c := ^;; X := 1;\r\n", "c := ^;; X:=1;\r\n"},
+      {"s:=$FF^[;\r\n", "s := $FF^[;\r\n", "s:=$FF^[;\r\n"},  // $FF is a number
+      {"s:=#$1B^[;\r\n", "s := #$1B^[;\r\n", "s:=#$1B^[;\r\n"},
+      {"s:='a'^[;\r\n", "s := 'a'^[;\r\n", "s:='a'^[;\r\n"},
+      {"s:=#13^m^J;\r\n", "s := #13^m^J;\r\n", "s:=#13^m^J;\r\n"},  // ^m as it is
+      // Pointers.
+      {"x:=p^[i];\r\n", "X := p^ [i];\r\n", "X:=p^[i];\r\n"},
+      {"x:=f(a)^[i];\r\n", "X := f (a)^ [i];\r\n", "X:=f(a)^[i];\r\n"},
+      {"x:=MASK ^[0];\r\n", "X := MASK ^ [0];\r\n", "X:=MASK ^[0];\r\n"},
+      {"x:=MASK\r\n^[0];\r\n", "X := MASK\r\n^ [0];\r\n", "X:=MASK\r\n^[0];\r\n"},
+      {"x:=MASK (*m*)^[0];\r\n", "X := MASK (*m*)^ [0];\r\n", "X:=MASK (*m*)^[0];\r\n"},
+      {"x:=p^^[i];\r\n", "X := p^^ [i];\r\n", "X:=p^^[i];\r\n"},
+      {"x:=nil^[i];\r\n", "X := Nil^ [i];\r\n", "X:=Nil^[i];\r\n"},
+      {"x:=Label1^[i];\r\n", "X := Label1^ [i];\r\n", "X:=Label1^[i];\r\n"},
+      {"x:=a1b^[i];\r\n", "X := a1b^ [i];\r\n", "X:=a1b^[i];\r\n"},
+      // A letter that begins a longer word makes a pointer type, whose name is a word.
+      {"type P=^integer;\r\n", "Type P = ^Integer;\r\n  ", "Type P=^Integer;\r\n  "},
+      // So does a blank, a tab or a brace after the ':' or '=' of a declaration.
+      {"var p: ^{$ifdef a}T{$endif};\r\n", "Var p: ^{$ifdef a} T{$endif} ;\r\n  ",
+       "Var p: ^{$ifdef a}T{$endif};\r\n  "},
+  };
+  for (const CaretCase& c : cases) {
+    testing::ExpectEngineOutput(c.source, testing::Formatted(c.source), c.spaced, 2,
+                                std::string("default: ") + c.source);
+    testing::ExpectEngineOutput(c.source, testing::Formatted(c.source, compact), c.compact, 2,
+                                std::string("-k: ") + c.source);
+  }
+}
+
+TEST(SymbolSpacing, ParenStarOpensACommentThatTheNextStarParenCloses) {
+  // (*) is no comment of its own: its '*' opens, it does not close.
+  VerifyFormat(Line("x:=1; (*) note *) y:=2;"), Line("x := 1; (*) note *) y := 2;"), 2);
+  VerifyFormat(Line("x:=1; (*) note"), Line("x := 1; (*) note"), 2);
+  VerifyFormat(Line("(*)*) y:=2;"), Line("(*)*) y := 2;"), 2);
+}
+
 TEST(SymbolSpacing, StringsAndCommentsRunOverLines) {
   // Line ends do not end strings or comments: the second line is copied without spacing
   // until the comment closes.

@@ -36,6 +36,9 @@ enum class TokenBefore : std::uint8_t {
   Reserved,     // a reserved word: the same, but a digit glued to it makes an identifier
   Operand,      // an identifier (nil too), ')', ']' or a pointer '^': a '^' is a pointer
   Number,       // a number, which the letters and digits glued to it continue
+  Declares,     // ':' or '=' (not ":=", "<=" or ">="), which declarations write before a
+                // type: a '^' followed by a blank, a tab or a brace comment there is the
+                // pointer of a type (^ {$ifdef} PType)
   Constant,     // a control character ^X whose X is the last character taken
   CaretLetter,  // a '^' that starts ^X with a letter as X, unless the letter begins a
                 // longer word (the pointer type ^Integer): the word scan decides

@@ -58,7 +58,9 @@ void HandleCaret(FormatterState& state, char before) {
   if (token == TokenBefore::Reserved && IsDigit(before)) token = TokenBefore::Operand;
   if (state.asmDepth != 0 || token == TokenBefore::Operand) return;
   char x = state.currentChar;
-  if (IsLineEnd(x) || state.AtEnd()) {
+  if (token == TokenBefore::Declares && (x == ' ' || x == '\t' || x == '{')) {
+    token = TokenBefore::Operand;  // a pointer type
+  } else if (IsLineEnd(x) || state.AtEnd()) {
     // Nothing follows on the line; at the end the writer adds the last character.
     token = TokenBefore::Other;
   } else if (IsIdentifierLetter(x)) {
@@ -175,11 +177,14 @@ void HandleSymbol(FormatterState& state, char ch) {
     case '^':
       HandleCaret(state, before);
       return;
+    case '=':
+      if (before != ':' && before != '<' && before != '>') noted = TokenBefore::Declares;
+      if (spacing) HandleOperator(state, ch);
+      break;
     case '+':
     case '-':
     case '*':
     case '/':
-    case '=':
     case '<':
     case '>':
       if (spacing) HandleOperator(state, ch);
@@ -200,6 +205,7 @@ void HandleSymbol(FormatterState& state, char ch) {
       if (spacing && !NextIsGap(next)) state.BlankAfter();
       break;
     case ':':
+      if (next != '=') noted = TokenBefore::Declares;
       HandleColon(state);
       break;
     case '$':
