@@ -140,6 +140,49 @@ TEST(WrapPass, BrokenLiterals) {
   });
 }
 
+// A string constant is the run of its glued parts ('..', #nn, ^X): no break parts them,
+// and a literal of a constant that is indexed is not parted, or the index would apply to
+// its last part only.
+TEST(WrapPass, StringConstantsStayWhole) {
+  const std::string longComment = "{" + std::string(5000, 'c') + "}";
+  ExpectWraps({
+      {"a control character and the literal glued to it",
+       "x\n  s := 'abcdefghijklmnopqrstuvwxyz01'^ 'bc';\ny",
+       "x\n  s := 'abcdefghijklmnopqrstuvwxyz01'^ 'bc';\ny"},
+      {"two control characters glued", "x\n  s := 'abcdefghijklmnopqrstuvwxyz01' + ^-^A;\ny",
+       "x\n  s := \n  'abcdefghijklmnopqrstuvwxyz01' + ^-^A;\ny"},
+      {"the X of a control character opens no literal",
+       "x\n  c := ^'; s := 'a,b cdefghijkl, mnopqrst, uvw';\ny",
+       "x\n  c := ^'; s := 'a,b cdefghijkl, '\n  +'mnopqrst, uvw';\ny",
+       // The token check of the tests takes no quote for the X of a control character.
+       false},
+      {"an index after the literal", "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789' [30];\ny",
+       "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789' \n  [30];\ny"},
+      {"an index after a comment",
+       "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789' {i} [30];\ny",
+       "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789' \n  {i} [30];\ny"},
+      {"an index after a glued #13",
+       "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789'#13 [30];\ny",
+       "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789'#13 \n  [30];\ny"},
+      {"an index on the next line",
+       "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789'\n  [30];\ny",
+       "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789'\n  [30];\ny"},
+      {"an index at the end of the input",
+       "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789' [30]",
+       "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789' \n  [30]"},
+      {"no index: the literal is parted",
+       "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789' + s;\ny",
+       "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz '\n  +'0123456789' + s;\ny"},
+      {"no index at the end of the input", "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789'",
+       "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz '\n  +'0123456789'"},
+      // Waiting for the token after the constant holds what was read; past a few thousand
+      // bytes the constant is left whole instead.
+      {"a constant followed by a long comment is left whole",
+       "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789' " + longComment + "\n  + s;\ny",
+       "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789' \n  " + longComment + "\n  + s;\ny"},
+  });
+}
+
 // No line is left holding only its indentation blanks.
 TEST(WrapPass, NoLineIsLeftWithOnlyIndentation) {
   const std::string long45(45, 'a');
@@ -366,6 +409,18 @@ TEST(WrapPass, ThreePassesOverTheWorkedExample) {
                          "  + 'over the lazy dog', Count + 1);\n"
                          "End.\n"),
                     2);
+}
+
+TEST(WrapPass, ThreePassesKeepStringConstantsWhole) {
+  ExpectThreePasses("a control character glued to a literal", 40,
+                    "s := 'abcdefghijklmnopqrstuvwxyz01'^ 'bc';\r\n",
+                    "s := 'abcdefghijklmnopqrstuvwxyz01'^ 'bc';\r\n", 2);
+  ExpectThreePasses("an indexed literal", 40,
+                    "c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789'[30];\r\n",
+                    "c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789' \r\n[30];\r\n", 2);
+  ExpectThreePasses("an indexed literal with a comment before the index", 40,
+                    "c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789'(*i*)[30];\r\n",
+                    "c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789' \r\n(*i*) [30];\r\n", 2);
 }
 
 std::string Fixture(const std::string& name) {

@@ -236,6 +236,10 @@ void Open(FormatterState& state, const BlockWord& word) {
 
 }  // namespace
 
+bool IsReservedWord(std::string_view upperWord) {
+  return &Classify(upperWord) != &kOtherWord;
+}
+
 bool PushBlock(FormatterState& state, Closer closer, std::uint8_t indent) {
   BlockStack& blocks = state.blocks;
   if (blocks.blockDepth == kMaxBlockDepth) return false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace kempt {
 
@@ -42,6 +43,9 @@ struct BlockStack {
   BlockEntry& Top() { return entries[blockDepth]; }
   const BlockEntry& Top() const { return entries[blockDepth]; }
 };
+
+/// Whether an upper-case word is a reserved word of the language.
+bool IsReservedWord(std::string_view upperWord);
 
 /// Opens a block. A push onto a full stack is ignored and answers false.
 bool PushBlock(FormatterState& state, Closer closer, std::uint8_t indent);

@@ -137,8 +137,8 @@ void FormatterState::StartLine() {
   column = lineIndent;
 }
 
-void FormatterState::WritePieceInPlace(PieceStart start) {
-  if (AtEnd()) lineText += currentChar;
+void FormatterState::WritePieceInPlace(PieceStart start, bool last) {
+  if (last && AtEnd()) lineText += currentChar;
 
   // The piece is already in the output buffer; the prefix goes in front of it.
   std::size_t blanks = 0;
@@ -167,14 +167,14 @@ void FormatterState::WritePieceInPlace(PieceStart start) {
   if (lineText.start_ >= kOutputFlushSize) Flush();
 }
 
-void FormatterState::WriteMovedPiece(WrapBreak wrap) {
+void FormatterState::WriteMovedPiece(WrapBreak wrap, bool last) {
   // A string the break parts is closed in front of it and continued behind it. The piece
   // keeps the indentation of its line, whatever it begins with.
   std::size_t inFront = wrap == WrapBreak::AfterClosingQuote ? 1 : 0;  // of lineText
   std::string_view closing = wrap == WrapBreak::InString ? "'" : "";
   std::string_view continuing = wrap == WrapBreak::InString ? "+'" : "";
   column = static_cast<std::uint8_t>(lineIndent + continuing.size() + lineText.size() - inFront);
-  if (AtEnd()) lineText += currentChar;
+  if (last && AtEnd()) lineText += currentChar;
 
   char* gap = lineText.OpenGap(inFront, closing.size() + 2 + lineIndent + continuing.size());
   gap = std::copy(closing.begin(), closing.end(), gap);

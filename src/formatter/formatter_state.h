@@ -237,12 +237,15 @@ struct FormatterState {
   /// sets column to where the look-ahead stands on the new line. Of the text it reads, a
   /// pass removes nothing: it inserts blanks, line breaks and, where a break parts a
   /// string, the quote that closes it and the "+'" that continues it, and replaces the
-  /// blanks and tabs that begin a line.
-  void WritePiece(PieceStart start = PieceStart::Anywhere, WrapBreak wrap = WrapBreak::None) {
+  /// blanks and tabs that begin a line. At the end of the input the look-ahead character
+  /// goes at the end of the piece, unless the pass wrote the piece late and `last` is
+  /// false: then it belongs to a later piece.
+  void WritePiece(PieceStart start = PieceStart::Anywhere, WrapBreak wrap = WrapBreak::None,
+                  bool last = true) {
     if (wrap == WrapBreak::None) {
-      WritePieceInPlace(start);
+      WritePieceInPlace(start, last);
     } else {
-      WriteMovedPiece(wrap);
+      WriteMovedPiece(wrap, last);
     }
   }
 
@@ -261,8 +264,8 @@ struct FormatterState {
   std::string RecentTextKept() const;
 
  private:
-  void WritePieceInPlace(PieceStart start);
-  void WriteMovedPiece(WrapBreak wrap);
+  void WritePieceInPlace(PieceStart start, bool last);
+  void WriteMovedPiece(WrapBreak wrap, bool last);
   bool Refill();
   void ReadAtStop();
   // Nothing more is read: after a 0x1A in the text, or after a failure.

@@ -1,7 +1,12 @@
 #include "formatter/wrap_pass.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "formatter/block_stack.h"
 #include "formatter/char_classes.h"
 #include "formatter/formatter_state.h"
 #include "formatter/symbol_spacing.h"
@@ -27,18 +32,31 @@ bool IsWrapBreakChar(char c) {
   }
 }
 
+/// Whether the string constant that holds a literal is indexed: 'abc'[2] cannot be parted
+/// into 'a' + 'bc'[2]. Known once the token after the constant has been read.
+enum class Follow : std::uint8_t {
+  Open,        // inside the constant, or before the token after it
+  Indexed,     // a '[' follows
+  NotIndexed,  // anything else follows
+};
+
 /// Follows the text closely enough to know where a break is safe: which quotes delimit
-/// string literals, where comments and directives are, and where assembler code runs.
+/// string literals, where comments and directives are, where assembler code runs, which
+/// carets start a control character ^X, and what follows a string constant.
 class WrapScanner {
  public:
   /// Takes one character of a line; `next` is the character after it.
   void Take(char c, char next) {
+    afterControlCharacter_ = false;
     switch (mode_) {
       case Mode::Code:
         TakeCode(c, next);
         break;
       case Mode::Quote:
-        if (c == '\'') mode_ = Mode::Code;
+        if (c == '\'') {
+          mode_ = Mode::Code;
+          token_ = Token::Other;
+        }
         break;
       case Mode::DoubleQuote:
         if (c == '"') mode_ = Mode::Code;
@@ -52,6 +70,7 @@ class WrapScanner {
           directive_ = next == '$';
         } else if (c == '*' && next == ')') {
           mode_ = Mode::Code;
+          commentCloser_ = true;
         }
         break;
     }
@@ -62,6 +81,9 @@ class WrapScanner {
     FinishWord();
     if (mode_ == Mode::Quote || mode_ == Mode::DoubleQuote) mode_ = Mode::Code;
     previous_ = 0;
+    caretLetter_ = false;
+    controlCharacterX_ = false;
+    afterControlCharacter_ = false;
   }
 
   bool InString() const { return mode_ == Mode::Quote; }
@@ -69,17 +91,52 @@ class WrapScanner {
   /// Inside a quoted or double-quoted text, where a brace or "(*" opens no comment.
   bool InLiteral() const { return mode_ == Mode::Quote || mode_ == Mode::DoubleQuote; }
 
-  /// Whether a line break may stand here, between the last character taken and the next.
-  bool BreakAllowed() const {
+  /// Whether a line break may stand here, between the last character taken and `next`.
+  bool BreakAllowed(char next) const {
     if (inAsm_ || mode_ == Mode::DoubleQuote) return false;
     if ((mode_ == Mode::Brace || mode_ == Mode::ParenStar) && directive_) return false;
+    // Between a control character and a part glued to it (^ 'bc', ^-^A).
+    if (afterControlCharacter_ && (next == '\'' || next == '#' || next == '^')) return false;
     return true;
   }
 
+  /// The string constant the last literal belongs to, counted from 1.
+  std::uint32_t Constant() const { return constant_; }
+
+  /// From now on notes what follows the current string constant.
+  void Watch() {
+    watched_ = constant_;
+    watchedFollow_ = follow_;
+  }
+
+  /// What follows the watched constant, as far as it is known.
+  Follow Watched() const { return watchedFollow_; }
+
  private:
   enum class Mode { Code, Quote, DoubleQuote, Brace, ParenStar };
+  // What the last token makes of a '^' after it (as in the formatting pass).
+  enum class Token { Other, Operand, Number, Declares };
 
   void TakeCode(char c, char next) {
+    if (follow_ == Follow::Open && !ContinuesConstant(c, next)) {
+      Resolve(c == '[' ? Follow::Indexed : Follow::NotIndexed);
+    }
+    if (controlCharacterX_) {
+      // The X of ^X, whatever it is: it opens nothing and joins nothing.
+      controlCharacterX_ = false;
+      afterControlCharacter_ = true;
+      token_ = Token::Other;
+      previous_ = c;
+      return;
+    }
+    if (caretLetter_) {
+      caretLetter_ = false;
+      if (!IsIdentifierLetter(next) && !IsDigit(next)) {
+        token_ = Token::Other;  // ^M; a longer word is the name of a pointer type
+        previous_ = c;
+        return;
+      }
+    }
     if (IsIdentifierLetter(c) || (IsDigit(c) && wordLength_ > 0)) {
       if (wordLength_ == 0) wordStartsAfter_ = previous_;
       if (wordLength_ < sizeof word_) word_[wordLength_] = c & ~0x20;
@@ -88,13 +145,23 @@ class WrapScanner {
       previous_ = c;
       return;
     }
+    char before = previous_;
     previous_ = c;
+    if (commentCloser_) {
+      commentCloser_ = false;  // the ')' of "*)" is no token
+      return;
+    }
     switch (c) {
       case '\'':
         mode_ = Mode::Quote;
+        if (follow_ != Follow::Open) {
+          ++constant_;
+          follow_ = Follow::Open;
+        }
         break;
       case '"':
         mode_ = Mode::DoubleQuote;
+        token_ = Token::Other;
         break;
       case '{':
         mode_ = Mode::Brace;
@@ -104,21 +171,90 @@ class WrapScanner {
         if (next == '*') {
           mode_ = Mode::ParenStar;
           openerStar_ = true;
+        } else {
+          token_ = Token::Other;
         }
         break;
+      case ' ':
+      case '\t':
+        break;
+      case ')':
+      case ']':
+        token_ = Token::Operand;
+        break;
+      case '^':
+        TakeCaret(next);
+        break;
+      case ':':
+        token_ = next == '=' ? Token::Other : Token::Declares;
+        break;
+      case '=':
+        token_ = before == ':' || before == '<' || before == '>' ? Token::Other : Token::Declares;
+        break;
+      case '$':
+      case '#':
+        token_ = Token::Number;
+        break;
       default:
+        token_ = IsDigit(c) ? Token::Number : Token::Other;
         break;
     }
   }
 
+  void TakeCaret(char next) {
+    if (inAsm_ || token_ == Token::Operand) return;  // as ordinary character, or a pointer
+    if (token_ == Token::Declares && (next == ' ' || next == '\t' || next == '{')) {
+      token_ = Token::Operand;  // the pointer of a type
+    } else if (IsLineEnd(next) || next == 0) {
+      token_ = Token::Other;
+    } else if (IsIdentifierLetter(next)) {
+      caretLetter_ = true;
+    } else {
+      controlCharacterX_ = true;
+    }
+  }
+
+  /// Whether `c` leaves the open string constant and the token after it to come: blanks,
+  /// comments, glued literals, #nn, #$hh and ^X.
+  bool ContinuesConstant(char c, char next) const {
+    if (controlCharacterX_ || caretLetter_ || commentCloser_) return true;
+    switch (c) {
+      case ' ':
+      case '\t':
+      case '\'':
+      case '#':
+      case '$':
+      case '^':
+      case '{':
+        return true;
+      case '(':
+        return next == '*';
+      default:
+        return (IsDigit(c) || IsIdentifierLetter(c)) && token_ == Token::Number;
+    }
+  }
+
+  void Resolve(Follow follow) {
+    follow_ = follow;
+    if (watched_ == constant_) watchedFollow_ = follow;
+  }
+
   void FinishWord() {
     if (wordLength_ == 0) return;
-    std::string_view word(word_, wordLength_ < sizeof word_ ? wordLength_ : sizeof word_);
+    std::size_t length = wordLength_ < sizeof word_ ? wordLength_ : sizeof word_;
+    std::string_view word(word_, length);
     bool label = wordStartsAfter_ == '@' || IsDigit(wordStartsAfter_) || wordStartsAfter_ == '$' ||
                  wordStartsAfter_ == '#';
     if (!label && wordLength_ == 3) {
       if (!inAsm_ && word == "ASM") inAsm_ = true;
       if (inAsm_ && word == "END") inAsm_ = false;
+    }
+    if (token_ == Token::Number && (IsDigit(wordStartsAfter_) || wordStartsAfter_ == '$')) {
+      // the letters of $FF or 1E5
+    } else if (wordLength_ <= sizeof word_ && IsReservedWord(word)) {
+      token_ = Token::Other;
+    } else {
+      token_ = Token::Operand;
     }
     wordLength_ = 0;
   }
@@ -126,11 +262,20 @@ class WrapScanner {
   Mode mode_ = Mode::Code;
   bool directive_ = false;
   bool openerStar_ = false;
+  bool commentCloser_ = false;
   bool inAsm_ = false;
   char previous_ = 0;
   char wordStartsAfter_ = 0;
-  char word_[4] = {};
+  char word_[16] = {};  // the longest reserved word has 14 letters
   std::size_t wordLength_ = 0;
+  Token token_ = Token::Other;
+  bool caretLetter_ = false;            // the '^' before this letter starts ^X or a pointer type
+  bool controlCharacterX_ = false;      // the next character is the X of ^X
+  bool afterControlCharacter_ = false;  // the last character taken was the X of ^X
+  std::uint32_t constant_ = 0;
+  Follow follow_ = Follow::NotIndexed;
+  std::uint32_t watched_ = 0;
+  Follow watchedFollow_ = Follow::NotIndexed;
 };
 
 /// The last characters of the line in front of the piece, for the token rules.
@@ -154,6 +299,127 @@ bool SplitsToken(const Behind& behind, std::string_view piece) {
          IsDigit(behind.c3);
 }
 
+/// What the break in front of a piece depends on, noted when the piece was read.
+struct PieceFacts {
+  std::uint8_t column = 0;  // the length of the line with the piece, as it was read
+  std::uint8_t lineIndent = 0;
+  bool newLine = false;  // the piece begins a line
+  bool firstOfLine = false;
+  bool startsInString = false;
+  bool startsInLiteral = false;
+  bool breakAllowed = false;
+  std::uint32_t constant = 0;  // the string constant it starts in
+};
+
+/// Decides the break in front of each piece and writes it. A piece may be written after
+/// later pieces have been read (while it is not yet known whether a literal may be
+/// parted); the columns noted then are moved by the breaks put in front of the pieces
+/// before it.
+class PieceWriter {
+ public:
+  explicit PieceWriter(FormatterState& state)
+      : state_(state), lastColumn_(static_cast<std::uint8_t>(state.options.lineLength - 1)) {}
+
+  /// The break in front of the piece in lineText. `mayPartString`: a break inside a
+  /// string literal may part it into two joined by "+".
+  WrapBreak Decide(const PieceFacts& facts, bool mayPartString) const {
+    std::string_view piece = state_.lineText.view();
+    if (ColumnOf(facts) <= lastColumn_ || facts.firstOfLine || !facts.breakAllowed ||
+        SplitsToken(behind_, piece)) {
+      return WrapBreak::None;
+    }
+    // A quote that begins a piece inside a literal closes it, unless it is the first half
+    // of a doubled quote. Glued to a #13 or ^M it cannot be parted from them, and followed
+    // by nothing but blanks it would leave a line of blanks behind it.
+    bool endsLiteral = facts.startsInString && !piece.empty() && piece[0] == '\'';
+    bool doubledQuote = endsLiteral && piece.size() > 1 && piece[1] == '\'';
+    bool gluedConstant = endsLiteral && piece.size() > 1 && (piece[1] == '#' || piece[1] == '^');
+    bool onlyBlanksAfter = endsLiteral && piece.find_first_not_of(' ', 1) == std::string_view::npos;
+    if (gluedConstant || onlyBlanksAfter) return WrapBreak::None;
+    if (endsLiteral && !doubledQuote) return WrapBreak::AfterClosingQuote;
+    if (facts.startsInString) return mayPartString ? WrapBreak::InString : WrapBreak::None;
+    return WrapBreak::InCode;
+  }
+
+  /// Writes the piece in lineText with the break it gets; `last` is false when later
+  /// pieces have been read already.
+  void Write(const PieceFacts& facts, bool mayPartString, bool last) {
+    WrapBreak wrap = Decide(facts, mayPartString);
+    state_.column = ColumnOf(facts);
+    state_.lineIndent = facts.lineIndent;
+    state_.newLineDue = facts.newLine;
+    // The token rules look at what stands on the line in front of the next piece.
+    std::string_view piece = state_.lineText.view();
+    if (facts.newLine) behind_ = Behind();
+    std::size_t lineStart = 0;
+    if (wrap != WrapBreak::None) {
+      behind_ = Behind();
+      if (wrap == WrapBreak::InString) {
+        behind_.Push('+');
+        behind_.Push('\'');
+      }
+      if (wrap == WrapBreak::AfterClosingQuote) lineStart = 1;
+    }
+    for (std::size_t i = std::max(lineStart, piece.size() < 3 ? 0 : piece.size() - 3);
+         i < piece.size(); ++i) {
+      behind_.Push(piece[i]);
+    }
+    // Inside a literal a brace or "(*" opens no comment, and comment-column blanks there
+    // would change the literal's value.
+    state_.WritePiece(facts.startsInLiteral ? PieceStart::InLiteral : PieceStart::Anywhere, wrap,
+                      last);
+    if (!last) shift_ = static_cast<std::uint8_t>(state_.column - facts.column);
+  }
+
+  /// The pieces read late have all been written.
+  void EndLateWrites() { shift_ = 0; }
+
+ private:
+  std::uint8_t ColumnOf(const PieceFacts& facts) const {
+    return facts.newLine ? facts.column : static_cast<std::uint8_t>(facts.column + shift_);
+  }
+
+  FormatterState& state_;
+  const std::uint8_t lastColumn_;
+  Behind behind_;
+  std::uint8_t shift_ = 0;  // how far breaks moved the pieces read after them
+};
+
+/// Pieces read while it is open whether a literal may be parted: until the token after its
+/// string constant is read.
+struct HeldPieces {
+  // Beyond this the constant is left whole, so that memory stays small.
+  static constexpr std::size_t kMaxBytes = 4096;
+
+  std::string text;
+  std::vector<std::pair<PieceFacts, std::size_t>> pieces;  // facts and length
+  std::uint32_t constant = 0;                              // whose follow is awaited
+
+  bool empty() const { return pieces.empty(); }
+  void Add(const PieceFacts& facts, std::string_view piece) {
+    pieces.emplace_back(facts, piece.size());
+    text += piece;
+  }
+};
+
+}  // namespace
+
+namespace {
+
+void WriteHeld(FormatterState& state, PieceWriter& writer, HeldPieces& held, bool mayPartString) {
+  std::size_t offset = 0;
+  for (std::size_t i = 0; i < held.pieces.size(); ++i) {
+    const auto& [facts, length] = held.pieces[i];
+    state.lineText.clear();
+    state.lineText.append(held.text.data() + offset, length);
+    offset += length;
+    writer.Write(facts, mayPartString, i + 1 == held.pieces.size());
+  }
+  writer.EndLateWrites();
+  held.pieces.clear();
+  held.text.clear();
+}
+
 }  // namespace
 
 void WrapPass(FormatterState& state) {
@@ -161,21 +427,26 @@ void WrapPass(FormatterState& state) {
   if (state.EndsAtStart()) return;
 
   WrapScanner scanner;
-  Behind behind;
+  PieceWriter writer(state);
+  HeldPieces held;
+  std::uint32_t leftWhole = 0;  // a constant held too long: none of its literals is parted
   bool firstPieceOfLine = true;
-  const std::uint8_t lastColumn = static_cast<std::uint8_t>(state.options.lineLength - 1);
   while (!state.AtEnd()) {
     state.lineText.clear();
     state.newLineDue = false;
     if (IsLineEnd(state.currentChar)) {
       scanner.EndLine();
       state.StartLine();
-      behind = Behind();
       firstPieceOfLine = true;
     }
-    bool pieceStartsInString = scanner.InString();
-    bool pieceStartsInLiteral = scanner.InLiteral();
-    bool breakAllowed = scanner.BreakAllowed();
+    PieceFacts facts;
+    facts.startsInString = scanner.InString();
+    facts.startsInLiteral = scanner.InLiteral();
+    facts.breakAllowed = scanner.BreakAllowed(state.currentChar);
+    facts.constant = scanner.Constant();
+    facts.firstOfLine = firstPieceOfLine;
+    firstPieceOfLine = false;
+    if (held.empty() && facts.startsInString) scanner.Watch();
 
     // Text run, then break run.
     while (!IsWrapBreakChar(state.currentChar) && !IsLineEnd(state.currentChar) && !state.AtEnd()) {
@@ -186,47 +457,32 @@ void WrapPass(FormatterState& state) {
       char c = state.TakeChar(state.lineText);
       scanner.Take(c, state.currentChar);
     }
+    facts.column = state.column;
+    facts.lineIndent = state.lineIndent;
+    facts.newLine = state.newLineDue;
 
-    std::string_view piece = state.lineText.view();
-    WrapBreak wrap = WrapBreak::None;
-    if (state.column > lastColumn && !firstPieceOfLine && breakAllowed &&
-        !SplitsToken(behind, piece)) {
-      // A quote that begins a piece inside a literal closes it, unless it is the first
-      // half of a doubled quote. Glued to a #13 or ^M it cannot be parted from them, and
-      // followed by nothing but blanks it would leave a line of blanks behind it.
-      bool endsLiteral = pieceStartsInString && !piece.empty() && piece[0] == '\'';
-      bool doubledQuote = endsLiteral && piece.size() > 1 && piece[1] == '\'';
-      bool gluedConstant = endsLiteral && piece.size() > 1 && (piece[1] == '#' || piece[1] == '^');
-      bool onlyBlanksAfter =
-          endsLiteral && piece.find_first_not_of(' ', 1) == std::string_view::npos;
-      if (!gluedConstant && !onlyBlanksAfter) {
-        if (endsLiteral && !doubledQuote) {
-          wrap = WrapBreak::AfterClosingQuote;
-        } else if (pieceStartsInString) {
-          wrap = WrapBreak::InString;
-        } else {
-          wrap = WrapBreak::InCode;
-        }
+    bool mayPart = facts.constant != leftWhole;
+    if (held.empty()) {
+      // Parting a literal waits for the token after its constant, unless that is known.
+      Follow follow = scanner.Watched();
+      if (!facts.startsInString || follow != Follow::Open ||
+          writer.Decide(facts, mayPart) != WrapBreak::InString) {
+        writer.Write(facts, mayPart && follow != Follow::Indexed, true);
+        continue;
       }
+      held.constant = facts.constant;
     }
-    // The token rules look at what stands on the line in front of the next piece.
-    std::size_t lineStart = 0;
-    if (wrap != WrapBreak::None) {
-      behind = Behind();
-      if (wrap == WrapBreak::InString) {
-        behind.Push('+');
-        behind.Push('\'');
-      }
-      if (wrap == WrapBreak::AfterClosingQuote) lineStart = 1;
+    held.Add(facts, state.lineText.view());
+    if (state.AtEnd() && state.CurrentCharFromSource()) {
+      scanner.Take(state.currentChar, 0);  // the last character, which the writer adds
     }
-    for (std::size_t i = std::max(lineStart, piece.size() < 3 ? 0 : piece.size() - 3);
-         i < piece.size(); ++i) {
-      behind.Push(piece[i]);
+    Follow follow = scanner.Watched();
+    if (follow == Follow::Open && !state.AtEnd() && held.text.size() <= HeldPieces::kMaxBytes) {
+      continue;
     }
-    firstPieceOfLine = false;
-    // Inside a literal a brace or "(*" opens no comment, and comment-column blanks there
-    // would change the literal's value.
-    state.WritePiece(pieceStartsInLiteral ? PieceStart::InLiteral : PieceStart::Anywhere, wrap);
+    if (follow == Follow::Open && !state.AtEnd()) leftWhole = held.constant;
+    WriteHeld(state, writer, held,
+              follow == Follow::NotIndexed || (follow == Follow::Open && state.AtEnd()));
   }
 }
 
