@@ -7,7 +7,11 @@
 //  - the three passes of a short line length add nothing but the "'+'" that continues a
 //    split literal;
 //  - the engine gives the same bytes however its input arrives (one block, or small chunks
-//    that split every run the reader takes at once).
+//    that split every run the reader takes at once);
+//  - the program stays the same: for a source that the proof's lexer reads as Borland
+//    Pascal, the proof finds the tokens of the source in the output of one pass, and in
+//    that of three with the allowances of line wrapping. (Other dialects' text, such as a
+//    "//" comment, is refused by the proof and left as it was.)
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +25,8 @@
 #include "formatter/format.h"
 #include "keywords/dictionary.h"
 #include "platform/byte_stream.h"
+#include "proof/pascal_lexer.h"
+#include "proof/token_proof.h"
 
 namespace {
 
@@ -177,6 +183,32 @@ std::string OnePass(std::string_view text, const FormatOptions& options,
   return sink.TakeText();
 }
 
+[[noreturn]] void Fail(const char* what, std::string_view expected, std::string_view actual);
+
+bool IsBorlandPascal(std::string_view text) {
+  kempt::MemorySource source(text);
+  kempt::PascalLexer lexer(source, kempt::TokenRules{});
+  while (!lexer.Fill().empty()) {
+  }
+  return lexer.note().empty();
+}
+
+// The source line at which the proof finds `after` to differ from `before`; 0 when it
+// finds the same program.
+std::uint32_t ChangedLine(std::string_view before, std::string_view after, bool wrapAllowances) {
+  kempt::MemorySource beforeSource(before);
+  kempt::MemorySource afterSource(after);
+  kempt::ProofResult proof = kempt::ProveSameProgram(
+      beforeSource, afterSource, kempt::TokenRules{.wrapAllowances = wrapAllowances});
+  return proof.same ? 0 : std::max<std::uint32_t>(proof.line, 1);
+}
+
+[[noreturn]] void FailProof(const char* what, std::uint32_t line, std::string_view source,
+                            std::string_view output) {
+  std::fprintf(stderr, "%s at source line %u\n", what, line);
+  Fail("", source, output);
+}
+
 [[noreturn]] void Fail(const char* what, std::string_view expected, std::string_view actual) {
   std::fprintf(stderr, "%s\n--- expected (%zu bytes):\n%.*s\n--- actual (%zu bytes):\n%.*s\n", what,
                expected.size(), static_cast<int>(expected.size()), expected.data(), actual.size(),
@@ -199,6 +231,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string kept = Normalised(WithoutTrailingEndOfText(once));
   if (kept != expected) Fail("a formatting pass lost or added a character", expected, kept);
 
+  std::string_view text = UpToEndOfText(source);
+  bool borlandPascal = IsBorlandPascal(text);
+  if (borlandPascal) {
+    if (std::uint32_t line = ChangedLine(text, once, false)) {
+      FailProof("a formatting pass changed the program", line, text, once);
+    }
+  }
+
   std::string chunked = OnePass(source, choice.options, dictionary, choice.chunk);
   if (chunked != once) Fail("the output depends on how the input is read", once, chunked);
 
@@ -208,6 +248,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!OnlyContinuationsAdded(expected, wrappedKept)) {
       Fail("the three passes changed more than the continuation of literals", expected,
            wrappedKept);
+    }
+    if (borlandPascal) {
+      if (std::uint32_t line = ChangedLine(text, wrapped, true)) {
+        FailProof("the three passes changed the program", line, text, wrapped);
+      }
     }
   }
   return 0;

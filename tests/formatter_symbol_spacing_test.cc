@@ -1,8 +1,10 @@
 // Blanks around symbols, and the strings and comments in which nothing changes.
 #include <gtest/gtest.h>
 
+#include "support/corpus.h"
 #include "support/engine.h"
 #include "support/expect_output.h"
+#include "support/token_listing.h"
 
 namespace kempt {
 namespace {
@@ -161,10 +163,13 @@ TEST(SymbolSpacing, ControlCharactersAreDecidedByTheTokenBefore) {
        "Var p: ^{$ifdef a}T{$endif};\r\n  "},
   };
   for (const CaretCase& c : cases) {
-    testing::ExpectEngineOutput(c.source, testing::Formatted(c.source), c.spaced, 2,
-                                std::string("default: ") + c.source);
+    std::string spaced = testing::Formatted(c.source);
+    testing::ExpectEngineOutput(c.source, spaced, c.spaced, 2, std::string("default: ") + c.source);
     testing::ExpectEngineOutput(c.source, testing::Formatted(c.source, compact), c.compact, 2,
                                 std::string("-k: ") + c.source);
+    testing::MeaningResult meaning = testing::CompareMeaning(
+        c.source, testing::WithoutTrailingEndOfFileMarks(spaced), testing::TokenRules{});
+    EXPECT_EQ(meaning.verdict, testing::MeaningVerdict::Same) << c.source << meaning.detail;
   }
 }
 

@@ -153,9 +153,7 @@ TEST(WrapPass, StringConstantsStayWhole) {
        "x\n  s := \n  'abcdefghijklmnopqrstuvwxyz01' + ^-^A;\ny"},
       {"the X of a control character opens no literal",
        "x\n  c := ^'; s := 'a,b cdefghijkl, mnopqrst, uvw';\ny",
-       "x\n  c := ^'; s := 'a,b cdefghijkl, '\n  +'mnopqrst, uvw';\ny",
-       // The token check of the tests takes no quote for the X of a control character.
-       false},
+       "x\n  c := ^'; s := 'a,b cdefghijkl, '\n  +'mnopqrst, uvw';\ny"},
       {"an index after the literal", "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789' [30];\ny",
        "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789' \n  [30];\ny"},
       {"an index after a comment",
