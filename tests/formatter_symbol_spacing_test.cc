@@ -150,6 +150,7 @@ TEST(SymbolSpacing, ControlCharactersAreDecidedByTheTokenBefore) {
       {"x:=p^[i];\r\n", "X := p^ [i];\r\n", "X:=p^[i];\r\n"},
       {"x:=f(a)^[i];\r\n", "X := f (a)^ [i];\r\n", "X:=f(a)^[i];\r\n"},
       {"x:=MASK ^[0];\r\n", "X := MASK ^ [0];\r\n", "X:=MASK ^[0];\r\n"},
+      {"x:=MASK\t^[0];\r\n", "X := MASK\t^ [0];\r\n", "X:=MASK\t^[0];\r\n"},
       {"x:=MASK\r\n^[0];\r\n", "X := MASK\r\n^ [0];\r\n", "X:=MASK\r\n^[0];\r\n"},
       {"x:=MASK (*m*)^[0];\r\n", "X := MASK (*m*)^ [0];\r\n", "X:=MASK (*m*)^[0];\r\n"},
       {"x:=p^^[i];\r\n", "X := p^^ [i];\r\n", "X:=p^^[i];\r\n"},

@@ -104,12 +104,19 @@ constexpr BlockWord kOtherWord = {"", Role::Other, {}, {}};
 constexpr std::size_t kLongestBlockWord = 14;
 
 /// Where the rows of each length begin in kBlockWords (the rows of length n end where those
-/// of length n + 1 begin), and which first letters the rows of each length have: bit
-/// c - 'A' for the upper-case letters and '_'.
+/// of length n + 1 begin), and which first, second and last letters the rows of each length
+/// have: bit c - 'A' for the upper-case letters and '_'.
 struct LengthIndex {
   std::uint8_t first[kLongestBlockWord + 2] = {};
   std::uint32_t firstLetters[kLongestBlockWord + 1] = {};
+  std::uint32_t secondLetters[kLongestBlockWord + 1] = {};
+  std::uint32_t lastLetters[kLongestBlockWord + 1] = {};
 };
+
+constexpr std::uint32_t LetterBit(char c) {
+  unsigned bit = static_cast<unsigned char>(c) - unsigned{'A'};
+  return bit < 32 ? std::uint32_t{1} << bit : 0;
+}
 
 constexpr LengthIndex MakeLengthIndex() {
   LengthIndex index;
@@ -119,7 +126,10 @@ constexpr LengthIndex MakeLengthIndex() {
     index.first[length] = static_cast<std::uint8_t>(row);
   }
   for (const BlockWord& word : kBlockWords) {
-    index.firstLetters[word.text.size()] |= std::uint32_t{1} << (word.text[0] - 'A');
+    std::size_t length = word.text.size();
+    index.firstLetters[length] |= LetterBit(word.text[0]);
+    index.secondLetters[length] |= LetterBit(word.text[1]);
+    index.lastLetters[length] |= LetterBit(word.text[length - 1]);
   }
   return index;
 }
@@ -135,12 +145,16 @@ static_assert(SortedByLength());
 constexpr LengthIndex kByLength = MakeLengthIndex();
 
 /// The row of an upper-case word (letters and '_'), kOtherWord for an identifier. Most
-/// words are none of these: their length and first letter reject them before any text is
-/// compared.
+/// identifiers are rejected by their length and their first, second and last letters
+/// before any text is compared.
 const BlockWord& Classify(std::string_view w) {
-  if (w.empty() || w.size() > kLongestBlockWord) return kOtherWord;
-  unsigned letter = static_cast<unsigned char>(w[0]) - 'A';
-  if (letter >= 32 || (kByLength.firstLetters[w.size()] >> letter & 1) == 0) return kOtherWord;
+  std::size_t length = w.size();
+  if (length < 2 || length > kLongestBlockWord) return kOtherWord;
+  if ((kByLength.firstLetters[length] & LetterBit(w[0])) == 0 ||
+      (kByLength.secondLetters[length] & LetterBit(w[1])) == 0 ||
+      (kByLength.lastLetters[length] & LetterBit(w[length - 1])) == 0) {
+    return kOtherWord;
+  }
   for (std::size_t row = kByLength.first[w.size()]; row < kByLength.first[w.size() + 1]; ++row) {
     if (kBlockWords[row].text == w) return kBlockWords[row];
   }

@@ -213,9 +213,9 @@ void HandleSymbol(FormatterState& state, char ch) {
       noted = TokenBefore::Number;  // $FF and #13 are read like numbers
       break;
     default:
-      // The piece loop takes blanks and digits without calling here; at the start of a
-      // piece they leave the token before them as it is, too.
-      if (IsPlainCode(ch)) noted = state.tokenBefore;
+      // The piece loop takes blanks and digits without calling here; like a tab they leave
+      // the token before them as it is.
+      if (IsPlainCode(ch) || ch == '\t') noted = state.tokenBefore;
       break;
   }
   state.tokenBefore = noted;

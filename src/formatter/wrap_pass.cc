@@ -47,7 +47,6 @@ class WrapScanner {
  public:
   /// Takes one character of a line; `next` is the character after it.
   void Take(char c, char next) {
-    afterControlCharacter_ = false;
     switch (mode_) {
       case Mode::Code:
         TakeCode(c, next);
@@ -71,6 +70,7 @@ class WrapScanner {
         } else if (c == '*' && next == ')') {
           mode_ = Mode::Code;
           commentCloser_ = true;
+          watching_ = true;
         }
         break;
     }
@@ -84,6 +84,7 @@ class WrapScanner {
     caretLetter_ = false;
     controlCharacterX_ = false;
     afterControlCharacter_ = false;
+    UpdateWatching();
   }
 
   bool InString() const { return mode_ == Mode::Quote; }
@@ -115,28 +116,10 @@ class WrapScanner {
  private:
   enum class Mode { Code, Quote, DoubleQuote, Brace, ParenStar };
   // What the last token makes of a '^' after it (as in the formatting pass).
-  enum class Token { Other, Operand, Number, Declares };
+  enum class Token { Other, Operand, Number, Declares, Word };
 
   void TakeCode(char c, char next) {
-    if (follow_ == Follow::Open && !ContinuesConstant(c, next)) {
-      Resolve(c == '[' ? Follow::Indexed : Follow::NotIndexed);
-    }
-    if (controlCharacterX_) {
-      // The X of ^X, whatever it is: it opens nothing and joins nothing.
-      controlCharacterX_ = false;
-      afterControlCharacter_ = true;
-      token_ = Token::Other;
-      previous_ = c;
-      return;
-    }
-    if (caretLetter_) {
-      caretLetter_ = false;
-      if (!IsIdentifierLetter(next) && !IsDigit(next)) {
-        token_ = Token::Other;  // ^M; a longer word is the name of a pointer type
-        previous_ = c;
-        return;
-      }
-    }
+    if (watching_ && TakeWatched(c, next)) return;
     if (IsIdentifierLetter(c) || (IsDigit(c) && wordLength_ > 0)) {
       if (wordLength_ == 0) wordStartsAfter_ = previous_;
       if (wordLength_ < sizeof word_) word_[wordLength_] = c & ~0x20;
@@ -147,16 +130,13 @@ class WrapScanner {
     }
     char before = previous_;
     previous_ = c;
-    if (commentCloser_) {
-      commentCloser_ = false;  // the ')' of "*)" is no token
-      return;
-    }
     switch (c) {
       case '\'':
         mode_ = Mode::Quote;
         if (follow_ != Follow::Open) {
           ++constant_;
           follow_ = Follow::Open;
+          watching_ = true;
         }
         break;
       case '"':
@@ -202,6 +182,7 @@ class WrapScanner {
   }
 
   void TakeCaret(char next) {
+    if (token_ == Token::Word) token_ = LastWordIsIdentifier() ? Token::Operand : Token::Other;
     if (inAsm_ || token_ == Token::Operand) return;  // as ordinary character, or a pointer
     if (token_ == Token::Declares && (next == ' ' || next == '\t' || next == '{')) {
       token_ = Token::Operand;  // the pointer of a type
@@ -209,9 +190,47 @@ class WrapScanner {
       token_ = Token::Other;
     } else if (IsIdentifierLetter(next)) {
       caretLetter_ = true;
+      watching_ = true;
     } else {
       controlCharacterX_ = true;
+      watching_ = true;
     }
+  }
+
+  /// The characters that ask for more than the usual rules (a string constant waits for
+  /// the token after it, the X of ^X, the letter after a caret, the ')' of "*)"); whether
+  /// `c` is taken by them.
+  bool TakeWatched(char c, char next) {
+    if (follow_ == Follow::Open && !ContinuesConstant(c, next)) {
+      Resolve(c == '[' ? Follow::Indexed : Follow::NotIndexed);
+    }
+    afterControlCharacter_ = false;
+    bool taken = false;
+    if (controlCharacterX_) {
+      // The X of ^X, whatever it is: it opens nothing and joins nothing.
+      controlCharacterX_ = false;
+      afterControlCharacter_ = true;
+      token_ = Token::Other;
+      taken = true;
+    } else if (caretLetter_) {
+      caretLetter_ = false;
+      // ^M; a longer word is the name of a pointer type
+      if (!IsIdentifierLetter(next) && !IsDigit(next)) {
+        token_ = Token::Other;
+        taken = true;
+      }
+    } else if (commentCloser_) {
+      commentCloser_ = false;  // the ')' of "*)" is no token
+      taken = true;
+    }
+    if (taken) previous_ = c;
+    UpdateWatching();
+    return taken;
+  }
+
+  void UpdateWatching() {
+    watching_ = follow_ == Follow::Open || controlCharacterX_ || caretLetter_ || commentCloser_ ||
+                afterControlCharacter_;
   }
 
   /// Whether `c` leaves the open string constant and the token after it to come: blanks,
@@ -251,12 +270,17 @@ class WrapScanner {
     }
     if (token_ == Token::Number && (IsDigit(wordStartsAfter_) || wordStartsAfter_ == '$')) {
       // the letters of $FF or 1E5
-    } else if (wordLength_ <= sizeof word_ && IsReservedWord(word)) {
-      token_ = Token::Other;
     } else {
-      token_ = Token::Operand;
+      token_ = Token::Word;  // reserved or not: only a '^' after it asks
+      lastWordLength_ = wordLength_;
     }
     wordLength_ = 0;
+  }
+
+  /// Whether the last word, which a '^' follows, is an identifier.
+  bool LastWordIsIdentifier() const {
+    return lastWordLength_ > sizeof word_ ||
+           !IsReservedWord(std::string_view(word_, lastWordLength_));
   }
 
   Mode mode_ = Mode::Code;
@@ -268,7 +292,9 @@ class WrapScanner {
   char wordStartsAfter_ = 0;
   char word_[16] = {};  // the longest reserved word has 14 letters
   std::size_t wordLength_ = 0;
+  std::size_t lastWordLength_ = 0;
   Token token_ = Token::Other;
+  bool watching_ = false;               // TakeWatched has work (UpdateWatching says when)
   bool caretLetter_ = false;            // the '^' before this letter starts ^X or a pointer type
   bool controlCharacterX_ = false;      // the next character is the X of ^X
   bool afterControlCharacter_ = false;  // the last character taken was the X of ^X
