@@ -426,19 +426,19 @@ TEST(CliWorkflows, LineEndsWritten) {
 }
 
 // Texts the formatter would break today, with the lines the proof refuses them with: a
-// Free Pascal "+=" in pass 1, and with -s:40 a wrap that takes the quote of ^' for the
-// start of a string, in pass 2.
+// Free Pascal "+=" in pass 1, and with -s:40 a wrap that parts a literal in the notes after
+// the program's final "end.", where only the characters count, in pass 2.
 const char kChanged[] = "program c;\r\nbegin\r\nx+=1; // another dialect\r\nend.\r\n";
 const char kLeftAsItWas[] = "  (left as it was: formatting would change the program at line 3)\n";
 const char kUnwrappable[] =
-    "begin\r\nc := ^'; s := 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa';\r\nend.\r\n";
-const char kNotWrapped[] = "  (not wrapped: wrapping would change the program at line 2)\n";
+    "begin\r\nend.\r\ns := 'aaaaaaaa bbbbbbbbbb cccccccccc dddddddddd eeeeeeeee';\r\n";
+const char kNotWrapped[] = "  (not wrapped: wrapping would change the program at line 3)\n";
 // What pass 1 makes of kUnwrappable, with each kind of line end.
 const char kUnwrappableOnePass[] =
-    "Begin\r\n  c := ^'; s := 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa';\r\n  end.\r\n  "
+    "Begin\r\nEnd.\r\ns := 'aaaaaaaa bbbbbbbbbb cccccccccc dddddddddd eeeeeeeee';\r\n"
     "\x1a\x1a";
 const char kUnwrappableOnePassLf[] =
-    "Begin\n  c := ^'; s := 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa';\n  end.\n  ";
+    "Begin\nEnd.\ns := 'aaaaaaaa bbbbbbbbbb cccccccccc dddddddddd eeeeeeeee';\n";
 
 // --check, --diff and the filter go through the proof like the in-place run: a text whose
 // pass 1 is refused is shown as unchanged, one whose wrapping is refused as its one-pass
@@ -449,12 +449,11 @@ TEST(CliWorkflows, RefusedByTheProofInEveryMode) {
       "+++ b/w.pas\n"
       "@@ -1,3 +1,4 @@\n"
       "-begin\r\n"
-      "-c := ^'; s := 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa';\r\n"
       "-end.\r\n"
       "+Begin\r\n"
-      "+  c := ^'; s := 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa';\r\n"
-      "+  end.\r\n"
-      "+  \x1a\x1a\n"
+      "+End.\r\n"
+      " s := 'aaaaaaaa bbbbbbbbbb cccccccccc dddddddddd eeeeeeeee';\r\n"
+      "+\x1a\x1a\n"
       "\\ No newline at end of file\n";
   const std::string left = kLeftAsItWas;
   const std::string notWrapped = kNotWrapped;
@@ -494,7 +493,7 @@ TEST(CliWorkflows, ATextNotWrappedGetsTheLineEndsAskedFor) {
   lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
   // From LF line ends pass 1 ends the text with the source's last line end, as always.
   const std::string lfOnePassLf =
-      "Begin\n  c := ^'; s := 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa';\n  end.\n";
+      "Begin\nEnd.\ns := 'aaaaaaaa bbbbbbbbbb cccccccccc dddddddddd eeeeeeeee';\n";
   struct Case {
     std::string source;
     std::string eol;
