@@ -11,6 +11,7 @@
 #include "shell/file_pipeline.h"
 #include "shell/program_run.h"
 #include "support/engine.h"
+#include "support/fault_run.h"
 #include "support/shell_harness.h"
 #include "support/test_text.h"
 
@@ -22,15 +23,8 @@ using testing::ScratchDirectory;
 using testing::Visible;
 using Files = std::map<std::string, std::string>;
 
-const char kSource[] =
-    "program demo;\r\n"
-    "var total:integer;\r\n"
-    "begin\r\n"
-    "if total>0 then writeln('a string literal long enough to be wrapped at sixty columns',"
-    "total*2)\r\n"
-    "else total:=1;\r\n"
-    "end.\r\n";
-const char kOldBackup[] = "the backup of an earlier run\r\n";
+using testing::kOldBackup;
+using testing::kSource;
 const char kOtherText[] = "what an editor saved meanwhile\r\n";
 
 FormatOptions WithLineLength(int lineLength) {

@@ -22,15 +22,8 @@ using testing::Transcript;
 using testing::Visible;
 using Files = std::map<std::string, std::string>;
 
-const char kSource[] =
-    "program demo;\r\n"
-    "var total:integer;\r\n"
-    "begin\r\n"
-    "if total>0 then writeln('a string literal long enough to be wrapped at sixty columns',"
-    "total*2)\r\n"
-    "else total:=1;\r\n"
-    "end.\r\n";
-const char kOldBackup[] = "the backup of an earlier run\r\n";
+using testing::kOldBackup;
+using testing::kSource;
 
 using testing::Fault;
 using testing::RunWithFaults;

@@ -9,6 +9,17 @@
 
 namespace kempt::testing {
 
+/// A program whose wrapping at sixty columns parts a literal, and an old backup of it.
+inline constexpr char kSource[] =
+    "program demo;\r\n"
+    "var total:integer;\r\n"
+    "begin\r\n"
+    "if total>0 then writeln('a string literal long enough to be wrapped at sixty columns',"
+    "total*2)\r\n"
+    "else total:=1;\r\n"
+    "end.\r\n";
+inline constexpr char kOldBackup[] = "the backup of an earlier run\r\n";
+
 /// The `occurrence`-th call of `operation` on `name` fails with `status`.
 struct Fault {
   FileOperation operation;
