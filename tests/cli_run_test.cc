@@ -193,6 +193,9 @@ TEST(CliRun, MessagesAndExitStatuses) {
       {{"-o:nodir\\words.txt", "TEST"}, "\nPath not found\n", 1},
       {{"-w", "-o:missing.txt", "TEST"}, "\nFile not found\n", 1},
       {{"-o:dir.pas", "TEST"}, "\nDOS Error Code 5\n", 1},  // the DOS table has no 5
+      // A host error without a DOS number keeps its whole number (1000 + ELOOP), as for a
+      // source; it must not be cut to a byte (1040 would read as DOS error 16).
+      {{"-o:loop.txt", "TEST"}, "\nDOS Error Code 1040\n", 1},
       {{"dir"}, "\ndir.pas\n\nFile access denied\n", 1},
       {{"-c:missing.cfg"}, "\nFile not found\n", 1},
       {{"-q"}, "\nBad option!\nKEMPT -h for help\n", 2},
@@ -205,6 +208,7 @@ TEST(CliRun, MessagesAndExitStatuses) {
     dir.Write("X.BAK", kProgram);
     dir.Write("prog.exe", "MZ");
     dir.MakeDirectory("dir.pas");
+    ASSERT_EQ(symlink("loop.txt", (dir.path() + "/loop.txt").c_str()), 0);
     const Files before = dir.Files();
     ProgramResult result = RunKempt(dir.path(), c.arguments);
     ExpectRun(result, testing::kBannerText + c.afterBanner, c.exitStatus);

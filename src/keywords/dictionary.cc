@@ -95,8 +95,8 @@ void LoadOwnWords(KeywordDictionary& dictionary, ByteSource& file) {
 
 }  // namespace
 
-std::uint8_t BuildDictionary(KeywordDictionary& dictionary, const DictionaryOptions& options,
-                             const OpenForReading& open) {
+Status BuildDictionary(KeywordDictionary& dictionary, const DictionaryOptions& options,
+                       const OpenForReading& open) {
   dictionary.nodes.clear();
   dictionary.slots.clear();
   if (options.convertKeywords) {
@@ -111,7 +111,7 @@ std::uint8_t BuildDictionary(KeywordDictionary& dictionary, const DictionaryOpti
   // The own-words file is read also with conversion off, so that a bad name is reported.
   Status status = 0;
   std::unique_ptr<ByteSource> file = open(options.ownWordsFile, &status);
-  if (file == nullptr) return static_cast<std::uint8_t>(status);
+  if (file == nullptr) return status;
   // A read failure ends the file like its end; the words taken so far stay.
   LoadOwnWords(dictionary, *file);
   return 0;

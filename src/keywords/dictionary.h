@@ -57,8 +57,8 @@ using OpenForReading =
 /// Fills `dictionary` from the built-in tables (when convertKeywords is on) and then from
 /// the own-words file (when one is named). Returns 0, or the status number of the failed
 /// open of the own-words file.
-std::uint8_t BuildDictionary(KeywordDictionary& dictionary, const DictionaryOptions& options,
-                             const OpenForReading& open);
+Status BuildDictionary(KeywordDictionary& dictionary, const DictionaryOptions& options,
+                       const OpenForReading& open);
 
 /// Adds one word of 1 to 26 bytes; a repeated key only takes the new display form as given.
 void InsertKeyword(KeywordDictionary& dictionary, std::string_view word, CaseMode caseMode);
