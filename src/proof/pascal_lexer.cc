@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace kempt {
@@ -12,6 +13,12 @@ constexpr std::size_t kChunkSize = 64 * 1024;
 // Room kept free in a chunk for the bytes of one bounded step: a symbol, a character
 // constant, a pending "+", a kind byte, each escaped.
 constexpr std::size_t kMargin = 64;
+// The bytes from a token's first one on that are in the block whenever the source has them:
+// more than any decision at the start of a token looks at (a directive's name: "(*$" and 8).
+constexpr std::size_t kLookahead = 16;
+// Zero bytes after the input block and free bytes after the chunk, for the runs that are read
+// and written eight bytes at a time.
+constexpr std::size_t kPadding = 16;
 constexpr char kEndMark = 0x1A;
 
 // Character classes by table: the lexer runs over every file twice per pass.
@@ -61,20 +68,6 @@ constexpr std::array<char, 256> MakeWordUpper() {
 }
 constexpr std::array<char, 256> kWordUpper = MakeWordUpper();
 
-// The bytes that end a plain run inside a comment closed by '}', by "*)" and by its line
-// end: line ends, the end mark, bytes that are escaped, and the closer.
-constexpr std::array<std::array<bool, 256>, 3> MakeCommentStops() {
-  std::array<std::array<bool, 256>, 3> stops{};
-  for (auto& stop : stops) {
-    for (int c = 0; c < 256; ++c) stop[c] = (kClasses[c] & (kLineEnd | kEnd | kLow)) != 0;
-  }
-  stops[0]['}'] = true;
-  stops[1]['*'] = true;
-  stops[1][')'] = true;
-  return stops;
-}
-constexpr std::array<std::array<bool, 256>, 3> kCommentStops = MakeCommentStops();
-
 std::uint8_t ClassOf(char c) {
   return kClasses[static_cast<unsigned char>(c)];
 }
@@ -86,6 +79,120 @@ bool IsIdentifierChar(char c) {
 }
 char Upper(char c) {
   return kUpper[static_cast<unsigned char>(c)];
+}
+
+// What a byte in code starts: the one table lookup and jump per token.
+enum Action : std::uint8_t {
+  kPlainSymbol,  // a symbol of one byte whatever follows
+  kLowSymbol,    // the same, a byte that is escaped
+  kCloser,       // ")" or "]": a '^' after it dereferences
+  kBracket,      // "["
+  kBlankRun,
+  kLineBreak,
+  kWordStart,
+  kDigitStart,
+  kEndOfText,
+  kColon,
+  kLess,
+  kGreater,
+  kDot,
+  kParen,
+  kStar,
+  kPlusMinus,
+  kSlash,
+  kCaret,
+  kBrace,
+  kQuote,
+  kHash,
+  kDoubleQuote,
+  kDollar,
+  kPercent,
+  kAmpersand,
+  kAt,
+};
+
+constexpr std::array<Action, 256> MakeActions() {
+  std::array<Action, 256> actions{};
+  for (int c = 0; c < 256; ++c) {
+    std::uint8_t cls = kClasses[c];
+    actions[c] = (cls & kLetter)    ? kWordStart
+                 : (cls & kDigit)   ? kDigitStart
+                 : (cls & kBlank)   ? kBlankRun
+                 : (cls & kLineEnd) ? kLineBreak
+                 : (cls & kEnd)     ? kEndOfText
+                 : (cls & kLow)     ? kLowSymbol
+                                    : kPlainSymbol;
+  }
+  actions[')'] = kCloser;
+  actions[']'] = kCloser;
+  actions['['] = kBracket;
+  actions[':'] = kColon;
+  actions['<'] = kLess;
+  actions['>'] = kGreater;
+  actions['.'] = kDot;
+  actions['('] = kParen;
+  actions['*'] = kStar;
+  actions['+'] = kPlusMinus;
+  actions['-'] = kPlusMinus;
+  actions['/'] = kSlash;
+  actions['^'] = kCaret;
+  actions['{'] = kBrace;
+  actions['\''] = kQuote;
+  actions['#'] = kHash;
+  actions['"'] = kDoubleQuote;
+  actions['$'] = kDollar;
+  actions['%'] = kPercent;
+  actions['&'] = kAmpersand;
+  actions['@'] = kAt;
+  return actions;
+}
+constexpr std::array<Action, 256> kActions = MakeActions();
+
+// ---- Eight bytes at a time ----
+
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighs = kOnes * 0x80;
+
+std::uint64_t Load8(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// 0x80 in the bytes of `x` below `n` (at most 0x80). Only the first flagged byte is sure:
+// a borrow may flag bytes after it.
+constexpr std::uint64_t BytesBelow(std::uint64_t x, std::uint8_t n) {
+  return (x - kOnes * n) & ~x & kHighs;
+}
+constexpr std::uint64_t BytesEqual(std::uint64_t x, char c) {
+  return BytesBelow(x ^ (kOnes * static_cast<unsigned char>(c)), 1);
+}
+
+// Index of the first byte that is not 0, in memory order; `x` is not 0.
+std::size_t FirstNonZero(std::uint64_t x) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return static_cast<std::size_t>(std::countr_zero(x)) / 8;
+  } else {
+    return static_cast<std::size_t>(std::countl_zero(x)) / 8;
+  }
+}
+
+// The length of the run of bytes from `p` that are none of: bytes up to kEscape (line ends,
+// tabs, what content escapes), 0x1A, `a` and `b`; at most `limit`. Reads up to 7 bytes past
+// the run.
+std::size_t PlainRun(const char* p, std::size_t limit, char a, char b) {
+  std::size_t n = 0;
+  while (n < limit) {
+    std::uint64_t x = Load8(p + n);
+    std::uint64_t stops =
+        BytesBelow(x, kEscape + 1) | BytesEqual(x, kEndMark) | BytesEqual(x, a) | BytesEqual(x, b);
+    if (stops != 0) {
+      n += FirstNonZero(stops);
+      break;
+    }
+    n += 8;
+  }
+  return std::min(n, limit);
 }
 
 // After one of these a '^' starts a control character constant; after any other word it
@@ -130,11 +237,24 @@ inline bool IsReservedWord(std::string_view upper) {
   return number != 0 && kReservedWords[number - 1] == upper;
 }
 
+// '^' at in[0], then a character that makes a control character constant: any but a blank,
+// a line end or the end of the text, and not a letter that starts a longer name (^Integer).
+// `available` counts the bytes from in[0] on; in[1] and in[2] are 0 beyond them.
+bool ControlCharAt(const char* in, std::size_t available) {
+  char x = in[1];
+  std::uint8_t cls = ClassOf(x);
+  if (available < 2 || (cls & (kBlank | kLineEnd | kEnd)) || x == '\0') return false;
+  return !((cls & kLetter) && IsIdentifierChar(in[2]));
+}
+
 }  // namespace
 
 PascalLexer::PascalLexer(ByteSource& source, const TokenRules& rules)
-    : source_(source), rules_(rules), in_(new char[kInputSize + 1]), out_(new char[kChunkSize]) {
-  in_[0] = '\0';
+    : source_(source),
+      rules_(rules),
+      in_(new char[kInputSize + kPadding]),
+      out_(new char[kChunkSize + kInputSize + kPadding]) {
+  std::memset(in_.get(), 0, kPadding);
   lineMarks_.reserve(1024);
 }
 
@@ -150,18 +270,18 @@ bool PascalLexer::Refill() {
     end_ -= pos_;
     pos_ = 0;
   }
-  in_[end_] = '\0';
   if (end_ == kInputSize) return true;
   Status error = 0;
   std::size_t got = source_.Read(in_.get() + end_, kInputSize - end_, &error);
   if (got == 0) {
     sourceDone_ = true;
     if (error != 0) status_ = error;
-    return false;
   }
   end_ += got;
-  in_[end_] = '\0';  // ends every run of blanks or word letters at the end of the block
-  return true;
+  // Ends every run of blanks or word letters at the end of the block, and reads as the
+  // missing bytes wherever a decision looks ahead past it.
+  std::memset(in_.get() + end_, 0, kPadding);
+  return got != 0;
 }
 
 bool PascalLexer::Ensure(std::size_t count) {
@@ -171,6 +291,13 @@ bool PascalLexer::Ensure(std::size_t count) {
   return true;
 }
 
+// The position from which fewer than kLookahead bytes are left in the block: a token
+// starts there only after a refill, unless the source is done.
+std::size_t PascalLexer::RefillPoint() const {
+  if (sourceDone_) return end_;
+  return end_ >= kLookahead ? end_ - kLookahead + 1 : 0;
+}
+
 char PascalLexer::At(std::size_t ahead) const {
   return pos_ + ahead < end_ ? in_[pos_ + ahead] : '\0';
 }
@@ -178,7 +305,7 @@ char PascalLexer::At(std::size_t ahead) const {
 // ---- Output ----
 
 std::size_t PascalLexer::Room() const {
-  return kChunkSize - outSize_;
+  return outSize_ < kChunkSize ? kChunkSize - outSize_ : 0;
 }
 
 inline void PascalLexer::Emit(char c) {
@@ -193,34 +320,42 @@ inline void PascalLexer::EmitContent(char c) {
   out_[outSize_++] = c;
 }
 
-inline void PascalLexer::StartToken(char kind) {
-  if (pendingPlus_) [[unlikely]]
-    FlushPendingPlus();
-  stringOpen_ = false;
-  if (log_ != nullptr) [[unlikely]] {
-    log_->push_back({chunkOffset_ + outSize_, RawOffset(), line_, kind});
-  }
+void PascalLexer::StartToken(char kind) {
+  if (between_.pendingPlus) FlushPendingPlus();
+  between_.stringOpen = false;
+  if (log_ != nullptr) log_->push_back({chunkOffset_ + outSize_, RawOffset(), line_, kind});
   Emit(kind);
-  lastKind_ = kind;
+  between_.lastKind = kind;
 }
 
 void PascalLexer::FlushPendingPlus() {
-  pendingPlus_ = false;
+  between_.pendingPlus = false;
   if (log_ != nullptr) {
     log_->push_back({chunkOffset_ + outSize_, pendingPlusRaw_, pendingPlusLine_, kSymbolToken});
   }
   Emit(kSymbolToken);
   Emit('+');
-  lastKind_ = kSymbolToken;
+  between_.lastKind = kSymbolToken;
 }
 
 void PascalLexer::NewLine() {
   ++line_;
-  lineMarks_.push_back({chunkOffset_ + outSize_, line_});
+  std::uint64_t offset = chunkOffset_ + outSize_;
+  if (!lineMarks_.empty() && lineMarks_.back().offset == offset) {
+    lineMarks_.back().line = line_;
+  } else {
+    lineMarks_.push_back({offset, line_});
+  }
 }
 
 void PascalLexer::Note(std::string_view what, std::uint32_t line) {
   if (note_.empty()) note_ = "line " + std::to_string(line) + ": " + std::string(what);
+}
+
+// Another dialect's operator of two bytes (+=, **, ...).
+__attribute__((noinline)) void PascalLexer::NoteOperator(char c, char next, std::uint32_t line) {
+  const char text[] = {c, next, ' ', 'i', 'n', ' ', 'c', 'o', 'd', 'e'};
+  Note(std::string_view(text, sizeof text), line);
 }
 
 std::string_view PascalLexer::Fill() {
@@ -265,12 +400,10 @@ std::string_view PascalLexer::Fill() {
 }
 
 std::uint32_t PascalLexer::LineAt(std::uint64_t offset) const {
-  std::uint32_t line = chunkFirstLine_;
-  for (const LineMark& mark : lineMarks_) {
-    if (mark.offset > offset) break;
-    line = mark.line;
-  }
-  return line;
+  auto after = std::upper_bound(
+      lineMarks_.begin(), lineMarks_.end(), offset,
+      [](std::uint64_t value, const LineMark& mark) { return value < mark.offset; });
+  return after == lineMarks_.begin() ? chunkFirstLine_ : (after - 1)->line;
 }
 
 std::size_t PascalLexer::ReadTail(char* buffer, std::size_t capacity) {
@@ -291,339 +424,357 @@ std::size_t PascalLexer::ReadTail(char* buffer, std::size_t capacity) {
 }
 
 void PascalLexer::EndText() {
-  if (pendingPlus_) FlushPendingPlus();
+  if (between_.pendingPlus) FlushPendingPlus();
   state_ = State::Ended;
+}
+
+// What a word decides about the next token; `upper` holds its first letters in upper case.
+__attribute__((always_inline)) inline void PascalLexer::EndWord(Between& between, const char* upper,
+                                                                std::size_t length) {
+  const bool reserved = length <= 14 && upper[0] != '&' && upper[0] != '@' &&
+                        IsReservedWord(std::string_view(upper, length));
+  between.pointerMayFollow = !reserved;
+  const bool threeLetters = reserved && length == 3;
+  const bool isEnd = threeLetters && upper[0] == 'E' && upper[1] == 'N' && upper[2] == 'D';
+  if (!between.inAsm && threeLetters && upper[0] == 'A' && upper[1] == 'S' && upper[2] == 'M') {
+    between.inAsm = true;
+  } else if (between.inAsm && isEnd) {
+    between.inAsm = false;
+  }
+  between.afterEnd = isEnd;
+}
+
+// What the token whose kind byte is at `token` (and which ends at `end`) decides about
+// the next one: a '^' after ")", "]", a pointer '^' or a name that is not a reserved word
+// dereferences; a '.' after END may end the program.
+void PascalLexer::DecideAfter(Between& between, const char* token, const char* end) {
+  const std::size_t length = static_cast<std::size_t>(end - token) - 1;
+  const char* const content = token + 1;
+  between.lastKind = *token;
+  between.afterEnd = false;
+  if (*token == kWordToken) {
+    const bool reserved = length <= 14 && IsReservedWord(std::string_view(content, length));
+    between.pointerMayFollow = !reserved;
+    between.afterEnd = length == 3 && content[0] == 'E' && content[1] == 'N' && content[2] == 'D';
+  } else {
+    between.pointerMayFollow = *token == kSymbolToken && length == 1 &&
+                               (content[0] == ')' || content[0] == ']' || content[0] == '^');
+  }
 }
 
 // ---- Code between tokens ----
 
-void PascalLexer::LexCode() {
-  // Token after token, words and numbers read to their ends here: most tokens are short, and
-  // a trip through Fill for each one costs more than the token.
-  do {
-    LexCommonTokens();
-    if (Room() < 2 * kMargin) return;
-    LexCodeToken();
-    switch (state_) {
-      case State::Word:
-        LexWord();
-        break;
-      case State::NumberDigits:
-        LexNumberDigits();
-        if (state_ == State::NumberFraction) LexNumberFraction();
-        if (state_ == State::NumberTail) LexNumberTail();
-        break;
-      case State::NumberTail:
-        LexNumberTail();
-        break;
-      default:
-        break;
-    }
-  } while (state_ == State::Code && Room() >= 2 * kMargin);
-}
-
-// The tokens most of a text is made of, in one loop over local copies of the position, the
+// Every token of code starts here, in one loop over local copies of the position, the
 // output and the state between tokens (a store through a char pointer could change any
-// member, so the compiler would reload them all after every byte written): blanks, line
-// ends outside asm, words, decimal integers and the symbols that need no more than one
-// byte of context. Returns at the first thing it does not handle, with everything stored
-// back, for LexCodeToken to read as before; what it writes is what LexCodeToken would.
-void PascalLexer::LexCommonTokens() {
-  if (pendingPlus_ || stringOpen_ || inAsm_) return;
-  const char* in = in_.get();
-  const std::size_t end = end_;
-  std::size_t i = pos_;
+// member, so the compiler would reload them all after every byte written). Blanks, line
+// ends, words and symbols are read to their ends here; the other kinds, and a word that goes
+// on past the block, continue in their states.
+void PascalLexer::LexCode() {
+  const char* const in = in_.get();
   char* const outBegin = out_.get();
-  char* out = outBegin + outSize_;
   char* const tokenLimit = outBegin + kChunkSize - 2 * kMargin;
-  char* const wordLimit = outBegin + kChunkSize - kMargin;
-  bool pointerMayFollow = pointerMayFollow_;
-  bool afterEnd = afterEnd_;
-  char lastKind = lastKind_;
-  bool enteredAsm = false;
+  std::size_t i = pos_;
+  std::size_t end = end_;
+  std::size_t refillAt = RefillPoint();
+  char* out = outBegin + outSize_;
+  bool inAsm = between_.inAsm;
+  // The kind byte of the last token written here, or null (then between_ tells). What the
+  // last token decides about the next one (a pointer may follow, it was END) is found from
+  // it only when something asks: few tokens ask.
+  char* lastToken = nullptr;
+  std::uint32_t line = line_;
   std::vector<TokenStart>* const log = log_;
-  auto logToken = [&](char kind) {
-    if (log != nullptr) [[unlikely]] {
-      log->push_back(
-          {chunkOffset_ + static_cast<std::size_t>(out - outBegin), base_ + i, line_, kind});
+
+  auto save = [&]() __attribute__((always_inline)) {
+    if (lastToken != nullptr) {
+      DecideAfter(between_, lastToken, out);
+      lastToken = nullptr;
     }
+    pos_ = i;
+    outSize_ = static_cast<std::size_t>(out - outBegin);
+    between_.inAsm = inAsm;
+    line_ = line;
   };
-  // Four bytes of lookahead, as LexCodeToken makes sure of, unless the source is done.
-  const std::size_t safeEnd = end >= 4 ? end - 4 : 0;
-  while (out < tokenLimit && i < safeEnd) {
-    const char c = in[i];
-    const std::uint8_t cls = ClassOf(c);
-    if (cls & kBlank) {
-      do ++i;
-      while (Is(in[i], kBlank));  // the 0 after the block ends the run
-      continue;
-    }
-    if (cls & kLineEnd) {
-      i += (c == '\r' && in[i + 1] == '\n') ? 2 : 1;
-      outSize_ = static_cast<std::size_t>(out - outBegin);
-      NewLine();
-      continue;
-    }
-    if (cls & kLetter) {
-      // Converted as it is scanned, behind the place of its kind byte.
-      char* const word = out + 1;
-      char* w = word;
-      std::size_t j = i;
-      char upper;
-      while ((upper = kWordUpper[static_cast<unsigned char>(in[j])]) != 0 && w < wordLimit) {
-        *w++ = upper;
-        ++j;
+  auto load = [&]() __attribute__((always_inline)) {
+    i = pos_;
+    end = end_;
+    refillAt = RefillPoint();
+    out = outBegin + outSize_;
+    inAsm = between_.inAsm;
+    line = line_;
+  };
+  // Whether a token start has more to do than write its kind byte: a "+" held back, a
+  // string constant that a "+" may continue, or the log.
+  bool slow = between_.stringOpen || between_.pendingPlus || log != nullptr;
+  auto startToken = [&](char kind) __attribute__((always_inline)) {
+    if (slow) [[unlikely]] {
+      if (between_.pendingPlus) {
+        save();
+        FlushPendingPlus();
+        load();
       }
-      // At the end of the block (the 0 after it) or of the chunk, LexWord reads it on.
-      if (j >= end || upper != 0) break;
-      const std::size_t length = j - i;
-      logToken(kWordToken);
-      *out = kWordToken;
-      out = w;
-      i = j;
-      lastKind = kWordToken;
-      const bool reserved = length <= 14 && IsReservedWord(std::string_view(word, length));
-      pointerMayFollow = !reserved;
-      afterEnd = reserved && length == 3 && word[0] == 'E' && word[1] == 'N' && word[2] == 'D';
-      if (reserved && length == 3 && word[0] == 'A' && word[1] == 'S' && word[2] == 'M') {
-        enteredAsm = true;
+      between_.stringOpen = false;
+      if (log != nullptr) {
+        log->push_back(
+            {chunkOffset_ + static_cast<std::size_t>(out - outBegin), base_ + i, line, kind});
+      }
+      slow = log != nullptr;
+    }
+    lastToken = out;
+    *out++ = kind;
+  };
+  // Whether the token at in[i] is started in a state of its own; if not, it is a symbol.
+  auto startOther = [&]() __attribute__((always_inline)) {
+    save();
+    if (StartOtherToken()) return true;
+    load();
+    return false;
+  };
+
+  while (true) {
+    char c = in[i];
+    while (c == ' ') {
+      // Blanks eight at a time, for the indentation; the zeros after the block end the run.
+      const std::uint64_t other = Load8(in + i) ^ (kOnes * ' ');
+      if (other != 0) {
+        i += FirstNonZero(other);
+        c = in[i];
         break;
       }
+      i += 8;
+      c = in[i];
+    }
+    if (i >= refillAt || out > tokenLimit) [[unlikely]] {
+      if (out > tokenLimit) break;
+      save();
+      if (!sourceDone_) Ensure(kLookahead);
+      if (pos_ >= end_) return EndText();
+      load();
       continue;
     }
-    if (cls & kDigit) {
-      std::size_t j = i;
-      while (j < end && Is(in[j], kDigit)) ++j;
-      if (j + 3 > end || in[j] == '.' || IsIdentifierChar(in[j])) break;
-      if (out + 1 + (j - i) > wordLimit) break;
-      logToken(kNumberToken);
-      *out++ = kNumberToken;
-      for (std::size_t k = i; k < j; ++k) *out++ = in[k];
-      i = j;
-      lastKind = kNumberToken;
-      pointerMayFollow = false;
-      afterEnd = false;
+    const Action action = kActions[static_cast<unsigned char>(c)];
+    if (action == kWordStart) {
+      // Converted as it is scanned, behind its kind byte (the chunk has room for a whole
+      // block after its limit).
+      startToken(kWordToken);
+      char* const word = out;
+      const char* const from = in + i;
+      std::size_t length = 0;
+      char upper;
+      while ((upper = kWordUpper[static_cast<unsigned char>(from[length])]) != 0) {
+        word[length] = upper;
+        ++length;
+      }
+      out += length;
+      i += length;
+      if (i >= end) {
+        // At the end of the block (the 0 after it): LexWord reads on.
+        std::memcpy(word_, word, std::min(length, sizeof word_));
+        wordLength_ = length;
+        state_ = State::Word;
+        save();
+        return;
+      }
+      if (length == 3) [[unlikely]] {
+        if (word[0] == 'E' && word[1] == 'N' && word[2] == 'D') {
+          inAsm = false;
+        } else if (word[0] == 'A' && word[1] == 'S' && word[2] == 'M') {
+          inAsm = true;
+        }
+      }
       continue;
     }
     const char next = in[i + 1];
-    std::size_t length = 1;
-    switch (c) {
-      case ';':
-      case ',':
-      case ')':
-      case ']':
-      case '[':
-      case '=':
+    std::size_t length = 1;  // of a symbol
+    bool endOfProgram = false;
+    switch (action) {
+      case kWordStart:
+      case kPlainSymbol:
+      case kLowSymbol:
+      case kCloser:
+      case kBracket:
         break;
-      case '^':
-        if (!pointerMayFollow) goto done;  // a control character constant, perhaps
-        break;
-      case ':':
+      case kBlankRun:
+        do ++i;
+        while (Is(in[i], kBlank));
+        continue;
+      case kLineBreak: {
+        i += (c == '\r' && next == '\n') ? 2 : 1;
+        if (inAsm && (lastToken != nullptr ? *lastToken : between_.lastKind) != kLineEndToken) {
+          startToken(kLineEndToken);
+        }
+        ++line;
+        const std::uint64_t offset = chunkOffset_ + static_cast<std::size_t>(out - outBegin);
+        if (!lineMarks_.empty() && lineMarks_.back().offset == offset) {
+          lineMarks_.back().line = line;
+        } else {
+          lineMarks_.push_back({offset, line});
+        }
+        continue;
+      }
+      case kEndOfText:
+        save();
+        return EndText();
+      case kColon:
         length = next == '=' ? 2 : 1;
         break;
-      case '+':
-      case '-':
-        if (next == '=') goto done;
-        break;
-      case '*':
-        if (next == '=' || next == '*') goto done;
-        break;
-      case '/':
-        if (next == '=' || next == '/') goto done;
-        break;
-      case '<':
+      case kLess:
         length = (next == '=' || next == '>' || next == '<') ? 2 : 1;
         break;
-      case '>':
+      case kGreater:
         length = (next == '=' || next == '<' || next == '>') ? 2 : 1;
         break;
-      case '(':
-        if (next == '*' || next == '.') goto done;
-        break;
-      case '.':
-        if (next == '.' || next == ')') {
-          length = 2;
-        } else if (afterEnd && openConditionals_ == 0) {
-          goto done;  // the end of the program
+      case kDot:
+        length = (next == '.' || next == ')') ? 2 : 1;
+        if (length == 1 && openConditionals_ == 0) {
+          // After the END that ends the program or unit: only the characters count.
+          save();
+          endOfProgram = between_.afterEnd;
         }
         break;
-      default:
-        goto done;
+      case kParen:
+        if (next == '*' && startOther()) return;
+        length = next == '.' ? 2 : 1;
+        break;
+      case kStar:
+        length = (next == '=' || next == '*') ? 2 : 1;
+        if (length == 2) NoteOperator(c, next, line);
+        break;
+      case kPlusMinus:
+        length = next == '=' ? 2 : 1;
+        if (length == 2) NoteOperator(c, next, line);
+        break;
+      case kSlash:
+        if (next == '/' && startOther()) return;
+        length = next == '=' ? 2 : 1;
+        if (length == 2) NoteOperator(c, next, line);
+        break;
+      case kCaret:
+        if (!inAsm && startOther()) return;
+        break;
+      case kDigitStart:
+      case kBrace:
+      case kQuote:
+      case kHash:
+      case kDoubleQuote:
+      case kDollar:
+      case kPercent:
+      case kAmpersand:
+      case kAt:
+        if (startOther()) return;
+        break;
     }
-    logToken(kSymbolToken);
-    *out++ = kSymbolToken;
-    *out++ = c;
+
+    // A symbol of `length` bytes.
+    if (slow && between_.stringOpen) [[unlikely]] {
+      if (c == '+' && length == 1 && rules_.wrapAllowances) {
+        // Held back: a string constant after it continues the one before.
+        between_.pendingPlus = true;
+        pendingPlusRaw_ = base_ + i;
+        pendingPlusLine_ = line;
+        between_.stringOpen = false;
+        ++i;
+        save();
+        between_.pointerMayFollow = false;
+        between_.afterEnd = false;
+        continue;
+      }
+      if (between_.joinedString && (c == '[' || (c == '(' && next == '.') || c == '.')) {
+        // An index or a member binds tighter than "+": 'ab' + 'cd'[3] is no 'abcd'[3].
+        startToken(kJoinedThenIndexedToken);
+      }
+    }
+    startToken(kSymbolToken);
+    if (action == kLowSymbol) [[unlikely]] {
+      *out++ = kEscape;
+      *out++ = static_cast<char>(c + 0x40);
+    } else {
+      *out++ = c;
+    }
     if (length == 2) *out++ = next;
     i += length;
-    lastKind = kSymbolToken;
-    afterEnd = false;
-    pointerMayFollow = length == 1 && (c == ')' || c == ']' || c == '^');
+    if (endOfProgram) [[unlikely]] {
+      startToken(kAfterProgramToken);
+      skipLf_ = false;
+      state_ = State::AfterProgram;
+      save();
+      return;
+    }
   }
-done:
-  pos_ = i;
-  outSize_ = static_cast<std::size_t>(out - outBegin);
-  pointerMayFollow_ = pointerMayFollow;
-  afterEnd_ = afterEnd;
-  lastKind_ = lastKind;
-  if (enteredAsm) inAsm_ = true;
+  save();
 }
 
-void PascalLexer::LexCodeToken() {
-  // Blanks and tabs, the most common bytes of a formatted text, in one tight loop.
-  while (true) {
-    const char* in = in_.get();
-    std::size_t i = pos_;
-    const std::size_t end = end_;
-    while (i < end && Is(in[i], kBlank)) ++i;
-    pos_ = i;
-    if (i < end || !Refill()) break;
-  }
-  if (!Ensure(4) && pos_ >= end_) return EndText();
-  char c = in_[pos_];
-  std::uint8_t cls = ClassOf(c);
-  if (cls & kLetter) return StartWord(0);
-  if (cls & kDigit) return StartNumber(0, true);
-  if (cls & kLineEnd) return LexLineEnd();
-  if (cls & kEnd) return EndText();
-  char next = At(1);
+// The tokens of code that are neither words nor symbols, at in_[pos_]: whether one was
+// started (and its state reads on). If not, the byte there is a symbol.
+bool PascalLexer::StartOtherToken() {
+  const char c = in_[pos_];
+  const char next = in_[pos_ + 1];  // the block has kLookahead bytes, or zeros after its end
   switch (c) {
     case '{':
-      if (next == '$') return StartComment(1, '}', true, kDirectiveToken);
-      return StartComment(1, '}', false, kCommentToken);
+      if (next == '$') {
+        StartComment(1, '}', true, kDirectiveToken);
+      } else {
+        StartComment(1, '}', false, kCommentToken);
+      }
+      return true;
     case '(':
-      if (next == '*') {
-        // The opener's '*' is no part of a closer: "(*)" opens a comment.
-        if (At(2) == '$') return StartComment(2, ')', true, kDirectiveToken);
-        return StartComment(2, ')', false, kCommentToken);
+      // The opener's '*' is no part of a closer: "(*)" opens a comment.
+      if (in_[pos_ + 2] == '$') {
+        StartComment(2, ')', true, kDirectiveToken);
+      } else {
+        StartComment(2, ')', false, kCommentToken);
       }
-      break;
+      return true;
     case '/':
-      if (next == '/') {
-        Note("// in code", line_);
-        return StartComment(2, '\n', false, kCommentToken);
-      }
-      break;
+      Note("// in code", line_);
+      StartComment(2, '\n', false, kCommentToken);
+      return true;
     case '\'':
-      return StartString();
+      StartString();
+      return true;
     case '#':
-      if (Is(next, kDigit) || (next == '$' && Is(At(2), kHex))) return StartString();
-      break;
+      if (!Is(next, kDigit) && !(next == '$' && Is(in_[pos_ + 2], kHex))) return false;
+      StartString();
+      return true;
     case '^':
-      if (!inAsm_ && !pointerMayFollow_ && ControlCharAhead()) return StartString();
-      break;
+      if (between_.pointerMayFollow || !ControlCharAhead()) return false;
+      StartString();
+      return true;
     case '"':
       StartToken(kQuotedToken);
-      EmitContent(c);
+      Emit(c);
       ++pos_;
       state_ = State::Quoted;
-      return;
+      return true;
     case '$':
-      if (Is(next, kHex)) return StartNumber(1, false);
-      break;
+      if (!Is(next, kHex)) return false;
+      StartNumber(1, false);
+      return true;
     case '%':
-      if (next == '0' || next == '1') return StartNumber(1, false);
-      break;
+      if (next != '0' && next != '1') return false;
+      StartNumber(1, false);
+      return true;
     case '&':
-      if (next >= '0' && next <= '7') return StartNumber(1, false);
-      if (Is(next, kLetter)) {
-        // The assembler's "take this as a name" prefix (&Var); in code another dialect's
-        // escaped name (&end), which a moved closing word would split.
-        if (!inAsm_) Note("&name in code", line_);
-        return StartWord(1);
+      if (next >= '0' && next <= '7') {
+        StartNumber(1, false);
+        return true;
       }
-      break;
+      if (!Is(next, kLetter)) return false;
+      // The assembler's "take this as a name" prefix (&Var); in code another dialect's
+      // escaped name (&end), which a moved closing word would split.
+      if (!between_.inAsm) Note("&name in code", line_);
+      StartWord(1);
+      return true;
     case '@': {
       // '@', '@@' and an assembler label or name glued to them (@@Loop, @Result).
-      std::size_t at = 1;
-      if (next == '@') at = 2;
-      if (IsIdentifierChar(At(at))) return StartWord(at);
-      break;
+      const std::size_t at = next == '@' ? 2 : 1;
+      if (!IsIdentifierChar(in_[pos_ + at])) return false;
+      StartWord(at);
+      return true;
     }
     default:
-      break;
-  }
-  LexSymbol();
-}
-
-void PascalLexer::LexLineEnd() {
-  if (in_[pos_] == '\r' && At(1) == '\n') ++pos_;
-  ++pos_;
-  if (inAsm_ && lastKind_ != kLineEndToken) {
-    StartToken(kLineEndToken);
-    pointerMayFollow_ = false;
-  }
-  NewLine();
-}
-
-// '^' then a character that makes a control character constant: any but a blank, a line
-// end or the end of the text, and not a letter that starts a longer name (^Integer).
-bool PascalLexer::ControlCharAhead() const {
-  char x = At(1);
-  std::uint8_t cls = ClassOf(x);
-  if (pos_ + 1 >= end_ || (cls & (kBlank | kLineEnd | kEnd)) || x == '\0') return false;
-  if ((cls & kLetter) && IsIdentifierChar(At(2))) return false;
-  return true;
-}
-
-void PascalLexer::LexSymbol() {
-  char c = in_[pos_];
-  char next = At(1);
-  std::size_t length = 1;
-  switch (c) {
-    case '*':
-      length = (next == '=' || next == '*') ? 2 : 1;
-      if (length == 2 && note_.empty()) Note(std::string{c, next} + " in code", line_);
-      break;
-    case '+':
-    case '-':
-    case '/':
-      length = next == '=' ? 2 : 1;
-      if (length == 2 && note_.empty()) Note(std::string{c, next} + " in code", line_);
-      break;
-    case ':':
-      length = next == '=' ? 2 : 1;
-      break;
-    case '<':
-      length = (next == '=' || next == '>' || next == '<') ? 2 : 1;
-      break;
-    case '>':
-      length = (next == '=' || next == '<' || next == '>') ? 2 : 1;
-      break;
-    case '.':
-      length = (next == '.' || next == ')') ? 2 : 1;
-      break;
-    case '(':
-      length = next == '.' ? 2 : 1;
-      break;
-    default:
-      break;
-  }
-  bool plusAfterString = c == '+' && length == 1 && stringOpen_ && rules_.wrapAllowances;
-  if (plusAfterString) {
-    // Held back: a string constant after it continues the one before.
-    pendingPlus_ = true;
-    pendingPlusRaw_ = RawOffset();
-    pendingPlusLine_ = line_;
-    stringOpen_ = false;
-    ++pos_;
-    pointerMayFollow_ = false;
-    afterEnd_ = false;
-    return;
-  }
-  if (stringOpen_ && joinedString_ && (c == '[' || (c == '(' && next == '.') || c == '.')) {
-    // An index or a member binds tighter than "+": 'ab' + 'cd'[3] is no 'abcd'[3].
-    StartToken(kJoinedThenIndexedToken);
-  }
-  StartToken(kSymbolToken);
-  for (std::size_t i = 0; i < length; ++i) EmitContent(in_[pos_ + i]);
-  pos_ += length;
-  bool endOfProgram = afterEnd_ && c == '.' && length == 1 && openConditionals_ == 0;
-  afterEnd_ = false;
-  pointerMayFollow_ = length == 1 && (c == ')' || c == ']' || c == '^');
-  if (endOfProgram) {
-    StartToken(kAfterProgramToken);
-    skipLf_ = false;
-    state_ = State::AfterProgram;
+      StartNumber(0, true);  // a digit
+      return true;
   }
 }
 
@@ -664,28 +815,19 @@ void PascalLexer::LexWord() {
     if (limit < end_) return;  // the chunk is full: the word goes on in the next one
     if (!Refill()) break;
   }
-  EndWord();
-}
-
-void PascalLexer::EndWord() {
   state_ = State::Code;
-  std::string_view word(word_, std::min(wordLength_, sizeof word_));
-  bool reserved = wordLength_ <= 14 && word[0] != '&' && word[0] != '@' && IsReservedWord(word);
-  pointerMayFollow_ = !reserved;
-  bool isEnd = reserved && word == "END";
-  if (!inAsm_ && reserved && word == "ASM") {
-    inAsm_ = true;
-  } else if (inAsm_ && isEnd) {
-    inAsm_ = false;
-  }
-  afterEnd_ = isEnd;
+  EndWord(between_, word_, wordLength_);
 }
 
 void PascalLexer::StartNumber(std::size_t prefixLength, bool decimal) {
   StartToken(kNumberToken);
   for (std::size_t i = 0; i < prefixLength; ++i) Emit(in_[pos_++]);
-  decimalNumber_ = decimal;
   state_ = decimal ? State::NumberDigits : State::NumberTail;
+  if (decimal) {
+    LexNumberDigits();
+  } else {
+    LexNumberTail();
+  }
 }
 
 // The digits of a decimal number, then a fraction and an exponent when they follow.
@@ -702,7 +844,7 @@ void PascalLexer::LexNumberDigits() {
     Emit('.');
     ++pos_;
     state_ = State::NumberFraction;
-    return;
+    return LexNumberFraction();
   }
   state_ = State::NumberFraction;
   LexNumberFraction();
@@ -729,6 +871,7 @@ void PascalLexer::LexNumberFraction() {
     }
   }
   state_ = State::NumberTail;
+  LexNumberTail();
 }
 
 // Letters and digits glued to a number belong to it (0FFh, $0x10, 1to), so that no break
@@ -742,22 +885,26 @@ void PascalLexer::LexNumberTail() {
     if (!Refill()) break;
   }
   state_ = State::Code;
-  pointerMayFollow_ = false;
-  afterEnd_ = false;
+  between_.pointerMayFollow = false;
+  between_.afterEnd = false;
 }
 
 // ---- String constants ----
 
 void PascalLexer::StartString() {
-  if (pendingPlus_) {
+  if (between_.pendingPlus) {
     // 'ab' + 'cd' under the wrap allowances: one constant with the joined value.
-    pendingPlus_ = false;
-    joinedString_ = true;
+    between_.pendingPlus = false;
+    between_.joinedString = true;
   } else {
     StartToken(kStringToken);
-    joinedString_ = false;
+    between_.joinedString = false;
   }
   state_ = State::StringRun;
+}
+
+bool PascalLexer::ControlCharAhead() const {
+  return ControlCharAt(in_.get() + pos_, end_ - pos_);
 }
 
 // Between the parts of a string constant: another part glued on, or the end of the run.
@@ -800,14 +947,14 @@ void PascalLexer::LexStringRun() {
     return;
   }
   state_ = State::Code;
-  stringOpen_ = true;
-  pointerMayFollow_ = false;
-  afterEnd_ = false;
+  between_.stringOpen = true;
+  between_.pointerMayFollow = false;
+  between_.afterEnd = false;
 }
 
-// Inside '...' (lastKind_ is the string's kind) or "..." (kQuotedToken).
+// Inside '...' (the last kind is the string's kind) or "..." (kQuotedToken).
 void PascalLexer::LexQuoted() {
-  const char quote = lastKind_ == kQuotedToken ? '"' : '\'';
+  const char quote = between_.lastKind == kQuotedToken ? '"' : '\'';
   while (true) {
     std::size_t limit = std::min(end_, pos_ + (Room() - kMargin) / 2);
     std::size_t i = pos_;
@@ -828,16 +975,16 @@ void PascalLexer::LexQuoted() {
     Note("string not closed on its line", line_);
     StartToken(kUnclosedToken);
     state_ = State::Code;
-    pointerMayFollow_ = false;
-    afterEnd_ = false;
+    between_.pointerMayFollow = false;
+    between_.afterEnd = false;
     return;
   }
   if (quote == '"') {
     EmitContent('"');
     ++pos_;
     state_ = State::Code;
-    pointerMayFollow_ = false;
-    afterEnd_ = false;
+    between_.pointerMayFollow = false;
+    between_.afterEnd = false;
     return;
   }
   Ensure(2);
@@ -871,14 +1018,16 @@ void PascalLexer::StartComment(std::size_t openerLength, char closer, bool direc
 // one is not the end of the program, as one of two branches may hold the end.
 void PascalLexer::CountConditional(std::size_t nameAt) {
   Ensure(nameAt + 8);
-  char name[8] = {};
+  // Zeros follow the block's end.
+  const char* const name = in_.get() + pos_ + nameAt;
+  char upper[8];
   std::size_t length = 0;
-  while (length < sizeof name && Is(At(nameAt + length), kLetter)) {
-    name[length] = Upper(At(nameAt + length));
+  while (length < sizeof upper && Is(name[length], kLetter)) {
+    upper[length] = Upper(name[length]);
     ++length;
   }
-  if (length == sizeof name) return;
-  std::string_view word(name, length);
+  if (length == sizeof upper) return;
+  std::string_view word(upper, length);
   if (word == "IF" || word == "IFDEF" || word == "IFNDEF" || word == "IFOPT") {
     ++openConditionals_;
   } else if ((word == "ENDIF" || word == "IFEND") && openConditionals_ > 0) {
@@ -888,15 +1037,16 @@ void PascalLexer::CountConditional(std::size_t nameAt) {
 
 void PascalLexer::LexComment() {
   const char closer = commentCloser_;
-  const std::array<bool, 256>& stops = kCommentStops[closer == '}' ? 0 : closer == ')' ? 1 : 2];
+  // The bytes besides line ends, 0x1A and escaped ones that end a plain run of the body.
+  const char stopA = closer == '}' ? '}' : closer == ')' ? '*' : kEndMark;
+  const char stopB = closer == '}' ? '}' : closer == ')' ? ')' : kEndMark;
   while (true) {
     std::size_t limit = std::min(end_, pos_ + (Room() - kMargin) / 2);
     std::size_t i = pos_;
     while (i < limit) {
       if (!atLineStart_ && !dropAllWhitespace_) {
         // A plain run, blanks included, in one copy.
-        std::size_t j = i;
-        while (j < limit && !stops[static_cast<unsigned char>(in_[j])]) ++j;
+        std::size_t j = i + PlainRun(in_.get() + i, limit - i, stopA, stopB);
         if (j > i) {
           std::memcpy(out_.get() + outSize_, in_.get() + i, j - i);
           outSize_ += j - i;

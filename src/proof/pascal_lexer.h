@@ -114,9 +114,21 @@ class PascalLexer {
     Ended,
   };
 
+  // What the tokens read so far decide about the next one.
+  struct Between {
+    bool pointerMayFollow = false;  // the previous token lets '^' dereference
+    bool afterEnd = false;          // the previous token is the word END
+    bool inAsm = false;
+    bool stringOpen = false;    // the last token is a string constant a "+" may continue
+    bool pendingPlus = false;   // a "+" after a string constant, not written yet
+    bool joinedString = false;  // the last string constant was joined from parts by "+"
+    char lastKind = 0;
+  };
+
   // Input.
   bool Ensure(std::size_t count);
   bool Refill();
+  std::size_t RefillPoint() const;
   char At(std::size_t ahead) const;
   std::uint64_t RawOffset() const { return base_ + pos_; }
 
@@ -130,8 +142,7 @@ class PascalLexer {
 
   // The states.
   void LexCode();
-  void LexCommonTokens();
-  void LexCodeToken();
+  bool StartOtherToken();
   void LexWord();
   void LexNumberDigits();
   void LexNumberFraction();
@@ -145,19 +156,19 @@ class PascalLexer {
   void StartNumber(std::size_t prefixLength, bool decimal);
   void StartWord(std::size_t prefixLength);
   void StartString();
-  void LexSymbol();
-  void LexLineEnd();
   bool ControlCharAhead() const;
-  void EndWord();
+  static void EndWord(Between& between, const char* upper, std::size_t length);
+  static void DecideAfter(Between& between, const char* token, const char* end);
   void CountConditional(std::size_t nameAt);
   void EndText();
   void Note(std::string_view what, std::uint32_t line);
+  void NoteOperator(char c, char next, std::uint32_t line);
 
   ByteSource& source_;
   TokenRules rules_;
   std::uint16_t status_ = 0;
 
-  std::unique_ptr<char[]> in_;
+  std::unique_ptr<char[]> in_;  // the block read, then zero bytes
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   std::uint64_t base_ = 0;  // source offset of in_[0]
@@ -170,7 +181,9 @@ class PascalLexer {
     std::uint64_t offset;
     std::uint32_t line;
   };
-  std::vector<LineMark> lineMarks_;  // line changes within the current chunk
+  // The line changes within the current chunk, one for each offset (the last line that
+  // begins there), so that no run of empty lines makes it grow.
+  std::vector<LineMark> lineMarks_;
   std::uint32_t line_ = 1;
   std::uint32_t chunkFirstLine_ = 1;
   std::uint32_t tokenLine_ = 1;  // where the comment being read began
@@ -182,20 +195,13 @@ class PascalLexer {
   bool atLineStart_ = false;
   bool afterStar_ = false;  // the last byte of the comment is a '*' of its body
   bool skipLf_ = false;     // the last byte was a CR, whose LF belongs to the same line end
-  bool decimalNumber_ = false;
-  char word_[16] = {};  // the first letters of the word being read, upper case
+  char word_[16] = {};      // the first letters of the word being read, upper case
   std::size_t wordLength_ = 0;
   // Between tokens.
-  bool pointerMayFollow_ = false;  // the previous token lets '^' dereference
-  bool inAsm_ = false;
+  Between between_;
   std::uint32_t openConditionals_ = 0;
-  bool afterEnd_ = false;      // the previous token is the word END
-  bool stringOpen_ = false;    // the last token is a string constant a "+" may continue
-  bool pendingPlus_ = false;   // a "+" after a string constant, not written yet
-  bool joinedString_ = false;  // the last string constant was joined from parts by "+"
   std::uint64_t pendingPlusRaw_ = 0;
   std::uint32_t pendingPlusLine_ = 0;
-  char lastKind_ = 0;
 
   std::vector<TokenStart>* log_ = nullptr;
   std::string note_;

@@ -12,9 +12,18 @@ constexpr std::size_t kTailBlock = 16 * 1024;
 // Offset of the first byte where `a` and `b` differ, both at least `size` long.
 std::size_t FirstMismatch(const char* a, const char* b, std::size_t size) {
   if (std::memcmp(a, b, size) == 0) return size;
-  std::size_t i = 0;
-  while (a[i] == b[i]) ++i;
-  return i;
+  // Halves that compare equal are passed over whole.
+  std::size_t from = 0;
+  while (size - from > 64) {
+    std::size_t half = (size - from) / 2;
+    if (std::memcmp(a + from, b + from, half) == 0) {
+      from += half;
+    } else {
+      size = from + half;
+    }
+  }
+  while (a[from] == b[from]) ++from;
+  return from;
 }
 
 // The texts after the end-of-file marks: the same bytes, or nothing to keep on either side.
