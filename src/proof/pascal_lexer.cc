@@ -164,9 +164,6 @@ std::uint64_t Load8(const char* p) {
 constexpr std::uint64_t BytesBelow(std::uint64_t x, std::uint8_t n) {
   return (x - kOnes * n) & ~x & kHighs;
 }
-constexpr std::uint64_t BytesEqual(std::uint64_t x, char c) {
-  return BytesBelow(x ^ (kOnes * static_cast<unsigned char>(c)), 1);
-}
 
 // Index of the first byte that is not 0, in memory order; `x` is not 0.
 std::size_t FirstNonZero(std::uint64_t x) {
@@ -177,15 +174,18 @@ std::size_t FirstNonZero(std::uint64_t x) {
   }
 }
 
-// The length of the run of bytes from `p` that are none of: bytes up to kEscape (line ends,
-// tabs, what content escapes), 0x1A, `a` and `b`; at most `limit`. Reads up to 7 bytes past
-// the run.
-std::size_t PlainRun(const char* p, std::size_t limit, char a, char b) {
+// Copies the run of bytes from `from` that are none of: bytes up to kEscape (line ends, tabs,
+// what content escapes), 0x1A, `a` and `b`, at most `limit` of them, to `to`; returns its
+// length. Reads and writes up to 7 bytes past the run.
+std::size_t CopyPlainRun(const char* from, char* to, std::size_t limit, char a, char b) {
+  const std::uint64_t as = kOnes * static_cast<unsigned char>(a);
+  const std::uint64_t bs = kOnes * static_cast<unsigned char>(b);
   std::size_t n = 0;
   while (n < limit) {
-    std::uint64_t x = Load8(p + n);
-    std::uint64_t stops =
-        BytesBelow(x, kEscape + 1) | BytesEqual(x, kEndMark) | BytesEqual(x, a) | BytesEqual(x, b);
+    const std::uint64_t x = Load8(from + n);
+    std::memcpy(to + n, &x, sizeof x);
+    const std::uint64_t stops = BytesBelow(x, kEscape + 1) | BytesBelow(x ^ (kOnes * kEndMark), 1) |
+                                BytesBelow(x ^ as, 1) | BytesBelow(x ^ bs, 1);
     if (stops != 0) {
       n += FirstNonZero(stops);
       break;
@@ -358,44 +358,37 @@ __attribute__((noinline)) void PascalLexer::NoteOperator(char c, char next, std:
   Note(std::string_view(text, sizeof text), line);
 }
 
+void PascalLexer::Step() {
+  switch (state_) {
+    case State::Code:
+      return LexCode();
+    case State::Word:
+      return LexWord();
+    case State::NumberDigits:
+      return LexNumberDigits();
+    case State::NumberFraction:
+      return LexNumberFraction();
+    case State::NumberTail:
+      return LexNumberTail();
+    case State::StringRun:
+      return LexStringRun();
+    case State::Quoted:
+      return LexQuoted();
+    case State::Comment:
+      return LexComment();
+    case State::AfterProgram:
+      return LexAfterProgram();
+    case State::Ended:
+      return;
+  }
+}
+
 std::string_view PascalLexer::Fill() {
   chunkOffset_ += outSize_;
   outSize_ = 0;
   lineMarks_.clear();
   chunkFirstLine_ = line_;
-  while (state_ != State::Ended && Room() >= 2 * kMargin) {
-    switch (state_) {
-      case State::Code:
-        LexCode();
-        break;
-      case State::Word:
-        LexWord();
-        break;
-      case State::NumberDigits:
-        LexNumberDigits();
-        break;
-      case State::NumberFraction:
-        LexNumberFraction();
-        break;
-      case State::NumberTail:
-        LexNumberTail();
-        break;
-      case State::StringRun:
-        LexStringRun();
-        break;
-      case State::Quoted:
-        LexQuoted();
-        break;
-      case State::Comment:
-        LexComment();
-        break;
-      case State::AfterProgram:
-        LexAfterProgram();
-        break;
-      case State::Ended:
-        break;
-    }
-  }
+  while (state_ != State::Ended && Room() >= 2 * kMargin) Step();
   return {out_.get(), outSize_};
 }
 
@@ -485,6 +478,9 @@ void PascalLexer::LexCode() {
   std::uint32_t line = line_;
   std::vector<TokenStart>* const log = log_;
 
+  // Whether a token start has more to do than write its kind byte: a "+" held back, a
+  // string constant that a "+" may continue, or the log.
+  bool slow = between_.stringOpen || between_.pendingPlus || log != nullptr;
   auto save = [&]() __attribute__((always_inline)) {
     if (lastToken != nullptr) {
       DecideAfter(between_, lastToken, out);
@@ -502,10 +498,8 @@ void PascalLexer::LexCode() {
     out = outBegin + outSize_;
     inAsm = between_.inAsm;
     line = line_;
+    slow = between_.stringOpen || between_.pendingPlus || log != nullptr;
   };
-  // Whether a token start has more to do than write its kind byte: a "+" held back, a
-  // string constant that a "+" may continue, or the log.
-  bool slow = between_.stringOpen || between_.pendingPlus || log != nullptr;
   auto startToken = [&](char kind) __attribute__((always_inline)) {
     if (slow) [[unlikely]] {
       if (between_.pendingPlus) {
@@ -524,11 +518,16 @@ void PascalLexer::LexCode() {
     *out++ = kind;
   };
   // Whether the token at in[i] is started in a state of its own; if not, it is a symbol.
+  // Starts the token at in[i] in a state of its own and reads it on: 1 when it ended there,
+  // -1 when it goes on past the block or the chunk (or ended the text), 0 when the byte is
+  // a symbol after all.
   auto startOther = [&]() __attribute__((always_inline)) {
     save();
-    if (StartOtherToken()) return true;
+    if (!StartOtherToken()) return 0;
+    while (state_ != State::Code && state_ != State::Ended && Room() >= 2 * kMargin) Step();
+    if (state_ != State::Code) return -1;
     load();
-    return false;
+    return 1;
   };
 
   while (true) {
@@ -558,13 +557,14 @@ void PascalLexer::LexCode() {
       // block after its limit).
       startToken(kWordToken);
       char* const word = out;
-      const char* const from = in + i;
+      const unsigned char* const from = reinterpret_cast<const unsigned char*>(in + i);
       std::size_t length = 0;
-      char upper;
-      while ((upper = kWordUpper[static_cast<unsigned char>(from[length])]) != 0) {
+      char upper = kWordUpper[from[0]];
+      do {
         word[length] = upper;
         ++length;
-      }
+        upper = kWordUpper[from[length]];
+      } while (upper != 0);
       out += length;
       i += length;
       if (i >= end) {
@@ -627,13 +627,19 @@ void PascalLexer::LexCode() {
       case kDot:
         length = (next == '.' || next == ')') ? 2 : 1;
         if (length == 1 && openConditionals_ == 0) {
-          // After the END that ends the program or unit: only the characters count.
-          save();
-          endOfProgram = between_.afterEnd;
+          // After the END that ends the program or unit only the characters count.
+          endOfProgram = lastToken != nullptr
+                             ? *lastToken == kWordToken && out - lastToken == 4 &&
+                                   lastToken[1] == 'E' && lastToken[2] == 'N' && lastToken[3] == 'D'
+                             : between_.afterEnd;
         }
         break;
       case kParen:
-        if (next == '*' && startOther()) return;
+        if (next == '*') {
+          const int started = startOther();
+          if (started < 0) return;
+          if (started > 0) continue;
+        }
         length = next == '.' ? 2 : 1;
         break;
       case kStar:
@@ -645,12 +651,20 @@ void PascalLexer::LexCode() {
         if (length == 2) NoteOperator(c, next, line);
         break;
       case kSlash:
-        if (next == '/' && startOther()) return;
+        if (next == '/') {
+          const int started = startOther();
+          if (started < 0) return;
+          if (started > 0) continue;
+        }
         length = next == '=' ? 2 : 1;
         if (length == 2) NoteOperator(c, next, line);
         break;
       case kCaret:
-        if (!inAsm && startOther()) return;
+        if (!inAsm) {
+          const int started = startOther();
+          if (started < 0) return;
+          if (started > 0) continue;
+        }
         break;
       case kDigitStart:
       case kBrace:
@@ -660,9 +674,11 @@ void PascalLexer::LexCode() {
       case kDollar:
       case kPercent:
       case kAmpersand:
-      case kAt:
-        if (startOther()) return;
-        break;
+      case kAt: {
+        const int started = startOther();
+        if (started < 0) return;
+        if (started > 0) continue;
+      } break;
     }
 
     // A symbol of `length` bytes.
@@ -1046,9 +1062,9 @@ void PascalLexer::LexComment() {
     while (i < limit) {
       if (!atLineStart_ && !dropAllWhitespace_) {
         // A plain run, blanks included, in one copy.
-        std::size_t j = i + PlainRun(in_.get() + i, limit - i, stopA, stopB);
+        std::size_t j =
+            i + CopyPlainRun(in_.get() + i, out_.get() + outSize_, limit - i, stopA, stopB);
         if (j > i) {
-          std::memcpy(out_.get() + outSize_, in_.get() + i, j - i);
           outSize_ += j - i;
           i = j;
           afterStar_ = false;
@@ -1067,7 +1083,13 @@ void PascalLexer::LexComment() {
         }
         if (cls & kBlank) {
           skipLf_ = false;
-          if (!atLineStart_ && !dropAllWhitespace_) Emit(c);
+          if (atLineStart_ || dropAllWhitespace_) {
+            // Left out, as many as there are.
+            do ++i;
+            while (i < limit && Is(in_[i], kBlank));
+            continue;
+          }
+          Emit(c);
           ++i;
           continue;
         }

@@ -141,6 +141,7 @@ class PascalLexer {
   void NewLine();
 
   // The states.
+  void Step();
   void LexCode();
   bool StartOtherToken();
   void LexWord();
