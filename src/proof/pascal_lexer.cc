@@ -174,9 +174,10 @@ std::size_t FirstNonZero(std::uint64_t x) {
   }
 }
 
-// Copies the run of bytes from `from` that are none of: bytes up to kEscape (line ends, tabs,
-// what content escapes), 0x1A, `a` and `b`, at most `limit` of them, to `to`; returns its
-// length. Reads and writes up to 7 bytes past the run.
+// Copies the run of bytes from `from` that are none of: bytes below 0x1B (line ends, tabs,
+// what content escapes, 0x1A; the few others are copied one by one), `a` and `b`, at most
+// `limit` of them, to `to`; returns its length. Reads and writes up to 7 bytes past the run.
+template <bool kTwoStops>
 std::size_t CopyPlainRun(const char* from, char* to, std::size_t limit, char a, char b) {
   const std::uint64_t as = kOnes * static_cast<unsigned char>(a);
   const std::uint64_t bs = kOnes * static_cast<unsigned char>(b);
@@ -184,8 +185,8 @@ std::size_t CopyPlainRun(const char* from, char* to, std::size_t limit, char a, 
   while (n < limit) {
     const std::uint64_t x = Load8(from + n);
     std::memcpy(to + n, &x, sizeof x);
-    const std::uint64_t stops = BytesBelow(x, kEscape + 1) | BytesBelow(x ^ (kOnes * kEndMark), 1) |
-                                BytesBelow(x ^ as, 1) | BytesBelow(x ^ bs, 1);
+    std::uint64_t stops = BytesBelow(x, kEndMark + 1) | BytesBelow(x ^ as, 1);
+    if constexpr (kTwoStops) stops |= BytesBelow(x ^ bs, 1);
     if (stops != 0) {
       n += FirstNonZero(stops);
       break;
@@ -584,7 +585,6 @@ void PascalLexer::LexCode() {
       }
       continue;
     }
-    const char next = in[i + 1];
     std::size_t length = 1;  // of a symbol
     bool endOfProgram = false;
     switch (action) {
@@ -599,7 +599,7 @@ void PascalLexer::LexCode() {
         while (Is(in[i], kBlank));
         continue;
       case kLineBreak: {
-        i += (c == '\r' && next == '\n') ? 2 : 1;
+        i += (c == '\r' && in[i + 1] == '\n') ? 2 : 1;
         if (inAsm && (lastToken != nullptr ? *lastToken : between_.lastKind) != kLineEndToken) {
           startToken(kLineEndToken);
         }
@@ -616,16 +616,16 @@ void PascalLexer::LexCode() {
         save();
         return EndText();
       case kColon:
-        length = next == '=' ? 2 : 1;
+        length = in[i + 1] == '=' ? 2 : 1;
         break;
       case kLess:
-        length = (next == '=' || next == '>' || next == '<') ? 2 : 1;
+        length = (in[i + 1] == '=' || in[i + 1] == '>' || in[i + 1] == '<') ? 2 : 1;
         break;
       case kGreater:
-        length = (next == '=' || next == '<' || next == '>') ? 2 : 1;
+        length = (in[i + 1] == '=' || in[i + 1] == '<' || in[i + 1] == '>') ? 2 : 1;
         break;
       case kDot:
-        length = (next == '.' || next == ')') ? 2 : 1;
+        length = (in[i + 1] == '.' || in[i + 1] == ')') ? 2 : 1;
         if (length == 1 && openConditionals_ == 0) {
           // After the END that ends the program or unit only the characters count.
           endOfProgram = lastToken != nullptr
@@ -635,29 +635,29 @@ void PascalLexer::LexCode() {
         }
         break;
       case kParen:
-        if (next == '*') {
+        if (in[i + 1] == '*') {
           const int started = startOther();
           if (started < 0) return;
           if (started > 0) continue;
         }
-        length = next == '.' ? 2 : 1;
+        length = in[i + 1] == '.' ? 2 : 1;
         break;
       case kStar:
-        length = (next == '=' || next == '*') ? 2 : 1;
-        if (length == 2) NoteOperator(c, next, line);
+        length = (in[i + 1] == '=' || in[i + 1] == '*') ? 2 : 1;
+        if (length == 2) NoteOperator(c, in[i + 1], line);
         break;
       case kPlusMinus:
-        length = next == '=' ? 2 : 1;
-        if (length == 2) NoteOperator(c, next, line);
+        length = in[i + 1] == '=' ? 2 : 1;
+        if (length == 2) NoteOperator(c, in[i + 1], line);
         break;
       case kSlash:
-        if (next == '/') {
+        if (in[i + 1] == '/') {
           const int started = startOther();
           if (started < 0) return;
           if (started > 0) continue;
         }
-        length = next == '=' ? 2 : 1;
-        if (length == 2) NoteOperator(c, next, line);
+        length = in[i + 1] == '=' ? 2 : 1;
+        if (length == 2) NoteOperator(c, in[i + 1], line);
         break;
       case kCaret:
         if (!inAsm) {
@@ -695,7 +695,7 @@ void PascalLexer::LexCode() {
         between_.afterEnd = false;
         continue;
       }
-      if (between_.joinedString && (c == '[' || (c == '(' && next == '.') || c == '.')) {
+      if (between_.joinedString && (c == '[' || (c == '(' && in[i + 1] == '.') || c == '.')) {
         // An index or a member binds tighter than "+": 'ab' + 'cd'[3] is no 'abcd'[3].
         startToken(kJoinedThenIndexedToken);
       }
@@ -707,7 +707,7 @@ void PascalLexer::LexCode() {
     } else {
       *out++ = c;
     }
-    if (length == 2) *out++ = next;
+    if (length == 2) *out++ = in[i + 1];
     i += length;
     if (endOfProgram) [[unlikely]] {
       startToken(kAfterProgramToken);
@@ -1043,6 +1043,7 @@ void PascalLexer::CountConditional(std::size_t nameAt) {
     ++length;
   }
   if (length == sizeof upper) return;
+  if (length < 2 || length > 6) return;
   std::string_view word(upper, length);
   if (word == "IF" || word == "IFDEF" || word == "IFNDEF" || word == "IFOPT") {
     ++openConditionals_;
@@ -1054,16 +1055,19 @@ void PascalLexer::CountConditional(std::size_t nameAt) {
 void PascalLexer::LexComment() {
   const char closer = commentCloser_;
   // The bytes besides line ends, 0x1A and escaped ones that end a plain run of the body.
+  const bool twoStops = closer == ')';
   const char stopA = closer == '}' ? '}' : closer == ')' ? '*' : kEndMark;
-  const char stopB = closer == '}' ? '}' : closer == ')' ? ')' : kEndMark;
+  const char stopB = closer == ')' ? ')' : stopA;
   while (true) {
     std::size_t limit = std::min(end_, pos_ + (Room() - kMargin) / 2);
     std::size_t i = pos_;
     while (i < limit) {
       if (!atLineStart_ && !dropAllWhitespace_) {
         // A plain run, blanks included, in one copy.
-        std::size_t j =
-            i + CopyPlainRun(in_.get() + i, out_.get() + outSize_, limit - i, stopA, stopB);
+        std::size_t j = i + (twoStops ? CopyPlainRun<true>(in_.get() + i, out_.get() + outSize_,
+                                                           limit - i, stopA, stopB)
+                                      : CopyPlainRun<false>(in_.get() + i, out_.get() + outSize_,
+                                                            limit - i, stopA, stopB));
         if (j > i) {
           outSize_ += j - i;
           i = j;
