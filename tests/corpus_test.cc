@@ -213,9 +213,10 @@ std::string CanonicalStream(const std::string& text, std::size_t readSize,
   return canonical;
 }
 
-// Read in large blocks, most tokens go through the lexer's loop for common tokens; read a
-// few bytes at a time, nearly all go through the token-by-token path. Both must give the
-// same stream for every real text and for what formatting makes of it.
+// Read in large blocks, nearly every token starts and ends inside the lexer's block; read a
+// few bytes at a time, words, numbers, comments and strings are cut at every block edge and
+// read on in their states, and each token's lookahead comes from a refill. Both must give
+// the same stream for every real text and for what formatting makes of it.
 TEST(Corpus, TheLexerGivesOneStreamWhateverTheReadSize) {
   Corpus corpus = FindCorpus();
   SKIP_WITHOUT_CORPUS(corpus);

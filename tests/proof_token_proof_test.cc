@@ -39,6 +39,7 @@ const std::string kLongComment = "{" + Repeated("a comment line\r\n   ", 200000)
 const std::string kLongWord = Repeated("w", 150000);
 const std::string kLongLiteral = "'" + Repeated("s", 150000) + "'";
 const std::string kLongBlanks(150000, ' ');
+const std::string kEmptyLines(150000, '\n');
 const std::uint32_t kLongCommentLastLine =
     1 + static_cast<std::uint32_t>(std::count(kLongComment.begin(), kLongComment.end(), '\n'));
 
@@ -62,6 +63,7 @@ TEST(ProveSameProgram, GivesOneVerdictAndLineWhateverTheReadSize) {
        "x := " + kLongLiteral.substr(0, 70000) + "'\r\n + '" + kLongLiteral.substr(70000) + ";",
        true, 0},
       {"long blanks", "a" + kLongBlanks + "b", "a b", false, 0},
+      {"a change after many empty lines", "x;" + kEmptyLines + "y;", "x;\r\n\r\nz;", false, 150001},
       {"a literal continued with + on the next line", "s:='abcdef';\nx:=1;",
        "s := 'abc'\r\n  + 'def';\r\nx := 1;", true, 0},
       {"a literal split before an index", "x;\nc:='abcd'[3];", "x;\r\nc := 'ab'\r\n+'cd'[3];", true,

@@ -471,6 +471,14 @@ void PascalLexer::LexCode() {
   std::size_t end = end_;
   std::size_t refillAt = RefillPoint();
   char* out = outBegin + outSize_;
+  // A token starts before `stop` only: then no refill is due yet, and the chunk has room for
+  // it (a token writes at most three bytes for every byte it reads).
+  auto stopAt = [&]() __attribute__((always_inline)) {
+    const std::size_t byRoom =
+        out <= tokenLimit ? i + static_cast<std::size_t>(tokenLimit - out) / 3 + 1 : i;
+    return std::min(refillAt, byRoom);
+  };
+  std::size_t stop = stopAt();
   bool inAsm = between_.inAsm;
   // The kind byte of the last token written here, or null (then between_ tells). What the
   // last token decides about the next one (a pointer may follow, it was END) is found from
@@ -497,6 +505,7 @@ void PascalLexer::LexCode() {
     end = end_;
     refillAt = RefillPoint();
     out = outBegin + outSize_;
+    stop = stopAt();
     inAsm = between_.inAsm;
     line = line_;
     slow = between_.stringOpen || between_.pendingPlus || log != nullptr;
@@ -544,8 +553,12 @@ void PascalLexer::LexCode() {
       i += 8;
       c = in[i];
     }
-    if (i >= refillAt || out > tokenLimit) [[unlikely]] {
+    if (i >= stop) [[unlikely]] {
       if (out > tokenLimit) break;
+      if (i < refillAt) {
+        stop = stopAt();
+        continue;
+      }
       save();
       if (!sourceDone_) Ensure(kLookahead);
       if (pos_ >= end_) return EndText();
@@ -585,6 +598,10 @@ void PascalLexer::LexCode() {
       }
       continue;
     }
+    // The byte after this one, read only where it matters.
+    auto next = [&]() __attribute__((always_inline)) {
+      return in[i + 1];
+    };
     std::size_t length = 1;  // of a symbol
     bool endOfProgram = false;
     switch (action) {
@@ -599,7 +616,7 @@ void PascalLexer::LexCode() {
         while (Is(in[i], kBlank));
         continue;
       case kLineBreak: {
-        i += (c == '\r' && in[i + 1] == '\n') ? 2 : 1;
+        i += (c == '\r' && next() == '\n') ? 2 : 1;
         if (inAsm && (lastToken != nullptr ? *lastToken : between_.lastKind) != kLineEndToken) {
           startToken(kLineEndToken);
         }
@@ -616,16 +633,16 @@ void PascalLexer::LexCode() {
         save();
         return EndText();
       case kColon:
-        length = in[i + 1] == '=' ? 2 : 1;
+        length = next() == '=' ? 2 : 1;
         break;
       case kLess:
-        length = (in[i + 1] == '=' || in[i + 1] == '>' || in[i + 1] == '<') ? 2 : 1;
+        length = (next() == '=' || next() == '>' || next() == '<') ? 2 : 1;
         break;
       case kGreater:
-        length = (in[i + 1] == '=' || in[i + 1] == '<' || in[i + 1] == '>') ? 2 : 1;
+        length = (next() == '=' || next() == '<' || next() == '>') ? 2 : 1;
         break;
       case kDot:
-        length = (in[i + 1] == '.' || in[i + 1] == ')') ? 2 : 1;
+        length = (next() == '.' || next() == ')') ? 2 : 1;
         if (length == 1 && openConditionals_ == 0) {
           // After the END that ends the program or unit only the characters count.
           endOfProgram = lastToken != nullptr
@@ -635,29 +652,29 @@ void PascalLexer::LexCode() {
         }
         break;
       case kParen:
-        if (in[i + 1] == '*') {
+        if (next() == '*') {
           const int started = startOther();
           if (started < 0) return;
           if (started > 0) continue;
         }
-        length = in[i + 1] == '.' ? 2 : 1;
+        length = next() == '.' ? 2 : 1;
         break;
       case kStar:
-        length = (in[i + 1] == '=' || in[i + 1] == '*') ? 2 : 1;
-        if (length == 2) NoteOperator(c, in[i + 1], line);
+        length = (next() == '=' || next() == '*') ? 2 : 1;
+        if (length == 2) NoteOperator(c, next(), line);
         break;
       case kPlusMinus:
-        length = in[i + 1] == '=' ? 2 : 1;
-        if (length == 2) NoteOperator(c, in[i + 1], line);
+        length = next() == '=' ? 2 : 1;
+        if (length == 2) NoteOperator(c, next(), line);
         break;
       case kSlash:
-        if (in[i + 1] == '/') {
+        if (next() == '/') {
           const int started = startOther();
           if (started < 0) return;
           if (started > 0) continue;
         }
-        length = in[i + 1] == '=' ? 2 : 1;
-        if (length == 2) NoteOperator(c, in[i + 1], line);
+        length = next() == '=' ? 2 : 1;
+        if (length == 2) NoteOperator(c, next(), line);
         break;
       case kCaret:
         if (!inAsm) {
@@ -695,7 +712,7 @@ void PascalLexer::LexCode() {
         between_.afterEnd = false;
         continue;
       }
-      if (between_.joinedString && (c == '[' || (c == '(' && in[i + 1] == '.') || c == '.')) {
+      if (between_.joinedString && (c == '[' || (c == '(' && next() == '.') || c == '.')) {
         // An index or a member binds tighter than "+": 'ab' + 'cd'[3] is no 'abcd'[3].
         startToken(kJoinedThenIndexedToken);
       }
@@ -707,7 +724,7 @@ void PascalLexer::LexCode() {
     } else {
       *out++ = c;
     }
-    if (length == 2) *out++ = in[i + 1];
+    if (length == 2) *out++ = next();
     i += length;
     if (endOfProgram) [[unlikely]] {
       startToken(kAfterProgramToken);
@@ -854,6 +871,14 @@ void PascalLexer::LexNumberDigits() {
     if (pos_ < limit) break;
     if (limit < end_) return;
     if (!Refill()) break;
+  }
+  const char after = At(0);
+  if (after != '.' && !IsIdentifierChar(after)) {
+    // No fraction, exponent or letters glued on: most numbers.
+    state_ = State::Code;
+    between_.pointerMayFollow = false;
+    between_.afterEnd = false;
+    return;
   }
   Ensure(3);
   if (At(0) == '.' && Is(At(1), kDigit)) {
