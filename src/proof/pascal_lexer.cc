@@ -14,8 +14,9 @@ constexpr std::size_t kChunkSize = 64 * 1024;
 // constant, a pending "+", a kind byte, each escaped.
 constexpr std::size_t kMargin = 64;
 // The bytes from a token's first one on that are in the block whenever the source has them:
-// more than any decision at the start of a token looks at (a directive's name: "(*$" and 8).
-constexpr std::size_t kLookahead = 16;
+// as many as a decision at the start of a token looks at (a directive's name is made sure of
+// where it is read). No more, so that the source is read no further than the text needs.
+constexpr std::size_t kLookahead = 4;
 // Zero bytes after the input block and free bytes after the chunk, for the runs that are read
 // and written eight bytes at a time.
 constexpr std::size_t kPadding = 16;
