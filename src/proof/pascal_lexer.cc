@@ -528,7 +528,6 @@ void PascalLexer::LexCode() {
     lastToken = out;
     *out++ = kind;
   };
-  // Whether the token at in[i] is started in a state of its own; if not, it is a symbol.
   // Starts the token at in[i] in a state of its own and reads it on: 1 when it ended there,
   // -1 when it goes on past the block or the chunk (or ended the text), 0 when the byte is
   // a symbol after all.
