@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/fault_injecting_file_system.h"
+#include "platform/interruption.h"
 #include "platform/posix_file_system.h"
 #include "shell/file_pipeline.h"
 #include "shell/program_run.h"
@@ -42,15 +43,19 @@ void PrepareDirectory(const ScratchDirectory& dir) {
   dir.Write("TEST.BAK", kOldBackup);
 }
 
+// Every file counts as large: formatted as a stream, one temporary file a pass.
+constexpr WriteOptions kStreamed{.largeFileSize = 0};
+
 // The calls a run on TEST.PAS makes when it is alone, as the fault-injecting layer logs them.
-std::vector<std::string> SoloLog(const FormatOptions& options) {
+std::vector<std::string> SoloLog(const FormatOptions& options, const WriteOptions& write = {}) {
   ScratchDirectory dir;
   PrepareDirectory(dir);
   CurrentDirectoryScope inside(dir.path());
   PosixFileSystem real;
   FaultInjectingFileSystem files(real);
   FileReport report;
-  EXPECT_EQ(FormatFile(files, "TEST.PAS", options, testing::BuiltinDictionary(), &report), 0);
+  EXPECT_EQ(FormatFile(files, "TEST.PAS", options, testing::BuiltinDictionary(), &report, write),
+            0);
   return files.log();
 }
 
@@ -67,7 +72,8 @@ struct Together {
 };
 
 // Runs FormatFile on TEST.PAS with `meanwhile` done just before its step `step`.
-Together RunWith(const FormatOptions& options, int step, const std::function<void()>& meanwhile) {
+Together RunWith(const FormatOptions& options, const WriteOptions& write, int step,
+                 const std::function<void()>& meanwhile) {
   ScratchDirectory dir;
   PrepareDirectory(dir);
   Together result;
@@ -77,62 +83,73 @@ Together RunWith(const FormatOptions& options, int step, const std::function<voi
     FaultInjectingFileSystem files(real);
     files.BeforeCall(step, meanwhile);
     result.status =
-        FormatFile(files, "TEST.PAS", options, testing::BuiltinDictionary(), &result.report);
+        FormatFile(files, "TEST.PAS", options, testing::BuiltinDictionary(), &result.report, write);
   }
   result.left = dir.Files();
   return result;
 }
 
+// A file formatted in memory, and one formatted as a stream (as a large file is).
+struct Way {
+  const char* name;
+  WriteOptions write;
+};
+const Way kWays[] = {{"in memory", WriteOptions{}}, {"as a stream", kStreamed}};
+
 TEST(FormatFileTogether, AnotherRunOnTheSameFileAtAnyStepLosesNoText) {
-  for (const FormatOptions& options : {FormatOptions{}, WithLineLength(60)}) {
-    SCOPED_TRACE(PassCount(options) == 1 ? "one pass" : "three passes");
-    const std::vector<std::string> solo = SoloLog(options);
-    const int check = StepOf(solo, "stat TEST.PAS");
-    const std::string once = Formatted(kSource, options);
-    for (int step = 1; step <= static_cast<int>(solo.size()); ++step) {
-      SCOPED_TRACE("the other run just before: " + solo[step - 1]);
-      PosixFileSystem real;
-      Status otherStatus = 99;
-      FileReport otherReport;
-      Together run = RunWith(options, step, [&] {
-        otherStatus =
-            FormatFile(real, "TEST.PAS", options, testing::BuiltinDictionary(), &otherReport);
-      });
-      EXPECT_EQ(run.status, 0);
-      EXPECT_EQ(otherStatus, 0);
-      EXPECT_EQ(otherReport.outcome, FileOutcome::Formatted);
-      if (step == 1) {
-        // The other run ended before this one began: two runs one after the other.
-        EXPECT_EQ(run.report.outcome, FileOutcome::Formatted);
-        EXPECT_EQ(run.left, (Files{{"TEST.BAK", once}, {"TEST.PAS", Formatted(once, options)}}));
-        continue;
+  for (const auto& [way, write] : kWays) {
+    for (const FormatOptions& options : {FormatOptions{}, WithLineLength(60)}) {
+      SCOPED_TRACE(std::string(way) + (PassCount(options) == 1 ? ", one pass" : ", three passes"));
+      const std::vector<std::string> solo = SoloLog(options, write);
+      const int check = StepOf(solo, "stat TEST.PAS");
+      const std::string once = Formatted(kSource, options);
+      for (int step = 1; step <= static_cast<int>(solo.size()); ++step) {
+        SCOPED_TRACE("the other run just before: " + solo[step - 1]);
+        PosixFileSystem real;
+        Status otherStatus = 99;
+        FileReport otherReport;
+        Together run = RunWith(options, write, step, [&] {
+          otherStatus =
+              FormatFile(real, "TEST.PAS", options, testing::BuiltinDictionary(), &otherReport);
+        });
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(otherStatus, 0);
+        EXPECT_EQ(otherReport.outcome, FileOutcome::Formatted);
+        if (step == 1) {
+          // The other run ended before this one began: two runs one after the other.
+          EXPECT_EQ(run.report.outcome, FileOutcome::Formatted);
+          EXPECT_EQ(run.left, (Files{{"TEST.BAK", once}, {"TEST.PAS", Formatted(once, options)}}));
+          continue;
+        }
+        // Both read the original. The one that finds the file replaced when it checks leaves
+        // it; one that checked before may put its own (equal) output in place once more.
+        EXPECT_EQ(run.report.outcome,
+                  step <= check ? FileOutcome::ReplacedMeanwhile : FileOutcome::Formatted);
+        EXPECT_EQ(run.left, (Files{{"TEST.BAK", kSource}, {"TEST.PAS", once}}));
       }
-      // Both read the original. The one that finds the file replaced when it checks leaves
-      // it; one that checked before may put its own (equal) output in place once more.
-      EXPECT_EQ(run.report.outcome,
-                step <= check ? FileOutcome::ReplacedMeanwhile : FileOutcome::Formatted);
-      EXPECT_EQ(run.left, (Files{{"TEST.BAK", kSource}, {"TEST.PAS", once}}));
     }
   }
 }
 
 TEST(FormatFileTogether, AFileReplacedBeforeTheCheckIsLeftAsTheOtherProgramWroteIt) {
-  for (const FormatOptions& options : {FormatOptions{}, WithLineLength(60)}) {
-    SCOPED_TRACE(PassCount(options) == 1 ? "one pass" : "three passes");
-    const std::vector<std::string> solo = SoloLog(options);
-    const int check = StepOf(solo, "stat TEST.PAS");
-    for (int step = 2; step <= check; ++step) {
-      SCOPED_TRACE("replaced just before: " + solo[step - 1]);
-      Together run = RunWith(options, step, [] {
-        // An editor's safe save: a new file renamed over the old one.
-        FILE* file = std::fopen("TEST.NEW", "wb");
-        std::fputs(kOtherText, file);
-        std::fclose(file);
-        ASSERT_EQ(std::rename("TEST.NEW", "TEST.PAS"), 0);
-      });
-      EXPECT_EQ(run.status, 0);
-      EXPECT_EQ(run.report.outcome, FileOutcome::ReplacedMeanwhile);
-      EXPECT_EQ(run.left, (Files{{"TEST.BAK", kOldBackup}, {"TEST.PAS", kOtherText}}));
+  for (const auto& [way, write] : kWays) {
+    for (const FormatOptions& options : {FormatOptions{}, WithLineLength(60)}) {
+      SCOPED_TRACE(std::string(way) + (PassCount(options) == 1 ? ", one pass" : ", three passes"));
+      const std::vector<std::string> solo = SoloLog(options, write);
+      const int check = StepOf(solo, "stat TEST.PAS");
+      for (int step = 2; step <= check; ++step) {
+        SCOPED_TRACE("replaced just before: " + solo[step - 1]);
+        Together run = RunWith(options, write, step, [] {
+          // An editor's safe save: a new file renamed over the old one.
+          FILE* file = std::fopen("TEST.NEW", "wb");
+          std::fputs(kOtherText, file);
+          std::fclose(file);
+          ASSERT_EQ(std::rename("TEST.NEW", "TEST.PAS"), 0);
+        });
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.report.outcome, FileOutcome::ReplacedMeanwhile);
+        EXPECT_EQ(run.left, (Files{{"TEST.BAK", kOldBackup}, {"TEST.PAS", kOtherText}}));
+      }
     }
   }
 }
@@ -170,40 +187,63 @@ TEST(FormatFileTogether, ARunThatFindsItsFileReplacedSaysSoAndGoesOn) {
 
 TEST(FormatFileInterrupted, ASignalRemovesTheRunsTemporaryFilesAndEndsWith128PlusItsNumber) {
   const FormatOptions threePasses = WithLineLength(60);
-  const std::vector<std::string> one = SoloLog(FormatOptions{});
-  const std::vector<std::string> three = SoloLog(threePasses);
   const Files untouched = {{"TEST.BAK", kOldBackup}, {"TEST.PAS", kSource}};
   struct Moment {
     const char* what;
     bool threePasses;
+    bool streamed;       // formatted as a large file is, one temporary file a pass
     std::string before;  // the step the signal comes just before
     Files left;
   } moments[] = {
-      {"while pass 1 writes", false, "close-output KEMPT.$$$", untouched},
-      {"between the pass and the backup", false, "link TEST.PAS KEMPT.001", untouched},
-      {"while pass 2 writes, with pass 1's output waiting", true, "close-output KEMPT.001",
+      {"while the text is written", false, false, "close-output KEMPT.$$$", untouched},
+      {"between the pass and the backup", false, false, "link TEST.PAS KEMPT.001", untouched},
+      {"while the text of three passes is written", true, false, "close-output KEMPT.$$$",
        untouched},
-      {"while pass 3 writes", true, "close-output KEMPT.002", untouched},
+      {"streamed: while pass 2 writes, with pass 1's output waiting", true, true,
+       "close-output KEMPT.001", untouched},
+      {"streamed: while pass 3 writes", true, true, "close-output KEMPT.002", untouched},
       // Held back until both renames are done: the run is then complete.
       {"between the renames",
        false,
+       false,
        "replace KEMPT.$$$ TEST.PAS",
        {{"TEST.BAK", kSource}, {"TEST.PAS", Formatted(kSource, FormatOptions{})}}},
+      {"streamed: between the renames",
+       true,
+       true,
+       "replace KEMPT.002 TEST.PAS",
+       {{"TEST.BAK", kSource}, {"TEST.PAS", Formatted(kSource, threePasses)}}},
   };
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     for (const Moment& moment : moments) {
       SCOPED_TRACE(std::string(moment.what) + ", signal " + std::to_string(signal));
-      const int step = StepOf(moment.threePasses ? three : one, moment.before);
+      const FormatOptions options = moment.threePasses ? threePasses : FormatOptions{};
       ScratchDirectory dir;
       PrepareDirectory(dir);
-      std::vector<std::string> arguments = {"TEST"};
-      if (moment.threePasses) arguments.insert(arguments.begin(), "-s:60");
-      testing::ProgramResult result = testing::RunInChild(dir.path(), [&] {
-        static PosixFileSystem real;
-        static FaultInjectingFileSystem files(real);
-        files.BeforeCall(1 + step, [signal] { ::raise(signal); });  // after the search
-        RunProgram(arguments, files);
-      });
+      testing::ProgramResult result;
+      if (!moment.streamed) {
+        const int step = StepOf(SoloLog(options), moment.before);
+        std::vector<std::string> arguments = {"TEST"};
+        if (moment.threePasses) arguments.insert(arguments.begin(), "-s:60");
+        result = testing::RunInChild(dir.path(), [&] {
+          static PosixFileSystem real;
+          static FaultInjectingFileSystem files(real);
+          files.BeforeCall(1 + step, [signal] { ::raise(signal); });  // after the search
+          RunProgram(arguments, files);
+        });
+      } else {
+        // No command line makes a small file large: the pipeline alone, with the handler
+        // the program installs. It returns (status 99) only if the signal never came.
+        const int step = StepOf(SoloLog(options, kStreamed), moment.before);
+        result = testing::RunInChild(dir.path(), [&] {
+          static PosixFileSystem real;
+          static FaultInjectingFileSystem files(real);
+          InstallInterruptionCleanup();
+          files.BeforeCall(step, [signal] { ::raise(signal); });
+          FileReport report;
+          FormatFile(files, "TEST.PAS", options, testing::BuiltinDictionary(), &report, kStreamed);
+        });
+      }
       EXPECT_EQ(result.exitStatus, 128 + signal);
       EXPECT_EQ(dir.Files(), moment.left);
     }

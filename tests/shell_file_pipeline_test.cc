@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/fault_injecting_file_system.h"
 #include "platform/posix_file_system.h"
+#include "shell/line_ends.h"
+#include "support/corrupting_engine.h"
 #include "support/corrupting_file_system.h"
 #include "support/engine.h"
 #include "support/shell_harness.h"
@@ -31,6 +34,8 @@ const char kSource[] =
     "else total:=1;\r\n"
     "end.\r\n";
 
+const char kOldBackup[] = "the backup of an earlier run\r\n";
+
 FormatOptions WithLineLength(int lineLength) {
   FormatOptions options;
   options.lineLength = static_cast<std::uint8_t>(lineLength);
@@ -43,15 +48,19 @@ struct PipelineRun {
   std::vector<std::string> log;
 };
 
+// Every file counts as large: formatted as a stream, one temporary file a pass.
+constexpr WriteOptions kStreamed{.largeFileSize = 0};
+
 PipelineRun Format(const ScratchDirectory& dir, const std::string& name,
                    const FormatOptions& options,
-                   const std::function<void(FaultInjectingFileSystem&)>& prepare = {}) {
+                   const std::function<void(FaultInjectingFileSystem&)>& prepare = {},
+                   const WriteOptions& write = {}) {
   CurrentDirectoryScope inside(dir.path());
   PosixFileSystem real;
   FaultInjectingFileSystem files(real);
   if (prepare) prepare(files);
   PipelineRun run;
-  run.status = FormatFile(files, name, options, testing::BuiltinDictionary(), &run.report);
+  run.status = FormatFile(files, name, options, testing::BuiltinDictionary(), &run.report, write);
   run.log = files.log();
   return run;
 }
@@ -85,27 +94,44 @@ TEST(FormatFile, OnePassKeepsTheOldTextAsBackup) {
   std::string formatted = AfterPasses(kSource, FormatOptions{}, 1);
   EXPECT_EQ(run.report.outcome, FileOutcome::Formatted);
   EXPECT_EQ(run.report.size, static_cast<std::int64_t>(formatted.size()));
-  // The file read gets a second name, which then swaps places with the old backup; the
-  // output replaces the source in one rename.
+  // The source is read once and proved against the pass's output in memory; the file read
+  // gets a second name, which then swaps places with the old backup; the output replaces
+  // the source in one rename.
   EXPECT_EQ(run.log,
-            (std::vector<std::string>{
-                "open TEST.PAS", "create KEMPT.$$$", "close-output KEMPT.$$$",
-                // the proof reads the source and the output again
-                "open TEST.PAS", "open KEMPT.$$$", "close-input KEMPT.$$$", "close-input TEST.PAS",
-                "close-input TEST.PAS", "link TEST.PAS KEMPT.001", "stat TEST.PAS",
-                "exchange KEMPT.001 TEST.BAK", "delete KEMPT.001", "replace KEMPT.$$$ TEST.PAS"}));
+            (std::vector<std::string>{"open TEST.PAS", "close-input TEST.PAS", "create KEMPT.$$$",
+                                      "close-output KEMPT.$$$", "link TEST.PAS KEMPT.001",
+                                      "stat TEST.PAS", "exchange KEMPT.001 TEST.BAK",
+                                      "delete KEMPT.001", "replace KEMPT.$$$ TEST.PAS"}));
   EXPECT_NE(formatted, kSource);
   EXPECT_EQ(dir.Files(), (Files{{"TEST.BAK", kSource}, {"TEST.PAS", formatted}}));
 }
 
-TEST(FormatFile, ShortLinesTakeThreePassesEachReadingThePreviousOutput) {
+TEST(FormatFile, ShortLinesTakeThreePassesInMemoryAndOnlyTheLastIsWritten) {
   ScratchDirectory dir;
   dir.Write("wrap.pas", kSource);
   FormatOptions options = WithLineLength(40);
   PipelineRun run = Format(dir, "wrap.pas", options);
   EXPECT_EQ(run.status, 0);
-  // Each pass's output is proved against its input; the output of pass 1 is kept until the
-  // last pass is proved, to be put in place if a later one is refused.
+  EXPECT_EQ(run.log,
+            (std::vector<std::string>{"open wrap.pas", "close-input wrap.pas", "create KEMPT.$$$",
+                                      "close-output KEMPT.$$$", "link wrap.pas KEMPT.001",
+                                      "stat wrap.pas", "exchange KEMPT.001 wrap.BAK",
+                                      "rename KEMPT.001 wrap.BAK", "replace KEMPT.$$$ wrap.pas"}));
+  std::string final = AfterPasses(kSource, options, 3);
+  EXPECT_NE(final, AfterPasses(kSource, options, 1)) << "the wrapping must show";
+  EXPECT_EQ(run.report.size, static_cast<std::int64_t>(final.size()));
+  EXPECT_EQ(dir.Files(), (Files{{"wrap.BAK", kSource}, {"wrap.pas", final}}));
+}
+
+TEST(FormatFile, ALargeFileTakesThreePassesAsAStreamEachReadingThePreviousOutput) {
+  ScratchDirectory dir;
+  dir.Write("wrap.pas", kSource);
+  FormatOptions options = WithLineLength(40);
+  PipelineRun run = Format(dir, "wrap.pas", options, {}, kStreamed);
+  EXPECT_EQ(run.status, 0);
+  // Each pass's output is proved against its input, both read again from their files; the
+  // output of pass 1 is kept until the last pass is proved, to be put in place if a later
+  // one is refused.
   EXPECT_EQ(run.log, (std::vector<std::string>{"open wrap.pas",
                                                "create KEMPT.$$$",
                                                "close-output KEMPT.$$$",
@@ -138,10 +164,28 @@ TEST(FormatFile, ShortLinesTakeThreePassesEachReadingThePreviousOutput) {
                                                "rename KEMPT.003 wrap.BAK",
                                                "replace KEMPT.002 wrap.pas"}));
   std::string final = AfterPasses(kSource, options, 3);
-  EXPECT_NE(final, AfterPasses(kSource, options, 1)) << "the wrapping must show";
   EXPECT_EQ(run.report.size, static_cast<std::int64_t>(final.size()));
-  EXPECT_EQ(Visible(dir.Read("wrap.pas")), Visible(final));
   EXPECT_EQ(dir.Files(), (Files{{"wrap.BAK", kSource}, {"wrap.pas", final}}));
+}
+
+TEST(FormatFile, AFileOfMoreThanEightMegabytesIsTheFirstToBeStreamed) {
+  // A long comment: cheap to format and to prove, whatever the build.
+  const std::string head = "program big;\r\nbegin\r\n{";
+  const std::string tail = "}\r\nwriteln(1);\r\nend.\r\n";
+  for (std::int64_t size : {kLargeFileSize, kLargeFileSize + 1}) {
+    SCOPED_TRACE(size);
+    std::string source = head + std::string(size - head.size() - tail.size(), 'x') + tail;
+    ScratchDirectory dir;
+    dir.Write("BIG.PAS", source);
+    PipelineRun run = Format(dir, "BIG.PAS", FormatOptions{});
+    EXPECT_EQ(run.status, 0);
+    // Streamed, the proof opens the source again.
+    const int opens = static_cast<int>(std::count(run.log.begin(), run.log.end(), "open BIG.PAS"));
+    EXPECT_EQ(opens, size > kLargeFileSize ? 2 : 1);
+    const std::string formatted = AfterPasses(source, FormatOptions{}, 1);
+    EXPECT_TRUE(dir.Read("BIG.PAS") == formatted) << "the formatted text differs";
+    EXPECT_TRUE(dir.Read("BIG.BAK") == source) << "the backup differs";
+  }
 }
 
 TEST(FormatFile, SecondRunBacksUpTheTextOfTheFirst) {
@@ -195,9 +239,9 @@ TEST(FormatFile, TemporaryFilesOfOthersAreLeftAlone) {
   dir.Write("A.PAS", kSource);
   PipelineRun run = Format(dir, "A.PAS", WithLineLength(60));
   ASSERT_EQ(run.status, 0);
-  EXPECT_EQ(run.log[1], "create KEMPT.$$$");
-  EXPECT_EQ(run.log[2], "create KEMPT.001");
-  EXPECT_EQ(run.log[3], "create KEMPT.002");
+  EXPECT_EQ(run.log[2], "create KEMPT.$$$");
+  EXPECT_EQ(run.log[3], "create KEMPT.001");
+  EXPECT_EQ(run.log[4], "create KEMPT.002");
   for (const char* name : {"KEMPT.$$$", "KEMPT.001"}) {
     for (const std::string& line : run.log) {
       if (line.find(name) != std::string::npos) {
@@ -293,12 +337,11 @@ TEST(FormatFile, WithoutHardLinksTheBackupIsACopy) {
   });
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.log, (std::vector<std::string>{
-                         "open TEST.PAS", "create KEMPT.$$$", "close-output KEMPT.$$$",
-                         "open TEST.PAS", "open KEMPT.$$$", "close-input KEMPT.$$$",
-                         "close-input TEST.PAS", "close-input TEST.PAS", "link TEST.PAS KEMPT.001",
-                         "open TEST.PAS", "create KEMPT.001", "close-output KEMPT.001",
-                         "close-input TEST.PAS", "stat TEST.PAS", "exchange KEMPT.001 TEST.BAK",
-                         "delete KEMPT.001", "replace KEMPT.$$$ TEST.PAS"}));
+                         "open TEST.PAS", "close-input TEST.PAS", "create KEMPT.$$$",
+                         "close-output KEMPT.$$$", "link TEST.PAS KEMPT.001", "open TEST.PAS",
+                         "create KEMPT.001", "close-output KEMPT.001", "close-input TEST.PAS",
+                         "stat TEST.PAS", "exchange KEMPT.001 TEST.BAK", "delete KEMPT.001",
+                         "replace KEMPT.$$$ TEST.PAS"}));
   EXPECT_EQ(dir.Files(), (Files{{"TEST.BAK", kSource}, {"TEST.PAS", AfterPasses(kSource, {}, 1)}}));
   struct stat info;
   ASSERT_EQ(::stat(dir.PathOf("TEST.BAK").c_str(), &info), 0);
@@ -309,29 +352,99 @@ TEST(FormatFile, AFailedStepReturnsItsStatusAndLeavesNoTemporaryFile) {
   ScratchDirectory dir;
   dir.Write("A.PAS", kSource);
   PipelineRun run = Format(dir, "A.PAS", WithLineLength(60), [](FaultInjectingFileSystem& files) {
-    files.FailOn(FileOperation::Replace, "KEMPT.002", 1, 5);
+    files.FailOn(FileOperation::Replace, "KEMPT.$$$", 1, 5);
   });
   EXPECT_EQ(run.status, 5);
-  EXPECT_EQ(run.log.back(), "delete KEMPT.002");
+  EXPECT_EQ(run.log.back(), "delete KEMPT.$$$");
   // The backup is in place; the source was never missing.
   EXPECT_EQ(dir.Files(), (Files{{"A.BAK", kSource}, {"A.PAS", kSource}}));
 }
 
-// Formats `name` through a file layer that changes the output of the `victim`-th pass.
+// The steps only a large file takes, formatted as a stream: each pass writes its own
+// temporary file, the next pass reads it, and the proof reads each pass's input and output
+// again. (The command-line tests run the steps every file takes.)
+TEST(FormatFile, EveryFailingStepOfAStreamedFileLeavesTheFilesAsTheyWere) {
+  using Op = FileOperation;
+  struct Case {
+    const char* step;
+    bool threePasses;
+    Op operation;
+    const char* name;
+    int occurrence;
+  } cases[] = {
+      {"the proof opens the source", false, Op::Open, "TEST.PAS", 2},
+      {"the proof reads the source", false, Op::Read, "TEST.PAS", 2},
+      {"the proof opens the output", false, Op::Open, "KEMPT.$$$", 1},
+      {"the proof reads the output", false, Op::Read, "KEMPT.$$$", 1},
+      {"pass 2 opens the output of pass 1", true, Op::Open, "KEMPT.$$$", 2},
+      {"pass 2 creates its output", true, Op::Create, "KEMPT.001", 1},
+      {"pass 2 reads", true, Op::Read, "KEMPT.$$$", 2},
+      {"pass 2 writes", true, Op::Write, "KEMPT.001", 1},
+      {"pass 2 closes its output", true, Op::CloseOutput, "KEMPT.001", 1},
+      {"pass 2 closes its input", true, Op::CloseInput, "KEMPT.$$$", 3},
+      {"the proof of pass 2 reads its output", true, Op::Read, "KEMPT.001", 1},
+      {"pass 3 opens the output of pass 2", true, Op::Open, "KEMPT.001", 3},
+      {"pass 3 creates its output", true, Op::Create, "KEMPT.002", 1},
+      {"pass 3 writes", true, Op::Write, "KEMPT.002", 1},
+      {"removing the output of pass 2", true, Op::Delete, "KEMPT.001", 1},
+      {"removing the output of pass 1", true, Op::Delete, "KEMPT.$$$", 1},
+      {"the output of pass 3 into place", true, Op::Replace, "KEMPT.002", 1},
+  };
+  const Status kFailure = 77;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    ScratchDirectory dir;
+    dir.Write("TEST.PAS", kSource);
+    dir.Write("TEST.BAK", kOldBackup);
+    PipelineRun run = Format(
+        dir, "TEST.PAS", c.threePasses ? WithLineLength(60) : FormatOptions{},
+        [&](FaultInjectingFileSystem& files) {
+          files.FailOn(c.operation, c.name, c.occurrence, kFailure);
+        },
+        kStreamed);
+    EXPECT_EQ(run.status, kFailure);
+    // Only the last rename leaves the backup made; no step leaves a temporary file.
+    const bool backupMade = c.operation == Op::Replace;
+    EXPECT_EQ(dir.Files(),
+              (Files{{"TEST.BAK", backupMade ? kSource : kOldBackup}, {"TEST.PAS", kSource}}));
+  }
+}
+
+// How a pass's output is corrupted on its way to the proof.
+enum class Corrupted {
+  InMemory,     // by the engine, for a file formatted in memory
+  OnTheStream,  // by the file layer, in the temporary file of a pass of a streamed file
+};
+
+// Formats `name` with the output of pass `victim` changed by `change`, in one of the two
+// ways; `write` says how the result is written.
 PipelineRun FormatCorrupted(const ScratchDirectory& dir, const std::string& name,
-                            const FormatOptions& options, int victim,
-                            testing::CorruptingFileSystem::Change change) {
+                            const FormatOptions& options, Corrupted where, int victim,
+                            const testing::CorruptingEngine::Change& change,
+                            WriteOptions write = {}) {
   CurrentDirectoryScope inside(dir.path());
   PosixFileSystem real;
-  testing::CorruptingFileSystem files(real, victim, std::move(change));
   PipelineRun run;
-  run.status = FormatFile(files, name, options, testing::BuiltinDictionary(), &run.report);
-  EXPECT_TRUE(files.changed()) << "the victim pass never ran";
+  if (where == Corrupted::InMemory) {
+    testing::CorruptingEngine engine(victim, change);
+    run.status = FormatFile(real, name, options, testing::BuiltinDictionary(), &run.report, write,
+                            engine.Runner());
+    EXPECT_TRUE(engine.changed()) << "the victim pass never ran";
+  } else {
+    testing::CorruptingFileSystem files(real, victim, change);
+    write.largeFileSize = 0;
+    run.status = FormatFile(files, name, options, testing::BuiltinDictionary(), &run.report, write);
+    EXPECT_TRUE(files.changed()) << "the victim pass never ran";
+  }
   return run;
 }
 
+const char* NameOf(Corrupted where) {
+  return where == Corrupted::InMemory ? "in memory" : "on the stream";
+}
+
 // The first `from` in the text becomes `to`; a change that finds nothing fails the test.
-testing::CorruptingFileSystem::Change Replace(std::string from, std::string to) {
+testing::CorruptingEngine::Change Replace(std::string from, std::string to) {
   return [from, to](std::string text) {
     std::size_t at = text.find(from);
     EXPECT_NE(at, std::string::npos) << "no '" << Visible(from) << "' in " << Visible(text);
@@ -347,9 +460,10 @@ struct CorruptionCase {
   std::string from;
   std::string to;
   std::uint32_t line;  // of the first difference in the source
+  // The text after the end-of-file mark is copied from the source after the engine is
+  // done; only the file layer can change it.
+  bool engineWritesIt = true;
 };
-
-const char kOldBackup[] = "the backup of an earlier run\r\n";
 
 // Each row is a change an engine fault could make. Without the change the file is formatted;
 // with it the pass is refused and the source and the old backup stay as they were.
@@ -376,14 +490,15 @@ TEST(FormatFileProof, RefusesEveryChangeOfTheProgramAndLeavesTheFilesAsTheyWere)
       {"the final dot lost", "begin\r\nend.\r\n", false, ".", "", 2},
       {"a note after the program changed", "begin\r\nend.\r\nnotes: x\r\n", false, "notes", "nots",
        3},
+      {"text put after the end-of-file mark", "begin\r\nend.\r\n", false, "\x1A", "\x1Ax", 3},
       {"kept text after the mark changed",
        "begin end.\r\n\x1A"
        "tail text",
-       false, "tail", "tall", 2},
+       false, "tail", "tall", 2, false},
       {"kept text after the mark lost",
        "begin end.\r\n\x1A"
        "tail text",
-       false, "tail text", "", 2},
+       false, "tail text", "", 2, false},
   };
   for (const CorruptionCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -396,36 +511,52 @@ TEST(FormatFileProof, RefusesEveryChangeOfTheProgramAndLeavesTheFilesAsTheyWere)
     EXPECT_EQ(plain.status, 0);
     EXPECT_EQ(plain.report.refusal.pass, 0) << "the engine alone must keep this program";
 
-    ScratchDirectory dir;
-    dir.Write("TEST.PAS", c.source);
-    dir.Write("TEST.BAK", kOldBackup);
-    PipelineRun run = FormatCorrupted(dir, "TEST.PAS", options, 1, Replace(c.from, c.to));
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.report.refusal.pass, 1);
-    EXPECT_EQ(run.report.refusal.line, c.line);
-    EXPECT_EQ(dir.Files(), (Files{{"TEST.BAK", kOldBackup}, {"TEST.PAS", c.source}}));
+    for (Corrupted where : {Corrupted::InMemory, Corrupted::OnTheStream}) {
+      if (where == Corrupted::InMemory && !c.engineWritesIt) continue;
+      SCOPED_TRACE(NameOf(where));
+      ScratchDirectory dir;
+      dir.Write("TEST.PAS", c.source);
+      dir.Write("TEST.BAK", kOldBackup);
+      PipelineRun run = FormatCorrupted(dir, "TEST.PAS", options, where, 1, Replace(c.from, c.to));
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.report.refusal.pass, 1);
+      EXPECT_EQ(run.report.refusal.line, c.line);
+      EXPECT_EQ(dir.Files(), (Files{{"TEST.BAK", kOldBackup}, {"TEST.PAS", c.source}}));
+    }
   }
 }
 
 // A refused wrap (pass 2) or a refused format of the wrapped text (pass 3) leaves the file
-// with its one-pass text; the backup holds the text from before the run.
+// with its one-pass text, with the line ends asked for; the backup holds the text from
+// before the run.
 TEST(FormatFileProof, ALaterPassRefusedLeavesTheOnePassText) {
   FormatOptions options = WithLineLength(40);
   const std::string onePass = AfterPasses(kSource, options, 1);
   const std::string wrapped = AfterPasses(kSource, options, 2);
   ASSERT_NE(wrapped.find("+'"), std::string::npos) << "the source must be wrapped";
-  // The wrap pass writes "+'" at the start of a continued line, pass 3 spaces it.
-  for (int victim : {2, 3}) {
-    SCOPED_TRACE("pass " + std::to_string(victim));
-    const std::string plus = victim == 2 ? "+'" : "+ '";
-    ScratchDirectory dir;
-    dir.Write("TEST.PAS", kSource);
-    dir.Write("TEST.BAK", kOldBackup);
-    PipelineRun run = FormatCorrupted(dir, "TEST.PAS", options, victim, Replace(plus, "'"));
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.report.refusal.pass, victim);
-    EXPECT_GT(run.report.refusal.line, 1u);
-    EXPECT_EQ(dir.Files(), (Files{{"TEST.BAK", kSource}, {"TEST.PAS", onePass}}));
+  for (bool lf : {false, true}) {
+    WriteOptions write;
+    write.lfLineEnds = lf;
+    // The one-pass text with the line ends of the last pass (LF, and no 0x1A at the end).
+    const std::string left = lf ? WithLfLineEnds(onePass) : onePass;
+    for (Corrupted where : {Corrupted::InMemory, Corrupted::OnTheStream}) {
+      // The wrap pass writes "+'" at the start of a continued line, pass 3 spaces it.
+      for (int victim : {2, 3}) {
+        SCOPED_TRACE(std::string(NameOf(where)) + ", pass " + std::to_string(victim) +
+                     (lf ? ", LF" : ""));
+        const std::string plus = victim == 2 ? "+'" : "+ '";
+        ScratchDirectory dir;
+        dir.Write("TEST.PAS", kSource);
+        dir.Write("TEST.BAK", kOldBackup);
+        PipelineRun run =
+            FormatCorrupted(dir, "TEST.PAS", options, where, victim, Replace(plus, "'"), write);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.report.refusal.pass, victim);
+        EXPECT_GT(run.report.refusal.line, 1u);
+        EXPECT_EQ(run.report.size, static_cast<std::int64_t>(left.size()));
+        EXPECT_EQ(dir.Files(), (Files{{"TEST.BAK", kSource}, {"TEST.PAS", left}}));
+      }
+    }
   }
 }
 

@@ -61,8 +61,9 @@ TEST(ReportLine, SecondsToTheNearestTenthInAtLeastThreeCharacters) {
 }
 
 TEST(PipelineFailure, EveryFailingStepLeavesTheDirectoryAsDocumented) {
-  // One pass writes KEMPT.$$$ and links the source as KEMPT.001 for the backup; three
-  // passes write KEMPT.$$$, KEMPT.001 and KEMPT.002 and link the source as KEMPT.003.
+  // A file that is not large is read once and formatted in memory; one pass or three, only
+  // the last text is written, to KEMPT.$$$, and the source is linked as KEMPT.001 for the
+  // backup. (The steps of a large file, formatted as a stream, are the pipeline's tests.)
   using Op = FileOperation;
   const Files untouched = {{"TEST.BAK", kOldBackup}, {"TEST.PAS", kSource}};
   const Files backupMade = {{"TEST.BAK", kSource}, {"TEST.PAS", kSource}};
@@ -77,17 +78,6 @@ TEST(PipelineFailure, EveryFailingStepLeavesTheDirectoryAsDocumented) {
       {"open", false, {{Op::Open, "TEST.PAS", 1, 5}}, "File access denied", untouched},
       {"create", false, {{Op::Create, "KEMPT.$$$", 1, 150}}, "Disk is write-protected", untouched},
       {"read", false, {{Op::Read, "TEST.PAS", 1, 100}}, "Disk read error", untouched},
-      // The proof reads the source and the output again before anything is put in place.
-      {"proof reads the source",
-       false,
-       {{Op::Read, "TEST.PAS", 2, 100}},
-       "Disk read error",
-       untouched},
-      {"proof reads the output of pass 2",
-       true,
-       {{Op::Read, "KEMPT.001", 1, 100}},
-       "Disk read error",
-       untouched},
       {"write", false, {{Op::Write, "KEMPT.$$$", 1, 101}}, "Disk write error", untouched},
       {"close output",
        false,
@@ -147,46 +137,36 @@ TEST(PipelineFailure, EveryFailingStepLeavesTheDirectoryAsDocumented) {
        {{Op::Replace, "KEMPT.$$$", 1, 5}},
        "File access denied",
        backupMade},
-      {"pass 2: open", true, {{Op::Open, "KEMPT.$$$", 1, 2}}, "File not found", untouched},
-      {"pass 2: create", true, {{Op::Create, "KEMPT.001", 1, 5}}, "File access denied", untouched},
-      {"pass 2: read", true, {{Op::Read, "KEMPT.$$$", 1, 100}}, "Disk read error", untouched},
-      {"pass 2: write", true, {{Op::Write, "KEMPT.001", 1, 101}}, "Disk write error", untouched},
-      {"pass 2: close output",
+      {"3 passes: read", true, {{Op::Read, "TEST.PAS", 1, 100}}, "Disk read error", untouched},
+      {"3 passes: close source",
        true,
-       {{Op::CloseOutput, "KEMPT.001", 1, 101}},
-       "Disk write error",
+       {{Op::CloseInput, "TEST.PAS", 1, 152}},
+       "Drive not ready",
        untouched},
-      {"pass 2: close input",
+      {"3 passes: create",
        true,
-       {{Op::CloseInput, "KEMPT.$$$", 1, 100}},
-       "Disk read error",
-       untouched},
-      {"pass 2: removing the output of pass 1",
-       true,
-       {{Op::Delete, "KEMPT.$$$", 1, 5}},
+       {{Op::Create, "KEMPT.$$$", 1, 5}},
        "File access denied",
        untouched},
-      {"pass 3: open", true, {{Op::Open, "KEMPT.001", 1, 3}}, "Path not found", untouched},
-      {"pass 3: create", true, {{Op::Create, "KEMPT.002", 1, 5}}, "File access denied", untouched},
-      {"pass 3: write", true, {{Op::Write, "KEMPT.002", 1, 101}}, "Disk write error", untouched},
-      {"pass 3: close output",
+      {"3 passes: write", true, {{Op::Write, "KEMPT.$$$", 1, 101}}, "Disk write error", untouched},
+      {"3 passes: close output",
        true,
-       {{Op::CloseOutput, "KEMPT.002", 1, 77}},
+       {{Op::CloseOutput, "KEMPT.$$$", 1, 77}},
        "IO Error Code 77",
-       untouched},
-      {"pass 3: removing the output of pass 2",
-       true,
-       {{Op::Delete, "KEMPT.001", 1, 5}},
-       "File access denied",
        untouched},
       {"3 passes: link for the backup",
        true,
        {{Op::Link, "TEST.PAS", 1, 5}},
        "File access denied",
        untouched},
+      {"3 passes: backup into place",
+       true,
+       {{Op::Exchange, "KEMPT.001", 1, 5}},
+       "File access denied",
+       untouched},
       {"3 passes: output into place",
        true,
-       {{Op::Replace, "KEMPT.002", 1, 5}},
+       {{Op::Replace, "KEMPT.$$$", 1, 5}},
        "File access denied",
        backupMade},
   };
@@ -203,6 +183,32 @@ TEST(PipelineFailure, EveryFailingStepLeavesTheDirectoryAsDocumented) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.errors, "");
     EXPECT_EQ(dir.Files(), c.left) << "no temporary file is left";
+  }
+}
+
+TEST(PipelineFailure, ALargeFileIsReadAgainForTheProofAndAFailureThereLeavesItAsItWas) {
+  // Over 8 MB a file is formatted as a stream, and the proof reads the source and the
+  // output again from their files. A long comment is quick to format and to prove.
+  std::string source = std::string(kSource) + "{" + std::string(8 * 1024 * 1024, 'x') + "}\r\n";
+  const Files untouched = {{"TEST.BAK", kOldBackup}, {"TEST.PAS", source}};
+  struct Case {
+    const char* step;
+    Fault fault;
+    const char* message;
+  } cases[] = {
+      {"proof reads the source", {FileOperation::Read, "TEST.PAS", 2, 100}, "Disk read error"},
+      {"proof opens the output", {FileOperation::Open, "KEMPT.$$$", 1, 152}, "Drive not ready"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    ScratchDirectory dir;
+    dir.Write("TEST.PAS", source);
+    dir.Write("TEST.BAK", kOldBackup);
+    ProgramResult result = RunWithFaults(dir, {"test"}, {c.fault});
+    EXPECT_EQ(Visible(result.output),
+              Visible(Transcript("TEST.PAS\n\n" + std::string(c.message) + "\n")));
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_TRUE(dir.Files() == untouched) << "a file changed, or a temporary file is left";
   }
 }
 

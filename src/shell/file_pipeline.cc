@@ -30,17 +30,20 @@ Status StillTheFileRead(FileSystem& files, const std::string& path, const FileIn
 
 // Runs a pass from the file `inputName` (open as `source`) to `output`, keeping the text
 // after the input's end-of-file mark (kept_tail.h).
-Status RunOnePass(int passNumber, FormatterState& state, FileSystem& files,
-                  const std::string& inputName, ByteSource& source, OutputFile& output,
-                  bool lfLineEnds) {
+Status RunOnePass(int passNumber, FormatterState& state, const PassRunner& runPass,
+                  FileSystem& files, const std::string& inputName, ByteSource& source,
+                  OutputFile& output, bool lfLineEnds) {
+  auto run = [&](ByteSource& from, ByteSink& to) {
+    return runPass ? runPass(passNumber, state, from, to) : RunPass(passNumber, state, from, to);
+  };
   try {
     KeptTail tail(source, output);
     Status status = 0;
     if (!lfLineEnds) {
-      status = RunPass(passNumber, state, tail.source(), tail.sink());
+      status = run(tail.source(), tail.sink());
     } else {
       LfLineEnds converted(tail.sink());
-      status = RunPass(passNumber, state, tail.source(), converted);
+      status = run(tail.source(), converted);
       if (status == 0) converted.Finish(&status);
     }
     if (status == 0) status = tail.Finish(files, inputName);
@@ -104,20 +107,24 @@ Status ProvePass(FileSystem& files, const std::string& inputName, const FileInfo
   return before->Close();
 }
 
-// --eol=keep: reads the rest of `input` into *text and sets *noCr.
-Status ReadAll(InputFile& input, std::string* text, bool* noCr) {
+// Reads all of `input` into *text: the size the file had when it was opened is room enough
+// for the first read, and a second one finds the end.
+Status ReadWhole(InputFile& input, std::string* text) {
   try {
-    text->reserve(static_cast<std::size_t>(input.Info().size) + 1);
-    char buffer[64 * 1024];
-    Status status = 0;
-    while (std::size_t count = input.Read(buffer, sizeof buffer, &status)) {
-      text->append(buffer, count);
+    std::size_t used = 0;
+    text->resize(static_cast<std::size_t>(input.Info().size) + 1);
+    for (;;) {
+      if (used == text->size()) text->resize(text->size() * 2);  // it grew meanwhile
+      Status status = 0;
+      std::size_t count = input.Read(text->data() + used, text->size() - used, &status);
+      if (status != 0) return status;
+      if (count == 0) break;
+      used += count;
     }
-    if (status != 0) return status;
+    text->resize(used);
   } catch (const std::bad_alloc&) {
     return kHeapOverflow;
   }
-  *noCr = text->find('\r') == std::string::npos;
   return 0;
 }
 
@@ -338,29 +345,60 @@ PreparedFile::~PreparedFile() = default;
 PreparedFile::PreparedFile(PreparedFile&&) noexcept = default;
 PreparedFile& PreparedFile::operator=(PreparedFile&&) noexcept = default;
 
-Status PrepareFile(FileSystem& files, std::string_view sourceName, const FormatOptions& options,
-                   const KeywordDictionary& dictionary, const WriteOptions& write,
-                   int firstTemporary, PreparedFile* prepared, const OpenedFile& opened) {
-  prepared->parts = std::make_unique<PreparedFile::Parts>(files);
-  PreparedFile::Parts& parts = *prepared->parts;
+namespace {
+
+// Makes the next temporary file of `parts` beside the file, as `*output`.
+Status CreateTemporary(FileSystem& files, PreparedFile::Parts& parts,
+                       std::unique_ptr<OutputFile>* output, std::string* path) {
+  return ClaimTemporary(
+      FolderOf(parts.path), NameOf(parts.path),
+      [&](const std::string& name) {
+        Status created = 0;
+        *output = files.CreateExclusive(name, parts.original, &created);
+        return created;
+      },
+      parts.temporaries, &parts.nextName, path);
+}
+
+// A file that is not large: read once, every pass run and proved in memory, and only the
+// last text written, to the one temporary file of the call. Nothing is written when pass 1
+// is refused.
+Status PrepareInMemory(FileSystem& files, InputFile& input, const FormatOptions& options,
+                       const KeywordDictionary& dictionary, const WriteOptions& write,
+                       const PassRunner& runPass, PreparedFile::Parts& parts) {
+  std::string text;
+  Status status = ReadWhole(input, &text);
+  if (status != 0) return status;
+  if ((status = input.Close()) != 0) return status;
+  // --eol=keep: LF line ends for a source that holds no CR at all.
+  const bool lfLineEnds =
+      write.lfWithoutCr ? text.find('\r') == std::string::npos : write.lfLineEnds;
+  FormatterState state(options, dictionary);  // one for all the passes
+  FileReport& report = parts.report;
+  status = RunProvedPasses(PassCount(options), state, runPass, lfLineEnds, &text, &report.refusal);
+  if (status != 0 || report.refusal.pass == 1) return status;
+  std::unique_ptr<OutputFile> output;
+  if ((status = CreateTemporary(files, parts, &output, &parts.temporary)) != 0) return status;
+  if (!text.empty() && !output->Write(text.data(), text.size(), &status)) return status;
+  if ((status = output->Close()) != 0) return status;
+  report.size = output->Size();
+  return 0;
+}
+
+// A large file, as a stream: each pass writes a temporary file of its own, which the next
+// pass reads, and the proof reads each pass's input and output again from their files.
+Status PrepareAsStream(FileSystem& files, std::unique_ptr<InputFile> input,
+                       const FormatOptions& options, const KeywordDictionary& dictionary,
+                       const WriteOptions& write, const PassRunner& runPass,
+                       PreparedFile::Parts& parts) {
   Temporaries& temporaries = parts.temporaries;
   FileReport* report = &parts.report;
-  Status status = 0;
-  std::unique_ptr<InputFile> input = files.OpenToRewrite(sourceName, &parts.path, &status);
-  if (status != 0) return status;
-  parts.original = input->Info();
-  report->sizeBefore = parts.original.size;
-  if (opened) opened(parts.original.size);
   const std::string& path = parts.path;
   const FileInfo& original = parts.original;
+  Status status = 0;
 
   bool lfLineEnds = write.lfLineEnds;
-  std::string whole;  // --eol=keep: the text of a file that is not large, read at once
-  const bool readWhole = write.lfWithoutCr && original.size <= kLargeFileSize;
-  if (write.lfWithoutCr) {
-    status = readWhole ? ReadAll(*input, &whole, &lfLineEnds) : HoldsNoCr(files, path, &lfLineEnds);
-    if (status != 0) return status;
-  }
+  if (write.lfWithoutCr && (status = HoldsNoCr(files, path, &lfLineEnds)) != 0) return status;
 
   FormatterState state(options, dictionary);  // one for all the passes
   // Each pass reads the previous pass's temporary file; only the last one is put in place.
@@ -368,27 +406,14 @@ Status PrepareFile(FileSystem& files, std::string_view sourceName, const FormatO
   std::string& temporary = parts.temporary;
   std::string onePass;  // pass 1's output, kept until the last pass is proved
   std::int64_t onePassSize = 0;
-  int& nextName = parts.nextName;
-  nextName = firstTemporary;
   int passCount = PassCount(options);
   for (int passNumber = 1; passNumber <= passCount; ++passNumber) {
     std::unique_ptr<OutputFile> output;
-    status = ClaimTemporary(
-        FolderOf(path), NameOf(path),
-        [&](const std::string& name) {
-          Status created = 0;
-          output = files.CreateExclusive(name, original, &created);
-          return created;
-        },
-        temporaries, &nextName, &temporary);
-    if (status != 0) return status;
+    if ((status = CreateTemporary(files, parts, &output, &temporary)) != 0) return status;
 
     const bool lastPass = passNumber == passCount;
     const std::string& inputPath = previous.empty() ? path : previous;
-    MemorySource wholeText(whole);
-    ByteSource& source =
-        passNumber == 1 && readWhole ? static_cast<ByteSource&>(wholeText) : *input;
-    if ((status = RunOnePass(passNumber, state, files, inputPath, source, *output,
+    if ((status = RunOnePass(passNumber, state, runPass, files, inputPath, *input, *output,
                              lastPass && lfLineEnds)) != 0) {
       return status;
     }
@@ -413,15 +438,7 @@ Status PrepareFile(FileSystem& files, std::string_view sourceName, const FormatO
       if (lfLineEnds) {
         // Written before the line ends were turned, as only the last pass turns them.
         std::unique_ptr<OutputFile> converted;
-        status = ClaimTemporary(
-            FolderOf(path), NameOf(path),
-            [&](const std::string& name) {
-              Status created = 0;
-              converted = files.CreateExclusive(name, original, &created);
-              return created;
-            },
-            temporaries, &nextName, &temporary);
-        if (status != 0) return status;
+        if ((status = CreateTemporary(files, parts, &converted, &temporary)) != 0) return status;
         if ((status = CopyWithLfLineEnds(files, onePass, *converted)) != 0) return status;
         if ((status = converted->Close()) != 0) return status;
         report->size = converted->Size();
@@ -451,6 +468,27 @@ Status PrepareFile(FileSystem& files, std::string_view sourceName, const FormatO
   return 0;
 }
 
+}  // namespace
+
+Status PrepareFile(FileSystem& files, std::string_view sourceName, const FormatOptions& options,
+                   const KeywordDictionary& dictionary, const WriteOptions& write,
+                   int firstTemporary, PreparedFile* prepared, const OpenedFile& opened,
+                   const PassRunner& runPass) {
+  prepared->parts = std::make_unique<PreparedFile::Parts>(files);
+  PreparedFile::Parts& parts = *prepared->parts;
+  Status status = 0;
+  std::unique_ptr<InputFile> input = files.OpenToRewrite(sourceName, &parts.path, &status);
+  if (status != 0) return status;
+  parts.original = input->Info();
+  parts.report.sizeBefore = parts.original.size;
+  parts.nextName = firstTemporary;
+  if (opened) opened(parts.original.size);
+  if (parts.original.size <= write.largeFileSize) {
+    return PrepareInMemory(files, *input, options, dictionary, write, runPass, parts);
+  }
+  return PrepareAsStream(files, std::move(input), options, dictionary, write, runPass, parts);
+}
+
 Status CommitFile(FileSystem& files, PreparedFile& prepared, const WriteOptions& write,
                   FileReport* report) {
   PreparedFile::Parts& parts = *prepared.parts;
@@ -474,10 +512,11 @@ Status CommitFile(FileSystem& files, PreparedFile& prepared, const WriteOptions&
 
 Status FormatFile(FileSystem& files, std::string_view sourceName, const FormatOptions& options,
                   const KeywordDictionary& dictionary, FileReport* report,
-                  const WriteOptions& write) {
+                  const WriteOptions& write, const PassRunner& runPass) {
   *report = FileReport{};
   PreparedFile prepared;
-  Status status = PrepareFile(files, sourceName, options, dictionary, write, 0, &prepared);
+  Status status =
+      PrepareFile(files, sourceName, options, dictionary, write, 0, &prepared, {}, runPass);
   if (status != 0) {
     if (prepared.parts) *report = prepared.parts->report;
     return status;

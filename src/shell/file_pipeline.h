@@ -10,6 +10,7 @@
 #include "formatter/format.h"
 #include "keywords/dictionary.h"
 #include "platform/file_system.h"
+#include "shell/proved_passes.h"
 
 namespace kempt {
 
@@ -21,29 +22,23 @@ std::string BackupNameFor(std::string_view sourceName);
 /// "KEMPT.999"; empty after that.
 std::string TemporaryName(int number);
 
-/// How the result is put in place.
+/// Above this size a file is read and formatted as a stream, never held whole in memory,
+/// and a parallel run formats it alone.
+constexpr std::int64_t kLargeFileSize = 8 * 1024 * 1024;
+
+/// How the result is made and put in place.
 struct WriteOptions {
   bool keepBackup = true;    // false for --no-backup: no backup made, an old one left alone
   bool lfLineEnds = false;   // LF line ends and no 0x1A at the end (line_ends.h)
   bool lfWithoutCr = false;  // --eol=keep: LF line ends when the source holds no CR at all
+  std::int64_t largeFileSize = kLargeFileSize;  // a larger file is formatted as a stream
 };
-
-/// Above this size a file is read and formatted as a stream, never held whole in memory,
-/// and a parallel run formats it alone.
-constexpr std::int64_t kLargeFileSize = 8 * 1024 * 1024;
 
 /// How a file came out when no step failed.
 enum class FileOutcome {
   Formatted,          // the file holds the new text, the backup the text from before
   ReplacedMeanwhile,  // another program replaced the file while this run formatted it: what
                       // that program wrote and the backup are left as they are
-};
-
-/// A pass whose output would change the program: its number (0 when every pass was kept)
-/// and the line of its input that holds the first difference.
-struct Refusal {
-  int pass = 0;
-  std::uint32_t line = 0;
 };
 
 struct FileReport {
@@ -57,26 +52,30 @@ struct FileReport {
 };
 
 /// Formats the file `sourceName` of the current directory; a symbolic link stays as it is
-/// and the file it points to is formatted, in its own folder. Each pass writes a temporary
-/// file of its own, created under a name that nothing else in the folder has, with the
-/// permission bits, owner and group of the original; pass 1 reads the file, a later pass
-/// the previous pass's output. Then the file that was read gets the backup name as a second
-/// name (a copy where the file system has no hard links) and the last output replaces it in
-/// one rename: the file is never missing and never holds a half-done text. A file that
-/// another program has replaced since it was read is not written over
-/// (FileOutcome::ReplacedMeanwhile). Without a backup (WriteOptions::keepBackup false) the
-/// output replaces the file just the same, and an old backup is left alone.
+/// and the file it points to is formatted, in its own folder. A file of up to
+/// WriteOptions::largeFileSize bytes is read once and every pass runs in memory, each on
+/// the previous pass's output (proved_passes.h); only the last text is written, to a
+/// temporary file created under a name that nothing else in the folder has, with the
+/// permission bits, owner and group of the original. A larger file is formatted as a
+/// stream: each pass writes a temporary file of its own, which the next pass reads. Then
+/// the file that was read gets the backup name as a second name (a copy where the file
+/// system has no hard links) and the last output replaces it in one rename: the file is
+/// never missing and never holds a half-done text. A file that another program has
+/// replaced since it was read is not written over (FileOutcome::ReplacedMeanwhile).
+/// Without a backup (WriteOptions::keepBackup false) the output replaces the file just the
+/// same, and an old backup is left alone.
 ///
 /// Every pass's output is proved to hold the program of its input (proof/token_proof.h)
-/// before anything is put in place; see FileReport::refusal for a pass that fails the proof.
-/// A refusal is no failure: the call returns 0.
+/// before anything is put in place: in memory, or for a large file read again from the two
+/// files; see FileReport::refusal for a pass that fails the proof. A refusal is no failure:
+/// the call returns 0. `runPass` runs each pass (empty: the engine).
 ///
 /// Returns 0, or the status of the first step that failed: the file is then as it was, and
 /// so is its old backup unless the last rename failed. Either way no temporary file of this
 /// call is left.
 Status FormatFile(FileSystem& files, std::string_view sourceName, const FormatOptions& options,
                   const KeywordDictionary& dictionary, FileReport* report,
-                  const WriteOptions& write = {});
+                  const WriteOptions& write = {}, const PassRunner& runPass = {});
 
 /// Called with the size of the file as soon as it is open, before anything is read; may
 /// wait (a parallel run keeps the bytes in flight within bounds this way).
@@ -84,8 +83,9 @@ using OpenedFile = std::function<void(std::int64_t size)>;
 
 /// FormatFile in two halves, so that files can be formatted on several threads and put in
 /// place one after the other: PrepareFile writes the last pass's output to its temporary
-/// file and renames nothing; CommitFile then makes the backup and puts the output in place.
-/// A PreparedFile that is destroyed before it was committed removes its temporary files.
+/// file (none when pass 1 is refused) and renames nothing; CommitFile then makes the backup and
+/// puts the output in place. A PreparedFile that is destroyed before it was committed removes its
+/// temporary files.
 struct PreparedFile {
   PreparedFile();
   ~PreparedFile();
@@ -102,7 +102,8 @@ struct PreparedFile {
 /// status of the first step that failed, as FormatFile does.
 Status PrepareFile(FileSystem& files, std::string_view sourceName, const FormatOptions& options,
                    const KeywordDictionary& dictionary, const WriteOptions& write,
-                   int firstTemporary, PreparedFile* prepared, const OpenedFile& opened = {});
+                   int firstTemporary, PreparedFile* prepared, const OpenedFile& opened = {},
+                   const PassRunner& runPass = {});
 
 /// The second half of FormatFile, for a file PrepareFile returned 0 for.
 Status CommitFile(FileSystem& files, PreparedFile& prepared, const WriteOptions& write,

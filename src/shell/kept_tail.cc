@@ -134,4 +134,12 @@ Status KeptTail::Finish(FileSystem& files, std::string_view inputName) {
   return CopyFrom(files, inputName, parts_->source.firstMark(), parts_->output);
 }
 
+Status KeptTail::Finish(std::string_view input) {
+  Status status = parts_->source.Drain();
+  if (status != 0) return status;
+  if (!parts_->source.keepsText()) return parts_->sink.WriteHeld(&status) ? 0 : status;
+  std::string_view kept = input.substr(parts_->source.firstMark());
+  return parts_->output.Write(kept.data(), kept.size(), &status) ? 0 : status;
+}
+
 }  // namespace kempt

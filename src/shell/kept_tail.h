@@ -15,7 +15,8 @@ namespace kempt {
 /// Stands between a pass and its files: the pass reads through source() and writes
 /// through sink(); Finish, after the pass, writes the 0x1A bytes the pass ended with, or in
 /// their place the input's text from its first 0x1A on when it holds more than marks,
-/// blanks, tabs and line ends (read again from the file `inputName`).
+/// blanks, tabs and line ends (read again from the file `inputName`, or taken from the
+/// input in memory).
 class KeptTail {
  public:
   KeptTail(ByteSource& input, ByteSink& output);
@@ -28,6 +29,9 @@ class KeptTail {
 
   /// Returns 0 or the status of the read or write that failed.
   Status Finish(FileSystem& files, std::string_view inputName);
+
+  /// Finish for an input held whole in memory: the text kept is taken from `input`.
+  Status Finish(std::string_view input);
 
  private:
   struct Parts;

@@ -1,0 +1,100 @@
+#include "shell/proved_passes.h"
+
+#include <new>
+#include <utility>
+
+#include "proof/token_proof.h"
+#include "shell/kept_tail.h"
+#include "shell/line_ends.h"
+
+namespace kempt {
+namespace {
+
+constexpr char kEndMark = 0x1A;
+
+Status Run(const PassRunner& runPass, int passNumber, FormatterState& state, ByteSource& source,
+           ByteSink& sink) {
+  return runPass ? runPass(passNumber, state, source, sink)
+                 : RunPass(passNumber, state, source, sink);
+}
+
+}  // namespace
+
+Status RunPassInMemory(int passNumber, FormatterState& state, const PassRunner& runPass,
+                       std::string_view input, bool lfLineEnds, std::string* output) {
+  MemorySource source(input);
+  MemorySink sink;
+  // Formatting makes a text about a third longer (indentation, blanks around operators).
+  sink.Reserve(input.size() + input.size() / 2 + 16);
+  KeptTail tail(source, sink);
+  Status status = 0;
+  if (!lfLineEnds) {
+    status = Run(runPass, passNumber, state, tail.source(), tail.sink());
+  } else {
+    LfLineEnds converted(tail.sink());
+    status = Run(runPass, passNumber, state, tail.source(), converted);
+    if (status == 0) converted.Finish(&status);
+  }
+  if (status == 0) status = tail.Finish(input);
+  *output = sink.TakeText();
+  return status;
+}
+
+std::string WithLfLineEndsBeforeMark(std::string_view text) {
+  std::size_t mark = text.find(kEndMark);
+  if (mark == std::string_view::npos) return WithLfLineEnds(text);
+  std::string converted = WithLfLineEnds(text.substr(0, mark));
+  if (HoldsKeptText(text.data() + mark, text.size() - mark)) converted.append(text.substr(mark));
+  return converted;
+}
+
+Status RunProvedPasses(int passCount, FormatterState& state, const PassRunner& runPass,
+                       bool lfLineEnds, std::string* text, Refusal* refusal) {
+  *refusal = Refusal{};
+  try {
+    // Each text is given up as soon as no later step needs it: the source once pass 1 is
+    // proved, a wrapped text once the pass after it is.
+    std::string source = std::move(*text);
+    std::string onePass;   // pass 1's output, for a later pass that is refused
+    std::string previous;  // the input of pass 3
+    std::string output;
+    std::string_view input = source;
+    for (int passNumber = 1; passNumber <= passCount; ++passNumber) {
+      const bool lastPass = passNumber == passCount;
+      Status status =
+          RunPassInMemory(passNumber, state, runPass, input, lastPass && lfLineEnds, &output);
+      if (status != 0) return status;
+      MemorySource before(input);
+      MemorySource after(output);
+      ProofResult proof =
+          ProveSameProgram(before, after, TokenRules{.wrapAllowances = passNumber == 2});
+      if (proof.status != 0) return proof.status;
+      if (!proof.same) {
+        *refusal = {passNumber, proof.line};
+        text->clear();
+        // Pass 1's output was written before the line ends were turned, as only the last
+        // pass turns them.
+        if (passNumber > 1) {
+          *text = lfLineEnds ? WithLfLineEndsBeforeMark(onePass) : std::move(onePass);
+        }
+        return 0;
+      }
+      if (lastPass) break;
+      if (passNumber == 1) {
+        onePass = std::move(output);
+        input = onePass;
+        std::string().swap(source);
+      } else {
+        previous = std::move(output);
+        input = previous;
+      }
+      output = std::string();
+    }
+    *text = std::move(output);
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return kHeapOverflow;
+  }
+}
+
+}  // namespace kempt
