@@ -562,3 +562,83 @@ TEST(FormatFileProof, ALaterPassRefusedLeavesTheOnePassText) {
 
 }  // namespace
 }  // namespace kempt
+
+namespace kempt {
+namespace {
+
+struct LeftBehind {
+  Status status;
+  FileReport report;
+  Files files;
+};
+
+// Formats a fresh TEST.PAS holding `source`; `refused`, if not 0, is a pass whose output
+// loses a blank-free "+" or ":" on its way to the proof.
+LeftBehind FormatWay(const std::string& source, const FormatOptions& options,
+                     const WriteOptions& write, int refused) {
+  ScratchDirectory dir;
+  dir.Write("TEST.PAS", source);
+  LeftBehind left;
+  {
+    CurrentDirectoryScope inside(dir.path());
+    PosixFileSystem real;
+    testing::CorruptingEngine engine(refused, [](std::string text) {
+      std::size_t at = text.find_first_of("+:");
+      if (at != std::string::npos) text.erase(at, 1);
+      return text;
+    });
+    left.status = FormatFile(real, "TEST.PAS", options, testing::BuiltinDictionary(), &left.report,
+                             write, engine.Runner());
+  }
+  left.files = dir.Files();
+  return left;
+}
+
+// The two ways a file is formatted, in memory and as a stream, leave the same bytes, sizes
+// and refusals, whatever the line ends, a text after the end-of-file mark or a refused pass.
+TEST(FormatFile, InMemoryAndAsAStreamLeaveTheSameFiles) {
+  const std::string wrapped =
+      "begin\r\nif a>0 then writeln('a fairly long string literal that will be wrapped');\r\n"
+      "x:=1;\r\nend.\r\n";
+  const std::vector<std::pair<const char*, std::string>> sources = {
+      {"CR LF", wrapped},
+      {"LF only",
+       "begin\nif a>0 then writeln('a fairly long string literal that will be "
+       "wrapped');\nx:=1;\nend.\n"},
+      {"a lone CR", "begin\r\nx:=1;\ry:=2;\r\nend.\r\n"},
+      {"kept text after the mark", wrapped + "\x1A" + "notes: a+b\r\n\x1A"},
+      {"marks and line ends after the mark", wrapped + "\x1A\r\n\x1A"},
+      {"refused: a line comment", "x:=1;\r\ny:=2; // note\r\n"},
+      {"empty", ""},
+  };
+  for (const auto& [what, source] : sources) {
+    for (int lineLength : {255, 40}) {
+      for (EolMode eol : {EolMode::Crlf, EolMode::Lf, EolMode::Keep}) {
+        for (int refused : {0, 1, 2, 3}) {
+          if (refused > 1 && lineLength == 255) continue;
+          SCOPED_TRACE(std::string(what) + ", line length " + std::to_string(lineLength) +
+                       ", eol " + std::to_string(static_cast<int>(eol)) + ", pass refused " +
+                       std::to_string(refused));
+          WriteOptions write;
+          write.lfLineEnds = eol == EolMode::Lf;
+          write.lfWithoutCr = eol == EolMode::Keep;
+          LeftBehind memory = FormatWay(source, WithLineLength(lineLength), write, refused);
+          write.largeFileSize = 0;
+          LeftBehind stream = FormatWay(source, WithLineLength(lineLength), write, refused);
+          EXPECT_EQ(memory.status, 0);
+          EXPECT_EQ(stream.status, 0);
+          EXPECT_EQ(memory.report.refusal.pass, stream.report.refusal.pass);
+          EXPECT_EQ(memory.report.refusal.line, stream.report.refusal.line);
+          // (A file whose first pass is refused reports no size.)
+          if (memory.report.refusal.pass != 1) {
+            EXPECT_EQ(memory.report.size, stream.report.size);
+          }
+          EXPECT_EQ(memory.files, stream.files);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kempt
