@@ -24,8 +24,10 @@ Status RunPassInMemory(int passNumber, FormatterState& state, const PassRunner& 
                        std::string_view input, bool lfLineEnds, std::string* output) {
   MemorySource source(input);
   MemorySink sink;
-  // Formatting makes a text about a third longer (indentation, blanks around operators).
-  sink.Reserve(input.size() + input.size() / 2 + 16);
+  // Room for the output in one allocation: pass 1 makes a text about a third longer
+  // (indentation, blanks around operators); the passes after it, over a formatted text, add
+  // little. A text that outgrows its room only costs a copy.
+  sink.Reserve(input.size() + (passNumber == 1 ? input.size() / 2 : input.size() / 8) + 64);
   KeptTail tail(source, sink);
   Status status = 0;
   if (!lfLineEnds) {
