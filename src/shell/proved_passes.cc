@@ -66,10 +66,13 @@ Status RunProvedPasses(int passCount, FormatterState& state, const PassRunner& r
       Status status =
           RunPassInMemory(passNumber, state, runPass, input, lastPass && lfLineEnds, &output);
       if (status != 0) return status;
-      MemorySource before(input);
-      MemorySource after(output);
-      ProofResult proof =
-          ProveSameProgram(before, after, TokenRules{.wrapAllowances = passNumber == 2});
+      // A pass that left the text as it was (a file formatted before) has nothing to prove.
+      ProofResult proof;
+      if (output != input) {
+        MemorySource before(input);
+        MemorySource after(output);
+        proof = ProveSameProgram(before, after, TokenRules{.wrapAllowances = passNumber == 2});
+      }
       if (proof.status != 0) return proof.status;
       if (!proof.same) {
         *refusal = {passNumber, proof.line};
