@@ -212,6 +212,22 @@ TEST(PipelineFailure, ALargeFileIsReadAgainForTheProofAndAFailureThereLeavesItAs
   }
 }
 
+TEST(PipelineFailure, AFileLeftAsItWasNeedsNoTemporaryFile) {
+  // Its first pass refused, nothing of it is written: a folder that takes no new file
+  // (here: every create fails) does not stop the run there.
+  const std::string refused = "program p;\r\n// x:=a+b\r\nbegin\r\nend.\r\n";
+  ScratchDirectory dir;
+  dir.Write("A.PAS", refused);
+  dir.Write("B.PAS", kSource);
+  ProgramResult result =
+      RunWithFaults(dir, {"--jobs=1", "*"}, {{FileOperation::Create, "KEMPT.$$$", 0, 150}});
+  EXPECT_EQ(Visible(result.output),
+            Visible(Transcript("A.PAS\n  (left as it was: formatting would change the program at "
+                               "line 2)\nB.PAS\n\nDisk is write-protected\n")));
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(dir.Files(), (Files{{"A.PAS", refused}, {"B.PAS", kSource}}));
+}
+
 TEST(PipelineFailure, AFailingFileEndsTheRunAndLaterFilesAreNotTouched) {
   ScratchDirectory dir;
   for (const char* name : {"A.PAS", "B.PAS", "C.PAS"}) dir.Write(name, kSource);
