@@ -223,6 +223,27 @@ struct FormatterState {
   template <typename Text, typename IsStop>
   void TakeRun(Text& out, IsStop isStop, bool stopAtEnd);
 
+  /// The bytes after the look-ahead that the input buffer holds. The text ends at the
+  /// first 0x1A among them (the buffer's own 0x1A after the last): nothing from there on
+  /// may be taken.
+  std::string_view BufferedAhead() const {
+    return {inBuffer_.get() + inPosition_, inEnd_ - inPosition_};
+  }
+
+  /// Appends currentChar and the next `count` - 1 characters to `out`, as `count` calls
+  /// of TakeChar would; 1 <= `count` <= the bytes of BufferedAhead before its first 0x1A.
+  template <typename Text>
+  void TakeBuffered(Text& out, std::size_t count) {
+    const char* ahead = inBuffer_.get() + inPosition_;
+    out += currentChar;
+    out.append(ahead, count - 1);
+    previousChar = count > 1 ? ahead[count - 2] : currentChar;
+    currentChar = ahead[count - 1];
+    readFromSource_ = true;
+    inPosition_ += count;
+    column = static_cast<std::uint8_t>(column + count);
+  }
+
   /// Whether the input ends right after the first character a pass has taken. The piece
   /// loop would then never start, so that character, when the source gave one, is
   /// written by itself.

@@ -1,6 +1,7 @@
 #include "formatter/wrap_pass.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -14,22 +15,30 @@
 namespace kempt {
 namespace {
 
-// A piece may end at these.
-bool IsWrapBreakChar(char c) {
-  switch (c) {
-    case ' ':
-    case '*':
-    case '+':
-    case ',':
-    case '-':
-    case '.':
-    case '/':
-    case ';':
-    case '=':
-      return true;
-    default:
-      return false;
+// The classes of bytes the pieces are cut by.
+constexpr std::uint8_t kBreakChar = 1;  // a piece may end at these
+constexpr std::uint8_t kLineEnd = 2;
+constexpr std::uint8_t kEndOfTextByte = 4;
+
+constexpr std::array<std::uint8_t, 256> MakeWrapClasses() {
+  std::array<std::uint8_t, 256> table{};
+  for (char c : {' ', '*', '+', ',', '-', '.', '/', ';', '='}) {
+    table[static_cast<unsigned char>(c)] = kBreakChar;
   }
+  table['\r'] = kLineEnd;
+  table['\n'] = kLineEnd;
+  table[static_cast<unsigned char>(kEndOfText)] = kEndOfTextByte;
+  return table;
+}
+
+constexpr std::array<std::uint8_t, 256> kWrapClasses = MakeWrapClasses();
+
+std::uint8_t WrapClass(char c) {
+  return kWrapClasses[static_cast<unsigned char>(c)];
+}
+
+bool IsWrapBreakChar(char c) {
+  return WrapClass(c) == kBreakChar;
 }
 
 /// Whether the string constant that holds a literal is indexed: 'abc'[2] cannot be parted
@@ -39,6 +48,34 @@ enum class Follow : std::uint8_t {
   Indexed,     // a '[' follows
   NotIndexed,  // anything else follows
 };
+
+/// What a character of code does to the scanner while nothing is watched.
+enum class CodeAction : std::uint8_t {
+  Other,   // any other token: a '^' after it starts ^X
+  Blank,   // a blank or tab, which changes nothing
+  Closer,  // ')' or ']': a '^' after it is a pointer
+  Digit,   // a number, or the digits of a word
+  Letter,  // a word
+  Rule,    // one of the characters with rules of their own, taken by TakeCode
+};
+
+constexpr std::array<CodeAction, 256> MakeCodeActions() {
+  std::array<CodeAction, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    if (char_class::kTable[c] & char_class::kIdentifierLetter) table[c] = CodeAction::Letter;
+    if (char_class::kTable[c] & char_class::kDigit) table[c] = CodeAction::Digit;
+  }
+  table[' '] = CodeAction::Blank;
+  table['\t'] = CodeAction::Blank;
+  table[')'] = CodeAction::Closer;
+  table[']'] = CodeAction::Closer;
+  for (char c : {'\'', '"', '{', '(', '^', ':', '=', '$', '#'}) {
+    table[static_cast<unsigned char>(c)] = CodeAction::Rule;
+  }
+  return table;
+}
+
+constexpr std::array<CodeAction, 256> kCodeActions = MakeCodeActions();
 
 /// Follows the text closely enough to know where a break is safe: which quotes delimit
 /// string literals, where comments and directives are, where assembler code runs, which
@@ -73,6 +110,51 @@ class WrapScanner {
           watching_ = true;
         }
         break;
+    }
+  }
+
+  /// Takes the characters of `text` one after the other, as Take would; `after` is the
+  /// character after the last. What changes nothing (the inside of a literal or comment,
+  /// the letters of a word) is passed over without a call per character.
+  void TakeText(std::string_view text, char after) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p != end) {
+      switch (mode_) {
+        case Mode::Code:
+          if (watching_) {
+            TakeCode(*p, p + 1 != end ? p[1] : after);
+            ++p;
+          } else {
+            p = TakeCodeRun(p, end, after);
+          }
+          break;
+        case Mode::Quote:
+          p = std::find(p, end, '\'');
+          if (p == end) return;
+          mode_ = Mode::Code;
+          token_ = Token::Other;
+          ++p;
+          break;
+        case Mode::DoubleQuote:
+          p = std::find(p, end, '"');
+          if (p == end) return;
+          mode_ = Mode::Code;
+          ++p;
+          break;
+        case Mode::Brace:
+          p = std::find(p, end, '}');
+          if (p == end) return;
+          mode_ = Mode::Code;
+          ++p;
+          break;
+        case Mode::ParenStar:
+          p = std::find(p, end, '*');
+          if (p == end) return;
+          Take('*', p + 1 != end ? p[1] : after);
+          ++p;
+          break;
+      }
     }
   }
 
@@ -117,6 +199,65 @@ class WrapScanner {
   enum class Mode { Code, Quote, DoubleQuote, Brace, ParenStar };
   // What the last token makes of a '^' after it (as in the formatting pass).
   enum class Token { Other, Operand, Number, Declares, Word };
+
+  static bool IsWordChar(char c) {
+    return char_class::Is(c, char_class::kIdentifierLetter | char_class::kDigit);
+  }
+
+  /// Takes characters of code from `p` on while nothing is watched; returns where the rest
+  /// begins, which is `end` unless the mode changed or something is to be watched.
+  const char* TakeCodeRun(const char* p, const char* end, char after) {
+    while (p != end && !watching_) {
+      char c = *p;
+      switch (kCodeActions[static_cast<unsigned char>(c)]) {
+        case CodeAction::Blank:
+          previous_ = c;
+          ++p;
+          continue;
+        case CodeAction::Other:
+          previous_ = c;
+          token_ = Token::Other;
+          ++p;
+          continue;
+        case CodeAction::Closer:
+          previous_ = c;
+          token_ = Token::Operand;
+          ++p;
+          continue;
+        case CodeAction::Digit:
+          if (wordLength_ == 0) {
+            previous_ = c;
+            token_ = Token::Number;
+            ++p;
+            continue;
+          }
+          p = TakeWord(p, end, after);
+          continue;
+        case CodeAction::Letter:
+          p = TakeWord(p, end, after);
+          continue;
+        case CodeAction::Rule:
+          TakeCode(c, p + 1 != end ? p[1] : after);
+          ++p;
+          if (mode_ != Mode::Code) return p;
+          continue;
+      }
+    }
+    return p;
+  }
+
+  /// Takes the letters and digits of a word from `p` on; returns where they end.
+  const char* TakeWord(const char* p, const char* end, char after) {
+    const char* q = p + 1;
+    while (q != end && IsWordChar(*q)) ++q;
+    if (wordLength_ == 0) wordStartsAfter_ = previous_;
+    std::size_t length = wordLength_;
+    for (const char* r = p; r != q && length < sizeof word_; ++r) word_[length++] = *r & ~0x20;
+    wordLength_ += static_cast<std::size_t>(q - p);
+    previous_ = q[-1];
+    if (!IsWordChar(q != end ? *q : after)) FinishWord();
+    return q;
+  }
 
   void TakeCode(char c, char next) {
     if (watching_ && TakeWatched(c, next)) return;
@@ -397,6 +538,9 @@ class PieceWriter {
     if (!last) shift_ = static_cast<std::uint8_t>(state_.column - facts.column);
   }
 
+  /// The column a piece may end at and stay on its line.
+  std::uint8_t LastColumn() const { return lastColumn_; }
+
   /// The pieces read late have all been written.
   void EndLateWrites() { shift_ = 0; }
 
@@ -431,6 +575,35 @@ struct HeldPieces {
 }  // namespace
 
 namespace {
+
+/// How many characters from the look-ahead on make whole pieces that all end at or before
+/// `lastColumn`, so that none of them is moved: up to the line end, or else up to the
+/// last piece that ends in time. Only what the input buffer holds counts. With a comment
+/// column the stretch ends before a piece that may open a comment, which gets blanks in
+/// front of it.
+std::size_t UnbrokenStretch(const FormatterState& state, std::uint8_t lastColumn) {
+  std::uint8_t first = WrapClass(state.currentChar);
+  if (state.column >= lastColumn || first == kLineEnd || first == kEndOfTextByte) return 0;
+  std::string_view ahead = state.BufferedAhead();
+  std::size_t limit = std::min<std::size_t>(lastColumn - state.column, ahead.size());
+  bool commentColumn = state.options.commentColumnSet;
+  bool afterBreakChar = first == kBreakChar;
+  std::size_t stretch = 0;
+  // A piece ends in front of ahead[i - 1] when a break character comes before it and none
+  // is there, and it then ends at column + i.
+  for (std::size_t i = 1; i <= limit; ++i) {
+    char c = ahead[i - 1];
+    std::uint8_t classes = WrapClass(c);
+    if (classes == kLineEnd) return i;
+    if (classes == kEndOfTextByte) break;
+    if (afterBreakChar && classes != kBreakChar) {
+      stretch = i;
+      if (commentColumn && (c == '{' || c == '(')) break;
+    }
+    afterBreakChar = classes == kBreakChar;
+  }
+  return stretch;
+}
 
 void WriteHeld(FormatterState& state, PieceWriter& writer, HeldPieces& held, bool mayPartString) {
   std::size_t offset = 0;
@@ -474,15 +647,27 @@ void WrapPass(FormatterState& state) {
     firstPieceOfLine = false;
     if (held.empty() && facts.startsInString) scanner.Watch();
 
+    if (held.empty()) {
+      // The pieces that end before the last column stay where they are: they are taken
+      // and written as one.
+      std::size_t count = UnbrokenStretch(state, writer.LastColumn());
+      if (count > 0) {
+        state.TakeBuffered(state.lineText, count);
+        scanner.TakeText(state.lineText.view(), state.currentChar);
+        facts.column = state.column;
+        facts.lineIndent = state.lineIndent;
+        facts.newLine = state.newLineDue;
+        writer.Write(facts, false, true);
+        continue;
+      }
+    }
+
     // Text run, then break run.
-    while (!IsWrapBreakChar(state.currentChar) && !IsLineEnd(state.currentChar) && !state.AtEnd()) {
-      char c = state.TakeChar(state.lineText);
-      scanner.Take(c, state.currentChar);
-    }
-    while (IsWrapBreakChar(state.currentChar)) {
-      char c = state.TakeChar(state.lineText);
-      scanner.Take(c, state.currentChar);
-    }
+    state.TakeRun(
+        state.lineText, [](char c) { return (WrapClass(c) & (kBreakChar | kLineEnd)) != 0; },
+        true);
+    state.TakeRun(state.lineText, [](char c) { return !IsWrapBreakChar(c); }, false);
+    scanner.TakeText(state.lineText.view(), state.currentChar);
     facts.column = state.column;
     facts.lineIndent = state.lineIndent;
     facts.newLine = state.newLineDue;
