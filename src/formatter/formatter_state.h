@@ -234,9 +234,15 @@ struct FormatterState {
   /// of TakeChar would; 1 <= `count` <= the bytes of BufferedAhead before its first 0x1A.
   template <typename Text>
   void TakeBuffered(Text& out, std::size_t count) {
-    const char* ahead = inBuffer_.get() + inPosition_;
     out += currentChar;
-    out.append(ahead, count - 1);
+    out.append(inBuffer_.get() + inPosition_, count - 1);
+    SkipBuffered(count);
+  }
+
+  /// Reads on `count` characters, as `count` calls of ReadChar would, under the same
+  /// condition as TakeBuffered; the characters passed over go nowhere.
+  void SkipBuffered(std::size_t count) {
+    const char* ahead = inBuffer_.get() + inPosition_;
     previousChar = count > 1 ? ahead[count - 2] : currentChar;
     currentChar = ahead[count - 1];
     readFromSource_ = true;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -250,9 +252,18 @@ class WrapScanner {
   const char* TakeWord(const char* p, const char* end, char after) {
     const char* q = p + 1;
     while (q != end && IsWordChar(*q)) ++q;
-    if (wordLength_ == 0) wordStartsAfter_ = previous_;
     std::size_t length = wordLength_;
-    for (const char* r = p; r != q && length < sizeof word_; ++r) word_[length++] = *r & ~0x20;
+    if (length == 0) {
+      wordStartsAfter_ = previous_;
+      // Bytes behind the word may come along: only the word's own are looked at.
+      if (end - p >= static_cast<std::ptrdiff_t>(sizeof word_)) {
+        std::memcpy(word_, p, sizeof word_);
+      } else {
+        std::memcpy(word_, p, std::min<std::size_t>(q - p, sizeof word_));
+      }
+    } else if (length < sizeof word_) {
+      std::memcpy(word_ + length, p, std::min<std::size_t>(q - p, sizeof word_ - length));
+    }
     wordLength_ += static_cast<std::size_t>(q - p);
     previous_ = q[-1];
     if (!IsWordChar(q != end ? *q : after)) FinishWord();
@@ -263,7 +274,7 @@ class WrapScanner {
     if (watching_ && TakeWatched(c, next)) return;
     if (IsIdentifierLetter(c) || (IsDigit(c) && wordLength_ > 0)) {
       if (wordLength_ == 0) wordStartsAfter_ = previous_;
-      if (wordLength_ < sizeof word_) word_[wordLength_] = c & ~0x20;
+      if (wordLength_ < sizeof word_) word_[wordLength_] = c;
       ++wordLength_;
       if (!IsIdentifierLetter(next) && !IsDigit(next)) FinishWord();
       previous_ = c;
@@ -401,13 +412,10 @@ class WrapScanner {
 
   void FinishWord() {
     if (wordLength_ == 0) return;
-    std::size_t length = wordLength_ < sizeof word_ ? wordLength_ : sizeof word_;
-    std::string_view word(word_, length);
-    bool label = wordStartsAfter_ == '@' || IsDigit(wordStartsAfter_) || wordStartsAfter_ == '$' ||
-                 wordStartsAfter_ == '#';
-    if (!label && wordLength_ == 3) {
-      if (!inAsm_ && word == "ASM") inAsm_ = true;
-      if (inAsm_ && word == "END") inAsm_ = false;
+    if (wordLength_ == 3 && !(wordStartsAfter_ == '@' || IsDigit(wordStartsAfter_) ||
+                              wordStartsAfter_ == '$' || wordStartsAfter_ == '#')) {
+      if (!inAsm_ && LastLettersAre("ASM")) inAsm_ = true;
+      if (inAsm_ && LastLettersAre("END")) inAsm_ = false;
     }
     if (token_ == Token::Number && (IsDigit(wordStartsAfter_) || wordStartsAfter_ == '$')) {
       // the letters of $FF or 1E5
@@ -418,10 +426,18 @@ class WrapScanner {
     wordLength_ = 0;
   }
 
+  /// Whether the three-letter word just scanned is `upper` in any letter case.
+  bool LastLettersAre(const char (&upper)[4]) const {
+    return (word_[0] & ~0x20) == upper[0] && (word_[1] & ~0x20) == upper[1] &&
+           (word_[2] & ~0x20) == upper[2];
+  }
+
   /// Whether the last word, which a '^' follows, is an identifier.
   bool LastWordIsIdentifier() const {
-    return lastWordLength_ > sizeof word_ ||
-           !IsReservedWord(std::string_view(word_, lastWordLength_));
+    if (lastWordLength_ > sizeof word_) return true;
+    char upper[sizeof word_];
+    for (std::size_t i = 0; i < lastWordLength_; ++i) upper[i] = word_[i] & ~0x20;
+    return !IsReservedWord(std::string_view(upper, lastWordLength_));
   }
 
   Mode mode_ = Mode::Code;
@@ -431,7 +447,7 @@ class WrapScanner {
   bool inAsm_ = false;
   char previous_ = 0;
   char wordStartsAfter_ = 0;
-  char word_[16] = {};  // the longest reserved word has 14 letters
+  char word_[16] = {};  // as written; the longest reserved word has 14 letters
   std::size_t wordLength_ = 0;
   std::size_t lastWordLength_ = 0;
   Token token_ = Token::Other;
@@ -576,6 +592,27 @@ struct HeldPieces {
 
 namespace {
 
+/// The index of the first CR, LF or 0x1A among the first `count` bytes of `text`, or
+/// `count` when there is none. Eight bytes are tested at a time.
+std::size_t FindLineEndOrStop(const char* text, std::size_t count) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  auto zeroBytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= count; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text + i, 8);
+      // The lowest flag of each test is exact; flags above it may be false.
+      std::uint64_t found = zeroBytes(word ^ (kOnes * '\r')) | zeroBytes(word ^ (kOnes * '\n')) |
+                            zeroBytes(word ^ (kOnes * static_cast<std::uint8_t>(kEndOfText)));
+      if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+    }
+  }
+  while (i < count && (WrapClass(text[i]) & (kLineEnd | kEndOfTextByte)) == 0) ++i;
+  return i;
+}
+
 /// How many characters from the look-ahead on make whole pieces that all end at or before
 /// `lastColumn`, so that none of them is moved: up to the line end, or else up to the
 /// last piece that ends in time. Only what the input buffer holds counts. With a comment
@@ -586,23 +623,66 @@ std::size_t UnbrokenStretch(const FormatterState& state, std::uint8_t lastColumn
   if (state.column >= lastColumn || first == kLineEnd || first == kEndOfTextByte) return 0;
   std::string_view ahead = state.BufferedAhead();
   std::size_t limit = std::min<std::size_t>(lastColumn - state.column, ahead.size());
-  bool commentColumn = state.options.commentColumnSet;
-  bool afterBreakChar = first == kBreakChar;
-  std::size_t stretch = 0;
-  // A piece ends in front of ahead[i - 1] when a break character comes before it and none
-  // is there, and it then ends at column + i.
-  for (std::size_t i = 1; i <= limit; ++i) {
-    char c = ahead[i - 1];
-    std::uint8_t classes = WrapClass(c);
-    if (classes == kLineEnd) return i;
-    if (classes == kEndOfTextByte) break;
-    if (afterBreakChar && classes != kBreakChar) {
-      stretch = i;
-      if (commentColumn && (c == '{' || c == '(')) break;
+  // Position 0 is the look-ahead, position i > 0 is ahead[i - 1]. A piece ends in front
+  // of position i when a break character is at i - 1 and none at i; it then ends at
+  // column + i.
+  auto at = [&](std::size_t i) { return i == 0 ? state.currentChar : ahead[i - 1]; };
+  auto endsPiece = [&](std::size_t i) {
+    return IsWrapBreakChar(at(i - 1)) && !IsWrapBreakChar(at(i));
+  };
+  if (state.options.commentColumnSet) {
+    std::size_t stretch = 0;
+    for (std::size_t i = 1; i <= limit; ++i) {
+      std::uint8_t classes = WrapClass(at(i));
+      if (classes == kLineEnd) return i;
+      if (classes == kEndOfTextByte) break;
+      if (endsPiece(i)) {
+        stretch = i;
+        if (at(i) == '{' || at(i) == '(') break;
+      }
     }
-    afterBreakChar = classes == kBreakChar;
+    return stretch;
   }
-  return stretch;
+  std::size_t stop = FindLineEndOrStop(ahead.data(), limit);
+  if (stop < limit && WrapClass(ahead[stop]) == kLineEnd) return stop + 1;
+  for (std::size_t i = stop; i > 0; --i) {
+    if (endsPiece(i)) return i;
+  }
+  return 0;
+}
+
+/// StartLine of a pass with no open block, when the line end, the next line's leading
+/// blanks and tabs and the character after them all lie in the input buffer: consumes
+/// them at once. Returns false, having done nothing, otherwise.
+bool StartLineInBuffer(FormatterState& state) {
+  std::string_view ahead = state.BufferedAhead();
+  std::size_t taken = 0;  // of the characters from the look-ahead on
+  auto at = [&](std::size_t i) { return i == 0 ? state.currentChar : ahead[i - 1]; };
+  if (at(taken) == '\r') ++taken;
+  if (taken <= ahead.size() && at(taken) == '\n') ++taken;
+  std::uint8_t indent = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Blanks eight at a time (the count wraps at 256 either way).
+    while (taken > 0 && taken + 7 <= ahead.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, ahead.data() + taken - 1, 8);
+      std::uint64_t notBlank = word ^ 0x2020202020202020u;
+      std::size_t blanks = notBlank == 0 ? 8 : std::countr_zero(notBlank) / 8;
+      indent = static_cast<std::uint8_t>(indent + blanks);
+      taken += blanks;
+      if (blanks < 8) break;
+    }
+  }
+  while (taken <= ahead.size() && (at(taken) == ' ' || at(taken) == '\t')) {
+    indent = static_cast<std::uint8_t>(indent + (at(taken) == '\t' ? kTabWidth : 1));
+    ++taken;
+  }
+  if (taken > ahead.size() || at(taken) == kEndOfText) return false;
+  state.SkipBuffered(taken);
+  state.newLineDue = true;
+  state.lineIndent = std::min<std::uint8_t>(indent, state.options.lineLength / 2);
+  state.column = state.lineIndent;
+  return true;
 }
 
 void WriteHeld(FormatterState& state, PieceWriter& writer, HeldPieces& held, bool mayPartString) {
@@ -635,7 +715,7 @@ void WrapPass(FormatterState& state) {
     state.newLineDue = false;
     if (IsLineEnd(state.currentChar)) {
       scanner.EndLine();
-      state.StartLine();
+      if (!StartLineInBuffer(state)) state.StartLine();
       firstPieceOfLine = true;
     }
     PieceFacts facts;
