@@ -258,12 +258,10 @@ class WrapScanner {
       // Bytes behind the word may come along: only the word's own are looked at.
       if (end - p >= static_cast<std::ptrdiff_t>(sizeof word_)) {
         std::memcpy(word_, p, sizeof word_);
-      } else {
-        std::memcpy(word_, p, std::min<std::size_t>(q - p, sizeof word_));
+        length = sizeof word_;
       }
-    } else if (length < sizeof word_) {
-      std::memcpy(word_ + length, p, std::min<std::size_t>(q - p, sizeof word_ - length));
     }
+    for (const char* r = p; r != q && length < sizeof word_; ++r) word_[length++] = *r;
     wordLength_ += static_cast<std::size_t>(q - p);
     previous_ = q[-1];
     if (!IsWordChar(q != end ? *q : after)) FinishWord();
@@ -593,20 +591,24 @@ struct HeldPieces {
 namespace {
 
 /// The index of the first CR, LF or 0x1A among the first `count` bytes of `text`, or
-/// `count` when there is none. Eight bytes are tested at a time.
+/// `count` when there is none.
 std::size_t FindLineEndOrStop(const char* text, std::size_t count) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighs = 0x8080808080808080u;
-  auto zeroBytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
   std::size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
-    for (; i + 8 <= count; i += 8) {
+    // Eight bytes at a time, looking for any control character; the lowest flag is exact.
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    while (i + 8 <= count) {
       std::uint64_t word;
       std::memcpy(&word, text + i, 8);
-      // The lowest flag of each test is exact; flags above it may be false.
-      std::uint64_t found = zeroBytes(word ^ (kOnes * '\r')) | zeroBytes(word ^ (kOnes * '\n')) |
-                            zeroBytes(word ^ (kOnes * static_cast<std::uint8_t>(kEndOfText)));
-      if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+      std::uint64_t control = (word - kOnes * 0x20) & ~word & kHighs;
+      if (control == 0) {
+        i += 8;
+        continue;
+      }
+      i += static_cast<std::size_t>(std::countr_zero(control)) / 8;
+      if (WrapClass(text[i]) & (kLineEnd | kEndOfTextByte)) return i;
+      ++i;  // a tab, or another control character
     }
   }
   while (i < count && (WrapClass(text[i]) & (kLineEnd | kEndOfTextByte)) == 0) ++i;
