@@ -653,6 +653,49 @@ std::size_t UnbrokenStretch(const FormatterState& state, std::uint8_t lastColumn
   return 0;
 }
 
+/// The lines after a line that stays whole which are copied as they stand: each begins
+/// after CR LF with blanks that are its whole indentation, and ends in CR before the last
+/// column.
+struct WholeLines {
+  static constexpr std::size_t kMax = 16;  // so that a piece stays small
+  struct Line {
+    std::size_t start = 0;   // of the text, in the buffer after the look-ahead
+    std::size_t length = 0;  // up to the CR
+  };
+  Line lines[kMax];
+  std::size_t count = 0;
+  std::size_t taken = 0;  // characters from the look-ahead on up to the last line's CR
+  std::uint8_t lastIndent = 0;
+};
+
+/// The whole lines that follow the CR at ahead[`lineEnd`] and that a pass would write just
+/// as they stand: with no open block, StartLine gives such a line the indentation it has,
+/// and none of its pieces reaches the last column.
+WholeLines WholeLinesAfter(std::string_view ahead, std::size_t lineEnd, std::uint8_t lineLength,
+                           std::uint8_t lastColumn) {
+  WholeLines whole;
+  while (whole.count < WholeLines::kMax && ahead[lineEnd] == '\r' &&
+         lineEnd + 1 < ahead.size() && ahead[lineEnd + 1] == '\n') {
+    std::size_t start = lineEnd + 2;
+    std::size_t blanks = 0;
+    while (start + blanks < ahead.size() && ahead[start + blanks] == ' ') ++blanks;
+    start += blanks;
+    // The text must begin with a character that is no blank, tab, line end or 0x1A.
+    if (blanks > lineLength / 2u || start >= ahead.size() ||
+        static_cast<unsigned char>(ahead[start]) <= ' ') {
+      break;
+    }
+    std::size_t room = std::min<std::size_t>(lastColumn - blanks + 1u, ahead.size() - start);
+    std::size_t length = FindLineEndOrStop(ahead.data() + start, room);
+    if (length == room || ahead[start + length] != '\r') break;
+    whole.lines[whole.count++] = {start, length};
+    whole.lastIndent = static_cast<std::uint8_t>(blanks);
+    lineEnd = start + length;
+    whole.taken = lineEnd + 1;
+  }
+  return whole;
+}
+
 /// StartLine of a pass with no open block, when the line end, the next line's leading
 /// blanks and tabs and the character after them all lie in the input buffer: consumes
 /// them at once. Returns false, having done nothing, otherwise.
@@ -734,12 +777,27 @@ void WrapPass(FormatterState& state) {
       // and written as one.
       std::size_t count = UnbrokenStretch(state, writer.LastColumn());
       if (count > 0) {
-        state.TakeBuffered(state.lineText, count);
-        scanner.TakeText(state.lineText.view(), state.currentChar);
-        facts.column = state.column;
+        WholeLines more;
+        if (!state.options.commentColumnSet) {
+          more = WholeLinesAfter(state.BufferedAhead(), count - 1, state.options.lineLength,
+                                 writer.LastColumn());
+        }
+        facts.column = static_cast<std::uint8_t>(state.column + count);
         facts.lineIndent = state.lineIndent;
         facts.newLine = state.newLineDue;
+        state.TakeBuffered(state.lineText, more.count > 0 ? more.taken : count);
+        std::string_view text = state.lineText.view();
+        scanner.TakeText(text.substr(0, count), count < text.size() ? text[count] : state.currentChar);
+        for (std::size_t i = 0; i < more.count; ++i) {
+          scanner.EndLine();
+          scanner.TakeText(text.substr(more.lines[i].start + 1, more.lines[i].length), '\r');
+        }
         writer.Write(facts, false, true);
+        if (more.count > 0) {
+          // As the pieces of the last line would have left them.
+          state.lineIndent = more.lastIndent;
+          state.column = static_cast<std::uint8_t>(more.lastIndent + more.lines[more.count - 1].length);
+        }
         continue;
       }
     }
