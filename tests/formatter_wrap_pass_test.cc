@@ -13,8 +13,8 @@
 #include "support/engine.h"
 #include "support/expect_output.h"
 #include "support/stream_doubles.h"
-#include "support/token_listing.h"
 #include "support/test_text.h"
+#include "support/token_listing.h"
 
 namespace kempt {
 namespace {
@@ -111,6 +111,70 @@ TEST(WrapPass, WhereLinesBreak) {
       {"a piece longer than the line moves whole and takes the next piece along",
        "x\n  ab " + long45 + " de fg", "x\n  ab \n  " + long45 + " \n  de fg"},
   });
+}
+
+TEST(WrapPass, LineStartsBetweenLinesThatFit) {
+  // Lines around the one under test fit, so the pass copies most of them as they stand;
+  // a line start that the pass rewrites must still be rewritten.
+  const std::string blanks20(20, ' ');
+  ExpectWraps({
+      {"indentation deeper than half the line length is cut to it",
+       "x\n  a\n" + std::string(25, ' ') + "b\n  c", "x\n  a\n" + blanks20 + "b\n  c"},
+      {"indentation of half the line length stays", "x\n  a\n" + blanks20 + "b\n  c",
+       "x\n  a\n" + blanks20 + "b\n  c"},
+      {"a tab among the leading blanks becomes blanks", "x\n  a\n \tb\n  c",
+       "x\n  a\n" + std::string(9, ' ') + "b\n  c"},
+      {"empty lines and lines of blanks", "x\n  a\n\n  \n  b", "x\n  a\n\n  \n  b"},
+      {"a line that would reach the last column breaks after lines that fit",
+       "x\n  a\n  abcdefghi abcdefghi abcdefghi abcdefghij\n  b",
+       "x\n  a\n  abcdefghi abcdefghi abcdefghi \n  abcdefghij\n  b"},
+  });
+  // A lone LF or CR ends a line too, and the pass writes CR LF for it.
+  EXPECT_EQ(testing::Visible(Wrap("x\r\n  a\n  b\r  c\n\n  d\r\nz", 40)),
+            testing::Visible("x\r\n  a\r\n  b\r\n  c\r\n\r\n  d\r\nz"));
+}
+
+// Whole outputs too long to print: on a difference, the bytes around the first one.
+void ExpectSameLongText(const std::string& actual, const std::string& expected,
+                        const std::string& label) {
+  if (actual == expected) return;
+  std::size_t at = static_cast<std::size_t>(
+      std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first -
+      actual.begin());
+  std::size_t from = at < 60 ? 0 : at - 60;
+  ADD_FAILURE() << label << ": sizes " << actual.size() << " and " << expected.size()
+                << ", first difference at byte " << at
+                << "\n  actual:   " << testing::Visible(actual.substr(from, 120))
+                << "\n  expected: " << testing::Visible(expected.substr(from, 120));
+}
+
+TEST(WrapPass, LinesAcrossTheEndOfAnInputBlock) {
+  // A line that fits and one that breaks before its last piece, each put across the end
+  // of the pass's 64 KiB input block at every offset; whole or chunked, the output is
+  // the lines' own wrapped forms one after the other.
+  const std::string fits = "\r\n  abc := 'de fg'; {h}";
+  const std::string breaks = "\r\n  abcdefghi abcdefghi abcdefghi abcdefghij";
+  const std::string broken = "\r\n  abcdefghi abcdefghi abcdefghi \r\n  abcdefghij";
+  const std::size_t kBlock = 64 * 1024;
+  FormatOptions options = PlainOptions();
+  options.lineLength = 40;
+  for (std::size_t shift = 0; shift < breaks.size() + 2; ++shift) {
+    std::string source = "x";
+    while (source.size() + fits.size() + 40 < kBlock - shift) source += fits;
+    // A line of padding makes the lines below begin `shift` bytes before the block ends.
+    source += "\r\n  " + std::string(kBlock - shift - source.size() - 4, 'y');
+    std::string expected = source;
+    for (int i = 0; i < 3; ++i) {
+      source += breaks + fits;
+      expected += broken + fits;
+    }
+    std::string label = "shift " + std::to_string(shift);
+    ExpectSameLongText(Wrap(source, 40), expected, label);
+    testing::ChunkedSource chunked(source, 4093);
+    MemorySink out;
+    EXPECT_EQ(RunPass(2, chunked, out, options, testing::EmptyDictionary()), 0);
+    ExpectSameLongText(out.text(), expected, label + ", read in chunks");
+  }
 }
 
 TEST(WrapPass, TwoCharacterOperatorsStayWhole) {

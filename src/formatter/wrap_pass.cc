@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -674,8 +674,8 @@ struct WholeLines {
 WholeLines WholeLinesAfter(std::string_view ahead, std::size_t lineEnd, std::uint8_t lineLength,
                            std::uint8_t lastColumn) {
   WholeLines whole;
-  while (whole.count < WholeLines::kMax && ahead[lineEnd] == '\r' &&
-         lineEnd + 1 < ahead.size() && ahead[lineEnd + 1] == '\n') {
+  while (whole.count < WholeLines::kMax && ahead[lineEnd] == '\r' && lineEnd + 1 < ahead.size() &&
+         ahead[lineEnd + 1] == '\n') {
     std::size_t start = lineEnd + 2;
     std::size_t blanks = 0;
     while (start + blanks < ahead.size() && ahead[start + blanks] == ' ') ++blanks;
@@ -787,7 +787,8 @@ void WrapPass(FormatterState& state) {
         facts.newLine = state.newLineDue;
         state.TakeBuffered(state.lineText, more.count > 0 ? more.taken : count);
         std::string_view text = state.lineText.view();
-        scanner.TakeText(text.substr(0, count), count < text.size() ? text[count] : state.currentChar);
+        scanner.TakeText(text.substr(0, count),
+                         count < text.size() ? text[count] : state.currentChar);
         for (std::size_t i = 0; i < more.count; ++i) {
           scanner.EndLine();
           scanner.TakeText(text.substr(more.lines[i].start + 1, more.lines[i].length), '\r');
@@ -796,7 +797,8 @@ void WrapPass(FormatterState& state) {
         if (more.count > 0) {
           // As the pieces of the last line would have left them.
           state.lineIndent = more.lastIndent;
-          state.column = static_cast<std::uint8_t>(more.lastIndent + more.lines[more.count - 1].length);
+          state.column =
+              static_cast<std::uint8_t>(more.lastIndent + more.lines[more.count - 1].length);
         }
         continue;
       }
@@ -804,9 +806,9 @@ void WrapPass(FormatterState& state) {
 
     // Text run, then break run.
     state.TakeRun(
-        state.lineText, [](char c) { return (WrapClass(c) & (kBreakChar | kLineEnd)) != 0; },
-        true);
-    state.TakeRun(state.lineText, [](char c) { return !IsWrapBreakChar(c); }, false);
+        state.lineText, [](char c) { return (WrapClass(c) & (kBreakChar | kLineEnd)) != 0; }, true);
+    state.TakeRun(
+        state.lineText, [](char c) { return !IsWrapBreakChar(c); }, false);
     scanner.TakeText(state.lineText.view(), state.currentChar);
     facts.column = state.column;
     facts.lineIndent = state.lineIndent;
