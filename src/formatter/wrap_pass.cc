@@ -655,9 +655,9 @@ std::size_t UnbrokenStretch(const FormatterState& state, std::uint8_t lastColumn
 
 /// The lines after a line that stays whole which are copied as they stand: each begins
 /// after CR LF with blanks that are its whole indentation, and ends in CR before the last
-/// column.
+/// column; empty lines and lines of blanks among them.
 struct WholeLines {
-  static constexpr std::size_t kMax = 16;  // so that a piece stays small
+  static constexpr std::size_t kMax = 32;  // so that a piece stays small
   struct Line {
     std::size_t start = 0;   // of the text, in the buffer after the look-ahead
     std::size_t length = 0;  // up to the CR
@@ -680,9 +680,10 @@ WholeLines WholeLinesAfter(std::string_view ahead, std::size_t lineEnd, std::uin
     std::size_t blanks = 0;
     while (start + blanks < ahead.size() && ahead[start + blanks] == ' ') ++blanks;
     start += blanks;
-    // The text must begin with a character that is no blank, tab, line end or 0x1A.
+    // The text (which may be empty) must begin with a character that is no blank, tab,
+    // LF or 0x1A.
     if (blanks > lineLength / 2u || start >= ahead.size() ||
-        static_cast<unsigned char>(ahead[start]) <= ' ') {
+        (static_cast<unsigned char>(ahead[start]) <= ' ' && ahead[start] != '\r')) {
       break;
     }
     std::size_t room = std::min<std::size_t>(lastColumn - blanks + 1u, ahead.size() - start);
