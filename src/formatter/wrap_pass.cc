@@ -615,6 +615,22 @@ std::size_t FindLineEndOrStop(const char* text, std::size_t count) {
   return i;
 }
 
+/// How many blanks begin the first `count` bytes of `text`.
+std::size_t CountBlanks(const char* text, std::size_t count) {
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (i + 8 <= count) {
+      std::uint64_t word;
+      std::memcpy(&word, text + i, 8);
+      std::uint64_t notBlank = word ^ 0x2020202020202020u;
+      if (notBlank != 0) return i + static_cast<std::size_t>(std::countr_zero(notBlank)) / 8;
+      i += 8;
+    }
+  }
+  while (i < count && text[i] == ' ') ++i;
+  return i;
+}
+
 /// How many characters from the look-ahead on make whole pieces that all end at or before
 /// `lastColumn`, so that none of them is moved: up to the line end, or else up to the
 /// last piece that ends in time. Only what the input buffer holds counts. With a comment
@@ -659,8 +675,8 @@ std::size_t UnbrokenStretch(const FormatterState& state, std::uint8_t lastColumn
 struct WholeLines {
   static constexpr std::size_t kMax = 32;  // so that a piece stays small
   struct Line {
-    std::size_t start = 0;   // of the text, in the buffer after the look-ahead
-    std::size_t length = 0;  // up to the CR
+    std::size_t start;   // of the text, in the buffer after the look-ahead
+    std::size_t length;  // up to the CR
   };
   Line lines[kMax];
   std::size_t count = 0;
@@ -668,17 +684,15 @@ struct WholeLines {
   std::uint8_t lastIndent = 0;
 };
 
-/// The whole lines that follow the CR at ahead[`lineEnd`] and that a pass would write just
-/// as they stand: with no open block, StartLine gives such a line the indentation it has,
-/// and none of its pieces reaches the last column.
-WholeLines WholeLinesAfter(std::string_view ahead, std::size_t lineEnd, std::uint8_t lineLength,
-                           std::uint8_t lastColumn) {
-  WholeLines whole;
+/// Puts into `whole` (empty) the lines that follow the CR at ahead[`lineEnd`] and that the
+/// pass writes just as they stand: with no open block, StartLine gives such a line the
+/// indentation it has, and none of its pieces reaches the last column.
+void FindWholeLinesAfter(std::string_view ahead, std::size_t lineEnd, std::uint8_t lineLength,
+                         std::uint8_t lastColumn, WholeLines& whole) {
   while (whole.count < WholeLines::kMax && ahead[lineEnd] == '\r' && lineEnd + 1 < ahead.size() &&
          ahead[lineEnd + 1] == '\n') {
     std::size_t start = lineEnd + 2;
-    std::size_t blanks = 0;
-    while (start + blanks < ahead.size() && ahead[start + blanks] == ' ') ++blanks;
+    std::size_t blanks = CountBlanks(ahead.data() + start, ahead.size() - start);
     start += blanks;
     // The text (which may be empty) must begin with a character that is no blank, tab,
     // LF or 0x1A.
@@ -694,7 +708,6 @@ WholeLines WholeLinesAfter(std::string_view ahead, std::size_t lineEnd, std::uin
     lineEnd = start + length;
     whole.taken = lineEnd + 1;
   }
-  return whole;
 }
 
 /// StartLine of a pass with no open block, when the line end, the next line's leading
@@ -706,19 +719,11 @@ bool StartLineInBuffer(FormatterState& state) {
   auto at = [&](std::size_t i) { return i == 0 ? state.currentChar : ahead[i - 1]; };
   if (at(taken) == '\r') ++taken;
   if (taken <= ahead.size() && at(taken) == '\n') ++taken;
-  std::uint8_t indent = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    // Blanks eight at a time (the count wraps at 256 either way).
-    while (taken > 0 && taken + 7 <= ahead.size()) {
-      std::uint64_t word;
-      std::memcpy(&word, ahead.data() + taken - 1, 8);
-      std::uint64_t notBlank = word ^ 0x2020202020202020u;
-      std::size_t blanks = notBlank == 0 ? 8 : std::countr_zero(notBlank) / 8;
-      indent = static_cast<std::uint8_t>(indent + blanks);
-      taken += blanks;
-      if (blanks < 8) break;
-    }
-  }
+  // taken > 0 here: the blanks from at(taken) on are those from ahead[taken - 1] on. The
+  // count wraps at 256 as a sum of ones would.
+  std::size_t blanks = CountBlanks(ahead.data() + taken - 1, ahead.size() - (taken - 1));
+  std::uint8_t indent = static_cast<std::uint8_t>(blanks);
+  taken += blanks;
   while (taken <= ahead.size() && (at(taken) == ' ' || at(taken) == '\t')) {
     indent = static_cast<std::uint8_t>(indent + (at(taken) == '\t' ? kTabWidth : 1));
     ++taken;
@@ -756,6 +761,7 @@ void WrapPass(FormatterState& state) {
   HeldPieces held;
   std::uint32_t leftWhole = 0;  // a constant held too long: none of its literals is parted
   bool firstPieceOfLine = true;
+  WholeLines more;
   while (!state.AtEnd()) {
     state.lineText.clear();
     state.newLineDue = false;
@@ -778,10 +784,10 @@ void WrapPass(FormatterState& state) {
       // and written as one.
       std::size_t count = UnbrokenStretch(state, writer.LastColumn());
       if (count > 0) {
-        WholeLines more;
+        more.count = 0;
         if (!state.options.commentColumnSet) {
-          more = WholeLinesAfter(state.BufferedAhead(), count - 1, state.options.lineLength,
-                                 writer.LastColumn());
+          FindWholeLinesAfter(state.BufferedAhead(), count - 1, state.options.lineLength,
+                              writer.LastColumn(), more);
         }
         facts.column = static_cast<std::uint8_t>(state.column + count);
         facts.lineIndent = state.lineIndent;
