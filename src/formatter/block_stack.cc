@@ -101,64 +101,35 @@ constexpr BlockWord kBlockWords[] = {
 };
 constexpr BlockWord kOtherWord = {"", Role::Other, {}, {}};
 
-constexpr std::size_t kLongestBlockWord = 14;
-
-/// Where the rows of each length begin in kBlockWords (the rows of length n end where those
-/// of length n + 1 begin), and which first, second and last letters the rows of each length
-/// have: bit c - 'A' for the upper-case letters and '_'.
-struct LengthIndex {
-  std::uint8_t first[kLongestBlockWord + 2] = {};
-  std::uint32_t firstLetters[kLongestBlockWord + 1] = {};
-  std::uint32_t secondLetters[kLongestBlockWord + 1] = {};
-  std::uint32_t lastLetters[kLongestBlockWord + 1] = {};
+/// An open-addressing index of kBlockWords by the dictionary's key hash, so that a word
+/// hashed once while it is upper-cased is classified by one or two probes: most
+/// identifiers meet an empty slot at once. Each slot is 0 (free) or row + 1.
+struct BlockWordIndex {
+  static constexpr std::size_t kSlots = 256;  // a power of two, five times the rows
+  std::uint8_t slots[kSlots] = {};
 };
 
-constexpr std::uint32_t LetterBit(char c) {
-  unsigned bit = static_cast<unsigned char>(c) - unsigned{'A'};
-  return bit < 32 ? std::uint32_t{1} << bit : 0;
-}
-
-constexpr LengthIndex MakeLengthIndex() {
-  LengthIndex index;
-  std::size_t row = 0;
-  for (std::size_t length = 0; length <= kLongestBlockWord + 1; ++length) {
-    while (row < std::size(kBlockWords) && kBlockWords[row].text.size() < length) ++row;
-    index.first[length] = static_cast<std::uint8_t>(row);
-  }
-  for (const BlockWord& word : kBlockWords) {
-    std::size_t length = word.text.size();
-    index.firstLetters[length] |= LetterBit(word.text[0]);
-    index.secondLetters[length] |= LetterBit(word.text[1]);
-    index.lastLetters[length] |= LetterBit(word.text[length - 1]);
+constexpr BlockWordIndex MakeBlockWordIndex() {
+  BlockWordIndex index;
+  for (std::size_t row = 0; row < std::size(kBlockWords); ++row) {
+    std::size_t slot = KeyHash(kBlockWords[row].text) % BlockWordIndex::kSlots;
+    while (index.slots[slot] != 0) slot = (slot + 1) % BlockWordIndex::kSlots;
+    index.slots[slot] = static_cast<std::uint8_t>(row + 1);
   }
   return index;
 }
 
-constexpr bool SortedByLength() {
-  for (std::size_t row = 1; row < std::size(kBlockWords); ++row) {
-    if (kBlockWords[row].text.size() < kBlockWords[row - 1].text.size()) return false;
-  }
-  return kBlockWords[std::size(kBlockWords) - 1].text.size() == kLongestBlockWord;
-}
-static_assert(SortedByLength());
+constexpr BlockWordIndex kBlockWordIndex = MakeBlockWordIndex();
 
-constexpr LengthIndex kByLength = MakeLengthIndex();
-
-/// The row of an upper-case word (letters and '_'), kOtherWord for an identifier. Most
-/// identifiers are rejected by their length and their first, second and last letters
-/// before any text is compared.
-const BlockWord& Classify(std::string_view w) {
-  std::size_t length = w.size();
-  if (length < 2 || length > kLongestBlockWord) return kOtherWord;
-  if ((kByLength.firstLetters[length] & LetterBit(w[0])) == 0 ||
-      (kByLength.secondLetters[length] & LetterBit(w[1])) == 0 ||
-      (kByLength.lastLetters[length] & LetterBit(w[length - 1])) == 0) {
-    return kOtherWord;
+/// The row of an upper-case word (letters and '_') whose key hash is `hash`, kOtherWord
+/// for an identifier.
+const BlockWord& Classify(std::string_view w, std::uint32_t hash) {
+  for (std::size_t slot = hash % BlockWordIndex::kSlots;;
+       slot = (slot + 1) % BlockWordIndex::kSlots) {
+    std::uint8_t row = kBlockWordIndex.slots[slot];
+    if (row == 0) return kOtherWord;
+    if (kBlockWords[row - 1].text == w) return kBlockWords[row - 1];
   }
-  for (std::size_t row = kByLength.first[w.size()]; row < kByLength.first[w.size() + 1]; ++row) {
-    if (kBlockWords[row].text == w) return kBlockWords[row];
-  }
-  return kOtherWord;
 }
 
 /// Whether the word closes `closer` by being equal to it.
@@ -243,7 +214,7 @@ void Open(FormatterState& state, const BlockWord& word) {
 
   if (word.role == Role::Asm) state.asmDepth = state.blocks.blockDepth;
   if (word.role == Role::If || word.role == Role::While || word.role == Role::Until) {
-    while (state.currentChar == ' ') state.TakeChar(state.wordText);
+    while (state.currentChar == ' ') state.TakeChar(state.lineText);
     state.blocks.Top().alignColumn = state.column;
   }
 }
@@ -251,7 +222,7 @@ void Open(FormatterState& state, const BlockWord& word) {
 }  // namespace
 
 bool IsReservedWord(std::string_view upperWord) {
-  return &Classify(upperWord) != &kOtherWord;
+  return &Classify(upperWord, KeyHash(upperWord)) != &kOtherWord;
 }
 
 bool PushBlock(FormatterState& state, Closer closer, std::uint8_t indent) {
@@ -277,8 +248,8 @@ namespace {
 
 /// Whether the word is the X of a control character ^X: a single letter right after a '^'
 /// that starts one. Such a letter is copied as it is.
-bool IsControlCharacterLetter(const FormatterState& state) {
-  return state.tokenBefore == TokenBefore::CaretLetter && state.wordText.size() == 1 &&
+bool IsControlCharacterLetter(const FormatterState& state, std::string_view word) {
+  return state.tokenBefore == TokenBefore::CaretLetter && word.size() == 1 &&
          !IsDigit(state.currentChar);
 }
 
@@ -299,24 +270,29 @@ void NoteWord(FormatterState& state, const BlockWord& word) {
 
 }  // namespace
 
-void HandleWord(FormatterState& state) {
-  if (IsControlCharacterLetter(state)) {
+void HandleWord(FormatterState& state, std::string_view text) {
+  if (IsControlCharacterLetter(state, text)) {
+    state.lineText += text;
     state.tokenBefore = TokenBefore::Constant;
     return;
   }
-  // Longer words are neither in the dictionary nor block words.
+  // Longer words are neither in the dictionary nor block words: their key stays empty.
+  // A word holds only letters and '_', whose upper case is each byte without 0x20; the key
+  // is hashed as it is made.
   char upper[kMaxKeywordLength];
-  std::string_view upperWord;
-  if (state.wordText.size() <= kMaxKeywordLength) {
-    // A word holds only letters and '_', whose upper case is each byte without 0x20.
-    for (std::size_t i = 0; i < state.wordText.size(); ++i) {
-      upper[i] = static_cast<char>(state.wordText[i] & ~0x20);
-    }
-    upperWord = std::string_view(upper, state.wordText.size());
+  std::size_t keyLength = text.size() <= kMaxKeywordLength ? text.size() : 0;
+  std::uint32_t hash = kKeyHashStart;
+  for (std::size_t i = 0; i < keyLength; ++i) {
+    upper[i] = static_cast<char>(text[i] & ~0x20);
+    hash = AddToKeyHash(hash, upper[i]);
   }
-  const BlockWord& word = Classify(upperWord);
+  std::string_view upperWord(upper, keyLength);
+  const BlockWord& word = Classify(upperWord, hash);
   NoteWord(state, word);
-  if (state.options.convertKeywords) LookupKeyword(state.dictionary, upperWord, state.wordText);
+  const KeywordNode* known =
+      state.options.convertKeywords ? FindKeyword(state.dictionary, upperWord, hash) : nullptr;
+  // The display form has the word's length.
+  state.lineText.append(known != nullptr ? known->displayForm : text.data(), text.size());
   if (!state.options.structureBlocks) return;
 
   // The tail of an identifier (CO80Type, Rec1End) and an assembler label (@@End) are no

@@ -50,8 +50,9 @@ bool IsReservedWord(std::string_view upperWord);
 /// Opens a block. A push onto a full stack is ignored and answers false.
 bool PushBlock(FormatterState& state, Closer closer, std::uint8_t indent);
 
-/// Converts the word in wordText and opens, closes or pops blocks for it.
-void HandleWord(FormatterState& state);
+/// Writes the word just taken (`text`, as the source has it), or its display form, into
+/// the piece, and opens, closes or pops blocks for it.
+void HandleWord(FormatterState& state, std::string_view text);
 
 /// Removes the statement-level markers that a ';' ends.
 void PopClosers(FormatterState& state);

@@ -20,14 +20,12 @@ void BeginPiece(FormatterState& state) {
     HandleQuotedChar(state, state.currentChar);
     return;
   }
-  state.charBeforeWord = state.previousChar;
-  state.TakeRun(
-      state.wordText, [](char c) { return !IsIdentifierLetter(c); }, false);
-  if (state.wordText.empty()) {
-    HandleSymbol(state, state.currentChar);
+  if (IsIdentifierLetter(state.currentChar)) {
+    state.charBeforeWord = state.previousChar;
+    // HandleWord writes the word, or its display form, into the piece.
+    HandleWord(state, state.TakeWord());
   } else {
-    HandleWord(state);
-    state.lineText += state.wordText;
+    HandleSymbol(state, state.currentChar);
   }
 }
 
@@ -54,7 +52,6 @@ void FormatPass(FormatterState& state) {
   if (state.EndsAtStart()) return;
   while (!state.AtEnd()) {
     state.lineText.clear();
-    state.wordText.clear();
     state.newLineDue = false;
     if (IsLineEnd(state.currentChar)) state.StartLine();
     if (!IsLineEnd(state.currentChar)) {

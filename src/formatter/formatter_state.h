@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "formatter/block_stack.h"
+#include "formatter/char_classes.h"
 #include "formatter/format.h"
 #include "formatter/recent_text.h"
 #include "keywords/dictionary.h"
@@ -127,7 +128,7 @@ struct FormatterState {
   const FormatOptions options;  // the file's options, read-only during the passes
   const KeywordDictionary& dictionary;
 
-  std::string wordText;     // the word just scanned, then the text emitted for it
+  std::string wordText;     // a word that TakeWord could not view in the input buffer
   char charBeforeWord = 0;  // the source character in front of the word being handled
   PieceText lineText;       // the piece being assembled; may exceed 255 bytes, nothing is cut
   RecentText recentText;    // the tail of what this pass has written
@@ -184,8 +185,33 @@ struct FormatterState {
   // lineText and column in step: ReadChar counts the look-ahead, so every blank put into
   // the piece moves it one column on.
 
-  /// Appends currentChar to `out` (lineText, or wordText while a word is handled) and reads
-  /// the next one; returns the character taken.
+  /// Takes the word (identifier letters) that begins at currentChar and returns its text,
+  /// which stays valid until the next read. A word that lies in the input buffer is viewed
+  /// there; one that may go on past the buffer's end is assembled in wordText.
+  std::string_view TakeWord() {
+    // While currentChar came from the buffer it is the byte before inPosition_.
+    if (readFromSource_ && inPosition_ > 0) {
+      std::size_t begin = inPosition_ - 1;
+      std::size_t end = inPosition_;
+      // The 0x1A at the buffer's end stops the scan.
+      while (IsIdentifierLetter(inBuffer_[end])) ++end;
+      // Unless the source is exhausted, the next block may continue the word; otherwise
+      // the read below refills nothing, and the word's bytes stay where they are.
+      if (end < inEnd_ || sourceExhausted_) {
+        std::size_t length = end - begin;
+        currentChar = inBuffer_[end - 1];
+        inPosition_ = end;
+        column = static_cast<std::uint8_t>(column + length - 1);
+        ReadChar();  // the look-ahead behind the word
+        return {inBuffer_.get() + begin, length};
+      }
+    }
+    wordText.clear();
+    TakeRun(wordText, [](char c) { return !IsIdentifierLetter(c); }, false);
+    return wordText;
+  }
+
+  /// Appends currentChar to `out` and reads the next one; returns the character taken.
   template <typename Text>
   char TakeChar(Text& out) {
     char taken = currentChar;

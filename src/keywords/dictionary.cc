@@ -12,15 +12,6 @@ namespace {
 
 constexpr std::size_t kFirstSlotCount = 64;
 
-std::uint32_t HashKey(std::string_view key) {
-  std::uint32_t hash = 2166136261u;
-  for (char c : key) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 16777619u;
-  }
-  return hash;
-}
-
 std::uint64_t MakeSlot(std::uint32_t hash, std::size_t nodeIndex) {
   return (static_cast<std::uint64_t>(hash) << 32) | static_cast<std::uint32_t>(nodeIndex + 1);
 }
@@ -123,7 +114,7 @@ void InsertKeyword(KeywordDictionary& dictionary, std::string_view word, CaseMod
   char key[kMaxKeywordLength];
   for (std::size_t i = 0; i < length; ++i) key[i] = AsciiUpper(word[i]);
   std::string_view upperKey(key, length);
-  std::uint32_t hash = HashKey(upperKey);
+  std::uint32_t hash = KeyHash(upperKey);
   if (const KeywordNode* found = FindNode(dictionary, upperKey, hash)) {
     // A repeated key takes the new spelling as given; the case mode is not applied.
     KeywordNode& node = dictionary.nodes[static_cast<std::size_t>(found - dictionary.nodes.data())];
@@ -152,11 +143,16 @@ void InsertKeyword(KeywordDictionary& dictionary, std::string_view word, CaseMod
   PlaceSlot(dictionary.slots, MakeSlot(hash, dictionary.nodes.size() - 1));
 }
 
+const KeywordNode* FindKeyword(const KeywordDictionary& dictionary, std::string_view upperKey,
+                               std::uint32_t hash) {
+  std::size_t length = upperKey.size();
+  if (length == 0 || length > kMaxKeywordLength) return nullptr;
+  return FindNode(dictionary, upperKey, hash);
+}
+
 void LookupKeyword(const KeywordDictionary& dictionary, std::string_view upperKey,
                    std::string& word) {
-  std::size_t length = upperKey.size();
-  if (length == 0 || length > kMaxKeywordLength) return;
-  const KeywordNode* node = FindNode(dictionary, upperKey, HashKey(upperKey));
+  const KeywordNode* node = FindKeyword(dictionary, upperKey, KeyHash(upperKey));
   if (node != nullptr) word.assign(node->displayForm, node->length);
 }
 
