@@ -6,6 +6,7 @@
 
 #include "formatter/formatter_state.h"
 #include "formatter/symbol_spacing.h"
+#include "keywords/word_key.h"
 
 namespace kempt {
 namespace {
@@ -102,14 +103,14 @@ constexpr BlockWord kBlockWords[] = {
 constexpr BlockWord kOtherWord = {"", Role::Other, {}, {}};
 
 /// An open-addressing index of kBlockWords by the dictionary's key hash, so that a word
-/// hashed once while it is upper-cased is classified by one or two probes: most
-/// identifiers meet an empty slot at once. Each slot is 0 (free) or row + 1.
+/// hashed once is classified by one or two probes: most identifiers meet an empty slot at
+/// once. Each slot is 0 (free) or row + 1.
 struct BlockWordIndex {
   static constexpr std::size_t kSlots = 256;  // a power of two, five times the rows
   std::uint8_t slots[kSlots] = {};
 };
 
-constexpr BlockWordIndex MakeBlockWordIndex() {
+BlockWordIndex MakeBlockWordIndex() {
   BlockWordIndex index;
   for (std::size_t row = 0; row < std::size(kBlockWords); ++row) {
     std::size_t slot = KeyHash(kBlockWords[row].text) % BlockWordIndex::kSlots;
@@ -119,16 +120,20 @@ constexpr BlockWordIndex MakeBlockWordIndex() {
   return index;
 }
 
-constexpr BlockWordIndex kBlockWordIndex = MakeBlockWordIndex();
+const BlockWordIndex kBlockWordIndex = MakeBlockWordIndex();
 
-/// The row of an upper-case word (letters and '_') whose key hash is `hash`, kOtherWord
-/// for an identifier.
-const BlockWord& Classify(std::string_view w, std::uint32_t hash) {
+/// The row of a word of letters and '_' in any case whose hash is `hash` (WordHash),
+/// kOtherWord for an identifier.
+const BlockWord& Classify(std::string_view word, std::uint32_t hash) {
   for (std::size_t slot = hash % BlockWordIndex::kSlots;;
        slot = (slot + 1) % BlockWordIndex::kSlots) {
     std::uint8_t row = kBlockWordIndex.slots[slot];
     if (row == 0) return kOtherWord;
-    if (kBlockWords[row - 1].text == w) return kBlockWords[row - 1];
+    const BlockWord& candidate = kBlockWords[row - 1];
+    if (candidate.text.size() == word.size() &&
+        SameKey(word.data(), candidate.text.data(), word.size(), kFoldLetters)) {
+      return candidate;
+    }
   }
 }
 
@@ -222,7 +227,7 @@ void Open(FormatterState& state, const BlockWord& word) {
 }  // namespace
 
 bool IsReservedWord(std::string_view upperWord) {
-  return &Classify(upperWord, KeyHash(upperWord)) != &kOtherWord;
+  return !upperWord.empty() && &Classify(upperWord, WordHash(upperWord)) != &kOtherWord;
 }
 
 bool PushBlock(FormatterState& state, Closer closer, std::uint8_t indent) {
@@ -276,21 +281,12 @@ void HandleWord(FormatterState& state, std::string_view text) {
     state.tokenBefore = TokenBefore::Constant;
     return;
   }
-  // Longer words are neither in the dictionary nor block words: their key stays empty.
-  // A word holds only letters and '_', whose upper case is each byte without 0x20; the key
-  // is hashed as it is made.
-  char upper[kMaxKeywordLength];
-  std::size_t keyLength = text.size() <= kMaxKeywordLength ? text.size() : 0;
-  std::uint32_t hash = kKeyHashStart;
-  for (std::size_t i = 0; i < keyLength; ++i) {
-    upper[i] = static_cast<char>(text[i] & ~0x20);
-    hash = AddToKeyHash(hash, upper[i]);
-  }
-  std::string_view upperWord(upper, keyLength);
-  const BlockWord& word = Classify(upperWord, hash);
+  // The word is hashed once, for the block words and the dictionary.
+  std::uint32_t hash = WordHash(text);
+  const BlockWord& word = Classify(text, hash);
   NoteWord(state, word);
   const KeywordNode* known =
-      state.options.convertKeywords ? FindKeyword(state.dictionary, upperWord, hash) : nullptr;
+      state.options.convertKeywords ? FindWord(state.dictionary, text, hash) : nullptr;
   // The display form has the word's length.
   state.lineText.append(known != nullptr ? known->displayForm : text.data(), text.size());
   if (!state.options.structureBlocks) return;

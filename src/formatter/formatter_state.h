@@ -61,6 +61,31 @@ enum class WrapBreak : std::uint8_t {
                       // after that quote
 };
 
+/// Copies `count` bytes. Most pieces and words are short: up to 16 bytes are copied as two
+/// overlapping loads and stores of a fixed size, with no call.
+inline void CopyBytes(char* to, const char* from, std::size_t count) {
+  if (count > 16) {
+    std::memcpy(to, from, count);
+  } else if (count >= 8) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + count - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + count - 8, &tail, 8);
+  } else if (count >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + count - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + count - 4, &tail, 4);
+  } else if (count > 0) {
+    char first = from[0], middle = from[count / 2], last = from[count - 1];
+    to[0] = first;
+    to[count / 2] = middle;
+    to[count - 1] = last;
+  }
+}
+
 /// The writer's output buffer. It holds the kept tail of what was flushed, what was
 /// written since, and at its end the piece being assembled: the piece's bytes are put
 /// where they will be written, so that they are copied only once more, to the sink. The
@@ -85,7 +110,7 @@ class PieceText {
   }
   void append(const char* text, std::size_t count) {
     if (capacity_ - end_ < count) Grow(count);
-    std::memcpy(data_.get() + end_, text, count);
+    CopyBytes(data_.get() + end_, text, count);
     end_ += count;
   }
   PieceText& operator+=(std::string_view text) {
@@ -207,7 +232,8 @@ struct FormatterState {
       }
     }
     wordText.clear();
-    TakeRun(wordText, [](char c) { return !IsIdentifierLetter(c); }, false);
+    TakeRun(
+        wordText, [](char c) { return !IsIdentifierLetter(c); }, false);
     return wordText;
   }
 

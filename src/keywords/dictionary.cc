@@ -5,6 +5,7 @@
 #include "keywords/keyword_tables.h"
 #include "keywords/next_word.h"
 #include "keywords/text_lines.h"
+#include "keywords/word_key.h"
 #include "platform/ascii_case.h"
 
 namespace kempt {
@@ -24,9 +25,11 @@ std::uint32_t SlotHash(std::uint64_t slot) {
   return static_cast<std::uint32_t>(slot >> 32);
 }
 
-// Returns the node holding `upperKey`, or null. `upperKey` is 1 to 26 bytes.
-const KeywordNode* FindNode(const KeywordDictionary& dictionary, std::string_view upperKey,
-                            std::uint32_t hash) {
+// Returns the node of `length` bytes and key hash `hash` for which `same(node)` holds, or
+// null.
+template <typename Same>
+const KeywordNode* FindNode(const KeywordDictionary& dictionary, std::size_t length,
+                            std::uint32_t hash, Same same) {
   const std::vector<std::uint64_t>& slots = dictionary.slots;
   if (slots.empty()) return nullptr;
   std::size_t mask = slots.size() - 1;
@@ -35,11 +38,16 @@ const KeywordNode* FindNode(const KeywordDictionary& dictionary, std::string_vie
     if (slot == 0) return nullptr;
     if (SlotHash(slot) != hash) continue;
     const KeywordNode& node = dictionary.nodes[SlotNodeIndex(slot)];
-    if (node.length == upperKey.size() &&
-        std::memcmp(node.key, upperKey.data(), upperKey.size()) == 0) {
-      return &node;
-    }
+    if (node.length == length && same(node)) return &node;
   }
+}
+
+// Returns the node holding `upperKey` (1 to 26 bytes), or null.
+const KeywordNode* FindNode(const KeywordDictionary& dictionary, std::string_view upperKey,
+                            std::uint32_t hash) {
+  return FindNode(dictionary, upperKey.size(), hash, [upperKey](const KeywordNode& node) {
+    return std::memcmp(node.key, upperKey.data(), upperKey.size()) == 0;
+  });
 }
 
 void PlaceSlot(std::vector<std::uint64_t>& slots, std::uint64_t slot) {
@@ -143,16 +151,20 @@ void InsertKeyword(KeywordDictionary& dictionary, std::string_view word, CaseMod
   PlaceSlot(dictionary.slots, MakeSlot(hash, dictionary.nodes.size() - 1));
 }
 
-const KeywordNode* FindKeyword(const KeywordDictionary& dictionary, std::string_view upperKey,
-                               std::uint32_t hash) {
-  std::size_t length = upperKey.size();
+const KeywordNode* FindWord(const KeywordDictionary& dictionary, std::string_view word,
+                            std::uint32_t hash) {
+  std::size_t length = word.size();
   if (length == 0 || length > kMaxKeywordLength) return nullptr;
-  return FindNode(dictionary, upperKey, hash);
+  return FindNode(dictionary, length, hash, [word](const KeywordNode& node) {
+    return SameKey(word.data(), node.key, word.size(), kFoldLetters);
+  });
 }
 
 void LookupKeyword(const KeywordDictionary& dictionary, std::string_view upperKey,
                    std::string& word) {
-  const KeywordNode* node = FindKeyword(dictionary, upperKey, KeyHash(upperKey));
+  std::size_t length = upperKey.size();
+  if (length == 0 || length > kMaxKeywordLength) return;
+  const KeywordNode* node = FindNode(dictionary, upperKey, KeyHash(upperKey));
   if (node != nullptr) word.assign(node->displayForm, node->length);
 }
 

@@ -63,22 +63,11 @@ Status BuildDictionary(KeywordDictionary& dictionary, const DictionaryOptions& o
 /// Adds one word of 1 to 26 bytes; a repeated key only takes the new display form as given.
 void InsertKeyword(KeywordDictionary& dictionary, std::string_view word, CaseMode caseMode);
 
-/// The hash the dictionary files a key under: FNV-1a over its upper-case bytes, built one
-/// byte at a time so that a reader can hash a word while it upper-cases it.
-inline constexpr std::uint32_t kKeyHashStart = 2166136261u;
-constexpr std::uint32_t AddToKeyHash(std::uint32_t hash, char upper) {
-  return (hash ^ static_cast<unsigned char>(upper)) * 16777619u;
-}
-constexpr std::uint32_t KeyHash(std::string_view upperKey) {
-  std::uint32_t hash = kKeyHashStart;
-  for (char c : upperKey) hash = AddToKeyHash(hash, c);
-  return hash;
-}
-
-/// The node of `upperKey`, whose hash is `hash` (KeyHash(upperKey)), or null when the
-/// dictionary does not know it (always for keys of 0 or more than 26 bytes).
-const KeywordNode* FindKeyword(const KeywordDictionary& dictionary, std::string_view upperKey,
-                               std::uint32_t hash);
+/// The node of `word`, a word of letters and '_' in any case whose hash is
+/// WordHash(word) (keywords/word_key.h), or null when the dictionary does not know it
+/// (always for words of 0 or more than 26 bytes).
+const KeywordNode* FindWord(const KeywordDictionary& dictionary, std::string_view word,
+                            std::uint32_t hash);
 
 /// Replaces `word` by the display form of `upperKey` when the dictionary knows it, and
 /// leaves it unchanged otherwise (always for keys of 0 or more than 26 bytes). `upperKey`
