@@ -124,7 +124,7 @@ const BlockWordIndex kBlockWordIndex = MakeBlockWordIndex();
 
 /// The row of a word of letters and '_' in any case whose hash is `hash` (WordHash),
 /// kOtherWord for an identifier.
-const BlockWord& Classify(std::string_view word, std::uint32_t hash) {
+inline const BlockWord& Classify(std::string_view word, std::uint32_t hash) {
   for (std::size_t slot = hash % BlockWordIndex::kSlots;;
        slot = (slot + 1) % BlockWordIndex::kSlots) {
     std::uint8_t row = kBlockWordIndex.slots[slot];

@@ -28,14 +28,17 @@ std::uint16_t RunPass(int passNumber, ByteSource& source, ByteSink& sink,
 
 std::string FormatText(std::string_view text, const FormatOptions& options,
                        const KeywordDictionary& dictionary) {
-  std::string current(text);
+  // The first pass reads the text where it is; each later one the output of the one before.
+  std::string current;
+  std::string_view input = text;
   FormatterState state(options, dictionary);
   for (int pass = 1; pass <= PassCount(options); ++pass) {
-    MemorySource source(current);
+    MemorySource source(input);
     MemorySink sink;
-    sink.Reserve(current.size() + current.size() / 2);  // formatting adds about a third
+    sink.Reserve(input.size() + input.size() / 2);  // formatting adds about a third
     RunPass(pass, state, source, sink);
     current = sink.TakeText();
+    input = current;
   }
   return current;
 }

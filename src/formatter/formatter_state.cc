@@ -9,6 +9,16 @@ namespace {
 constexpr std::size_t kInputBufferSize = 64 * 1024;
 constexpr std::size_t kOutputFlushSize = 64 * 1024;
 
+/// Writes `count` blanks; most indentations are short enough for two fixed-size moves.
+void FillBlanks(char* to, std::size_t count) {
+  static constexpr char kBlanks[] = "                ";  // 16
+  if (count <= 16) {
+    MoveBytes(to, kBlanks, count);
+  } else {
+    std::memset(to, ' ', count);
+  }
+}
+
 }  // namespace
 
 void PieceText::Reset(std::size_t capacity) {
@@ -31,7 +41,7 @@ void PieceText::Grow(std::size_t count) {
 char* PieceText::OpenGap(std::size_t offset, std::size_t count) {
   if (capacity_ - end_ < count) Grow(count);
   char* gap = data_.get() + start_ + offset;
-  std::memmove(gap + count, gap, end_ - start_ - offset);
+  MoveBytes(gap + count, gap, end_ - start_ - offset);
   end_ += count;
   return gap;
 }
@@ -142,11 +152,7 @@ void FormatterState::WritePieceInPlace(PieceStart start, bool last) {
 
   // The piece is already in the output buffer; the prefix goes in front of it.
   std::size_t blanks = 0;
-  bool opensComment =
-      start == PieceStart::Anywhere && !lineText.empty() &&
-      (lineText[0] == '{' ||
-       (lineText[0] == '(' && (lineText.size() > 1 ? lineText[1] == '*' : currentChar == '*')));
-  if (options.commentColumnSet && opensComment) {
+  if (options.commentColumnSet && start == PieceStart::Anywhere && OpensComment()) {
     blanks = options.commentColumn > 1 ? options.commentColumn - 1 : 0;
   } else if (newLineDue) {
     blanks = lineIndent;
@@ -158,13 +164,19 @@ void FormatterState::WritePieceInPlace(PieceStart start, bool last) {
       prefix[0] = '\r';
       prefix[1] = '\n';
     }
-    std::memset(prefix + lineBreak, ' ', blanks);
+    FillBlanks(prefix + lineBreak, blanks);
   }
   // The bytes stay in the buffer after a failure too, for the rules that look back; Flush
   // writes nothing more then.
   recentText.Append(lineText.view());
   lineText.Commit();
   if (lineText.start_ >= kOutputFlushSize) Flush();
+}
+
+bool FormatterState::OpensComment() const {
+  return !lineText.empty() &&
+         (lineText[0] == '{' ||
+          (lineText[0] == '(' && (lineText.size() > 1 ? lineText[1] == '*' : currentChar == '*')));
 }
 
 void FormatterState::WriteMovedPiece(WrapBreak wrap, bool last) {

@@ -61,11 +61,12 @@ enum class WrapBreak : std::uint8_t {
                       // after that quote
 };
 
-/// Copies `count` bytes. Most pieces and words are short: up to 16 bytes are copied as two
-/// overlapping loads and stores of a fixed size, with no call.
-inline void CopyBytes(char* to, const char* from, std::size_t count) {
+/// Moves `count` bytes; the two ranges may overlap. Most pieces and words are short: up to
+/// 16 bytes are moved as two overlapping loads and then two stores of a fixed size, with no
+/// call.
+inline void MoveBytes(char* to, const char* from, std::size_t count) {
   if (count > 16) {
-    std::memcpy(to, from, count);
+    std::memmove(to, from, count);
   } else if (count >= 8) {
     std::uint64_t head, tail;
     std::memcpy(&head, from, 8);
@@ -110,7 +111,7 @@ class PieceText {
   }
   void append(const char* text, std::size_t count) {
     if (capacity_ - end_ < count) Grow(count);
-    CopyBytes(data_.get() + end_, text, count);
+    MoveBytes(data_.get() + end_, text, count);
     end_ += count;
   }
   PieceText& operator+=(std::string_view text) {
@@ -344,6 +345,8 @@ struct FormatterState {
 
  private:
   void WritePieceInPlace(PieceStart start, bool last);
+  /// Whether lineText begins with "{" or "(*", which open a comment.
+  bool OpensComment() const;
   void WriteMovedPiece(WrapBreak wrap, bool last);
   bool Refill();
   void ReadAtStop();

@@ -22,34 +22,36 @@ class RecentText {
   /// included.
   void Append(std::string_view piece) {
     std::size_t length = piece.size();
-    if (length >= kMinimumWindow) {
-      window_ = length;
-    } else {
-      window_ = window_ + length < kMinimumWindow ? window_ + length : kMinimumWindow;
-    }
+    if (length == 0) return;  // an empty piece leaves the window as it was
     written_ += length;
-    for (std::size_t i = piece.size(); i > 0; --i) {
+    lastPiece_ = length;
+    // Most pieces end in a character that counts.
+    for (std::size_t i = length; i > 0; --i) {
       char c = piece[i - 1];
-      if (c != '\r' && c != '\n' && c != ' ') {
+      if (c != ' ' && c != '\r' && c != '\n') {
         lastSolid_ = c;
-        lastSolidEnd_ = written_ - (piece.size() - i);
+        lastSolidEnd_ = written_ - (length - i);
         break;
       }
     }
   }
 
-  /// The window's length.
-  std::size_t size() const { return window_; }
+  /// The window's length: a piece of 50 bytes or more is the window by itself; after a
+  /// shorter one the window is the last 50 bytes, or all bytes while fewer are written.
+  std::size_t size() const {
+    if (lastPiece_ >= kMinimumWindow) return lastPiece_;
+    return written_ < kMinimumWindow ? written_ : kMinimumWindow;
+  }
 
   /// The last byte of the window that is not CR, LF or a blank; 0 when there is none.
   char LastSolid() const {
-    if (lastSolidEnd_ == 0 || written_ - lastSolidEnd_ >= window_) return 0;
+    if (lastSolidEnd_ == 0 || written_ - lastSolidEnd_ >= size()) return 0;
     return lastSolid_;
   }
 
  private:
-  std::size_t written_ = 0;  // bytes written since Clear
-  std::size_t window_ = 0;
+  std::size_t written_ = 0;    // bytes written since Clear
+  std::size_t lastPiece_ = 0;  // the length of the last piece
   char lastSolid_ = 0;
   std::size_t lastSolidEnd_ = 0;  // written_ just after lastSolid_ was written
 };

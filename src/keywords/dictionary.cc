@@ -17,35 +17,10 @@ std::uint64_t MakeSlot(std::uint32_t hash, std::size_t nodeIndex) {
   return (static_cast<std::uint64_t>(hash) << 32) | static_cast<std::uint32_t>(nodeIndex + 1);
 }
 
-std::size_t SlotNodeIndex(std::uint64_t slot) {
-  return static_cast<std::uint32_t>(slot) - std::size_t{1};
-}
-
-std::uint32_t SlotHash(std::uint64_t slot) {
-  return static_cast<std::uint32_t>(slot >> 32);
-}
-
-// Returns the node of `length` bytes and key hash `hash` for which `same(node)` holds, or
-// null.
-template <typename Same>
-const KeywordNode* FindNode(const KeywordDictionary& dictionary, std::size_t length,
-                            std::uint32_t hash, Same same) {
-  const std::vector<std::uint64_t>& slots = dictionary.slots;
-  if (slots.empty()) return nullptr;
-  std::size_t mask = slots.size() - 1;
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    std::uint64_t slot = slots[i];
-    if (slot == 0) return nullptr;
-    if (SlotHash(slot) != hash) continue;
-    const KeywordNode& node = dictionary.nodes[SlotNodeIndex(slot)];
-    if (node.length == length && same(node)) return &node;
-  }
-}
-
 // Returns the node holding `upperKey` (1 to 26 bytes), or null.
 const KeywordNode* FindNode(const KeywordDictionary& dictionary, std::string_view upperKey,
                             std::uint32_t hash) {
-  return FindNode(dictionary, upperKey.size(), hash, [upperKey](const KeywordNode& node) {
+  return FindKeywordNode(dictionary, upperKey.size(), hash, [upperKey](const KeywordNode& node) {
     return std::memcmp(node.key, upperKey.data(), upperKey.size()) == 0;
   });
 }
@@ -149,15 +124,6 @@ void InsertKeyword(KeywordDictionary& dictionary, std::string_view word, CaseMod
   }
   dictionary.nodes.push_back(node);
   PlaceSlot(dictionary.slots, MakeSlot(hash, dictionary.nodes.size() - 1));
-}
-
-const KeywordNode* FindWord(const KeywordDictionary& dictionary, std::string_view word,
-                            std::uint32_t hash) {
-  std::size_t length = word.size();
-  if (length == 0 || length > kMaxKeywordLength) return nullptr;
-  return FindNode(dictionary, length, hash, [word](const KeywordNode& node) {
-    return SameKey(word.data(), node.key, word.size(), kFoldLetters);
-  });
 }
 
 void LookupKeyword(const KeywordDictionary& dictionary, std::string_view upperKey,

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "keywords/word_key.h"
 #include "platform/byte_stream.h"
 
 namespace kempt {
@@ -63,11 +64,40 @@ Status BuildDictionary(KeywordDictionary& dictionary, const DictionaryOptions& o
 /// Adds one word of 1 to 26 bytes; a repeated key only takes the new display form as given.
 void InsertKeyword(KeywordDictionary& dictionary, std::string_view word, CaseMode caseMode);
 
+inline std::size_t SlotNodeIndex(std::uint64_t slot) {
+  return static_cast<std::uint32_t>(slot) - std::size_t{1};
+}
+
+inline std::uint32_t SlotHash(std::uint64_t slot) {
+  return static_cast<std::uint32_t>(slot >> 32);
+}
+
+/// The node of `length` bytes and key hash `hash` for which `same(node)` holds, or null.
+template <typename Same>
+const KeywordNode* FindKeywordNode(const KeywordDictionary& dictionary, std::size_t length,
+                                   std::uint32_t hash, Same same) {
+  const std::vector<std::uint64_t>& slots = dictionary.slots;
+  if (slots.empty()) return nullptr;
+  std::size_t mask = slots.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    std::uint64_t slot = slots[i];
+    if (slot == 0) return nullptr;
+    if (SlotHash(slot) != hash) continue;
+    const KeywordNode& node = dictionary.nodes[SlotNodeIndex(slot)];
+    if (node.length == length && same(node)) return &node;
+  }
+}
+
 /// The node of `word`, a word of letters and '_' in any case whose hash is
-/// WordHash(word) (keywords/word_key.h), or null when the dictionary does not know it
-/// (always for words of 0 or more than 26 bytes).
-const KeywordNode* FindWord(const KeywordDictionary& dictionary, std::string_view word,
-                            std::uint32_t hash);
+/// WordHash(word), or null when the dictionary does not know it (always for words of 0 or
+/// more than 26 bytes). Inline: the formatter asks once per word.
+inline const KeywordNode* FindWord(const KeywordDictionary& dictionary, std::string_view word,
+                                   std::uint32_t hash) {
+  if (word.empty() || word.size() > kMaxKeywordLength) return nullptr;
+  return FindKeywordNode(dictionary, word.size(), hash, [word](const KeywordNode& node) {
+    return SameKey(word.data(), node.key, word.size(), kFoldLetters);
+  });
+}
 
 /// Replaces `word` by the display form of `upperKey` when the dictionary knows it, and
 /// leaves it unchanged otherwise (always for keys of 0 or more than 26 bytes). `upperKey`
