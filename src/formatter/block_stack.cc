@@ -102,6 +102,15 @@ constexpr BlockWord kBlockWords[] = {
 };
 constexpr BlockWord kOtherWord = {"", Role::Other, {}, {}};
 
+// A word of Role::Other is not looked at by the block rules at all.
+constexpr bool OtherWordsMoveNoBlocks() {
+  for (const BlockWord& word : kBlockWords) {
+    if (word.role == Role::Other && (word.opens || word.closes)) return false;
+  }
+  return true;
+}
+static_assert(OtherWordsMoveNoBlocks());
+
 /// An open-addressing index of kBlockWords by the dictionary's key hash, so that a word
 /// hashed once is classified by one or two probes: most identifiers meet an empty slot at
 /// once. Each slot is 0 (free) or row + 1.
@@ -275,22 +284,11 @@ void NoteWord(FormatterState& state, const BlockWord& word) {
 
 }  // namespace
 
-void HandleWord(FormatterState& state, std::string_view text) {
-  if (IsControlCharacterLetter(state, text)) {
-    state.lineText += text;
-    state.tokenBefore = TokenBefore::Constant;
-    return;
-  }
-  // The word is hashed once, for the block words and the dictionary.
-  std::uint32_t hash = WordHash(text);
-  const BlockWord& word = Classify(text, hash);
-  NoteWord(state, word);
-  const KeywordNode* known =
-      state.options.convertKeywords ? FindWord(state.dictionary, text, hash) : nullptr;
-  // The display form has the word's length.
-  state.lineText.append(known != nullptr ? known->displayForm : text.data(), text.size());
-  if (!state.options.structureBlocks) return;
+namespace {
 
+/// Opens, closes or pops blocks for a block word (a row of kBlockWords that does something
+/// to the stack).
+void MoveBlocks(FormatterState& state, const BlockWord& word) {
   // The tail of an identifier (CO80Type, Rec1End) and an assembler label (@@End) are no
   // keywords. Inside assembler code statements end at their line end, so only the END that
   // closes the block may move a word or touch the stack, and not the head of an
@@ -311,6 +309,27 @@ void HandleWord(FormatterState& state, std::string_view text) {
   if (state.asmDepth > blocks.blockDepth) state.asmDepth = 0;
   TrackCase(state, word.role);
   Open(state, word);
+}
+
+}  // namespace
+
+void HandleWord(FormatterState& state, std::string_view text) {
+  if (IsControlCharacterLetter(state, text)) {
+    state.lineText += text;
+    state.tokenBefore = TokenBefore::Constant;
+    return;
+  }
+  // The word is hashed once, for the block words and the dictionary.
+  std::uint32_t hash = WordHash(text);
+  const BlockWord& word = Classify(text, hash);
+  NoteWord(state, word);
+  const KeywordNode* known =
+      state.options.convertKeywords ? FindWord(state.dictionary, text, hash) : nullptr;
+  // The display form has the word's length.
+  state.lineText.append(known != nullptr ? known->displayForm : text.data(), text.size());
+  // Identifiers and the reserved words of Role::Other (no block opened, no closer) leave
+  // the stack as it is.
+  if (state.options.structureBlocks && word.role != Role::Other) MoveBlocks(state, word);
 }
 
 }  // namespace kempt

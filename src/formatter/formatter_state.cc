@@ -7,7 +7,6 @@ namespace kempt {
 namespace {
 
 constexpr std::size_t kInputBufferSize = 64 * 1024;
-constexpr std::size_t kOutputFlushSize = 64 * 1024;
 
 /// Writes `count` blanks; most indentations are short enough for two fixed-size moves.
 void FillBlanks(char* to, std::size_t count) {
@@ -147,9 +146,7 @@ void FormatterState::StartLine() {
   column = lineIndent;
 }
 
-void FormatterState::WritePieceInPlace(PieceStart start, bool last) {
-  if (last && AtEnd()) lineText += currentChar;
-
+void FormatterState::PutPrefix(PieceStart start) {
   // The piece is already in the output buffer; the prefix goes in front of it.
   std::size_t blanks = 0;
   if (options.commentColumnSet && start == PieceStart::Anywhere && OpensComment()) {
@@ -166,11 +163,6 @@ void FormatterState::WritePieceInPlace(PieceStart start, bool last) {
     }
     FillBlanks(prefix + lineBreak, blanks);
   }
-  // The bytes stay in the buffer after a failure too, for the rules that look back; Flush
-  // writes nothing more then.
-  recentText.Append(lineText.view());
-  lineText.Commit();
-  if (lineText.start_ >= kOutputFlushSize) Flush();
 }
 
 bool FormatterState::OpensComment() const {

@@ -344,7 +344,21 @@ struct FormatterState {
   std::string RecentTextKept() const;
 
  private:
-  void WritePieceInPlace(PieceStart start, bool last);
+  static constexpr std::size_t kOutputFlushSize = 64 * 1024;
+
+  void WritePieceInPlace(PieceStart start, bool last) {
+    if (last && AtEnd()) lineText += currentChar;
+    // Most pieces go on their line with nothing in front of them.
+    if (newLineDue || options.commentColumnSet) PutPrefix(start);
+    // The bytes stay in the buffer after a failure too, for the rules that look back;
+    // Flush writes nothing more then.
+    recentText.Append(lineText.view());
+    lineText.Commit();
+    if (lineText.start_ >= kOutputFlushSize) Flush();
+  }
+  /// Puts the line break and indentation, or the blanks to the comment column, in front of
+  /// the piece in lineText.
+  void PutPrefix(PieceStart start);
   /// Whether lineText begins with "{" or "(*", which open a comment.
   bool OpensComment() const;
   void WriteMovedPiece(WrapBreak wrap, bool last);
