@@ -478,5 +478,35 @@ TEST(KeywordDictionary, AgreesWithTheBucketWalk) {
   EXPECT_EQ(differences, 0u);
 }
 
+// The formatter finds a word in any case by hashing and comparing it in chunks of up to 8
+// bytes that may overlap; every length up to the longest key, and a change at any one
+// position, must be told apart.
+TEST(KeywordDictionary, FindWordTellsEveryLengthAndPositionApart) {
+  const std::string letters = "Ab_CdEfGhIjKlMnOpQrStUvWxYz";
+  KeywordDictionary dictionary;
+  for (std::size_t length = 1; length <= kMaxKeywordLength; ++length) {
+    InsertKeyword(dictionary, letters.substr(0, length), CaseMode::AsListed);
+  }
+  for (std::size_t length = 1; length <= kMaxKeywordLength; ++length) {
+    std::string word = LowerCase(letters.substr(0, length));
+    SCOPED_TRACE(word);
+    EXPECT_EQ(WordHash(word), KeyHash(UpperCase(word)));
+    const KeywordNode* node = FindWord(dictionary, word, WordHash(word));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->DisplayForm(), letters.substr(0, length));
+    std::string key = UpperCase(word);
+    EXPECT_TRUE(SameKey(word.data(), key.data(), length, kFoldLetters));
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string changed = word;
+      changed[at] = changed[at] == 'q' ? 'w' : 'q';
+      // Equal hashes are rare, so the comparison is asked directly as well.
+      EXPECT_FALSE(SameKey(changed.data(), key.data(), length, kFoldLetters)) << Visible(changed);
+      EXPECT_EQ(FindWord(dictionary, changed, WordHash(changed)), nullptr) << Visible(changed);
+    }
+  }
+  std::string longer = letters + "a";
+  EXPECT_EQ(FindWord(dictionary, longer, WordHash(longer)), nullptr);
+}
+
 }  // namespace
 }  // namespace kempt
