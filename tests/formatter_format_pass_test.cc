@@ -151,5 +151,27 @@ TEST(FormatPass, ReportsWriteAndReadFailures) {
   EXPECT_EQ(RunPass(1, failingSource, sink, PlainOptions(), testing::EmptyDictionary()), 100);
 }
 
+// The reader takes words, indentation and runs of text where they lie in its buffer, and
+// only byte by byte where a block of the source ends; a block may end anywhere, in the
+// middle of a line's leading blanks and tabs or of a keyword, and the output must not
+// change.
+TEST(FormatPass, TheSameBytesWhateverTheReadSize) {
+  const std::string source =
+      "PROGRAM p;\r\nBEGIN\r\n        IF a THEN\r\n\t\t  writeln('x  y'){ c }\r\n"
+      "  \t  ELSE   implementation_detail_name_x := $0300001A;\r\n END.";
+  const std::string expected =
+      "Program p;\r\nBegin\r\n  If a Then\r\n    WriteLn ('x  y') { c }\r\n"
+      "  Else   implementation_detail_name_x := $0300001A;\r\nEnd.";
+  FormatOptions options;
+  const KeywordDictionary& dictionary = testing::BuiltinDictionary();
+  for (std::size_t chunk = 1; chunk <= 9; ++chunk) {
+    testing::ChunkedSource input(source, chunk);
+    MemorySink output;
+    ASSERT_EQ(RunPass(1, input, output, options, dictionary), 0);
+    testing::ExpectEngineOutput(source, output.text(), expected, 0,
+                                "read " + std::to_string(chunk) + " bytes at a time");
+  }
+}
+
 }  // namespace
 }  // namespace kempt

@@ -264,30 +264,32 @@ struct FormatterState {
   /// Reads past the blanks and tabs at currentChar, counting them in lineIndent (a tab
   /// counts 8 columns).
   void SkipLeadingBlanks() {
-    if (currentChar != ' ' && currentChar != '\t') return;
-    // The blanks and tabs that follow in the buffer are read in one local loop (the 0x1A at
-    // the buffer's end stops it), as ReadChar would read them one by one; a blank or tab
-    // always came from the source.
-    std::uint8_t indent = lineIndent;
-    std::uint8_t at = column;
-    std::size_t position = inPosition_;
-    char current = currentChar;
-    char previous = previousChar;
-    for (;;) {
-      indent += current == '\t' ? kTabWidth : 1;
-      char next = inBuffer_[position];
-      if (next != ' ' && next != '\t') break;
-      previous = current;
-      current = next;
-      ++position;
-      ++at;
+    while (currentChar == ' ' || currentChar == '\t') {
+      // The blanks and tabs that follow in the buffer are read in one local loop (the 0x1A
+      // at the buffer's end stops it), as ReadChar would read them one by one; a blank or
+      // tab always came from the source. The read after it may refill the buffer and yield
+      // another blank.
+      std::uint8_t indent = lineIndent;
+      std::uint8_t at = column;
+      std::size_t position = inPosition_;
+      char current = currentChar;
+      char previous = previousChar;
+      for (;;) {
+        indent += current == '\t' ? kTabWidth : 1;
+        char next = inBuffer_[position];
+        if (next != ' ' && next != '\t') break;
+        previous = current;
+        current = next;
+        ++position;
+        ++at;
+      }
+      lineIndent = indent;
+      column = at;
+      inPosition_ = position;
+      currentChar = current;
+      previousChar = previous;
+      ReadChar();  // what follows the blanks
     }
-    lineIndent = indent;
-    column = at;
-    inPosition_ = position;
-    currentChar = current;
-    previousChar = previous;
-    ReadChar();  // what follows the blanks
   }
 
   /// Appends currentChar to `out` and reads on while `isStop` does not hold for
