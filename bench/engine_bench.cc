@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "formatter/format.h"
-#include "proof/token_proof.h"
 #include "keywords/dictionary.h"
 #include "platform/byte_stream.h"
+#include "proof/token_proof.h"
 
 namespace {
 
@@ -195,9 +195,8 @@ void BM_ProofOfOnePass(benchmark::State& state) {
   for (auto _ : state) {
     std::size_t same = 0;
     for (std::size_t i = 0; i < corpus.files.size(); ++i) {
-      kempt::MemorySource before(corpus.files[i]);
-      kempt::MemorySource after(afterPass1[i]);
-      same += kempt::ProveSameProgram(before, after, kempt::TokenRules{}).same ? 1 : 0;
+      same +=
+          kempt::ProveSameProgram(corpus.files[i], afterPass1[i], kempt::TokenRules{}).same ? 1 : 0;
     }
     benchmark::DoNotOptimize(same);
   }

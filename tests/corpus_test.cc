@@ -213,10 +213,21 @@ std::string CanonicalStream(const std::string& text, std::size_t readSize,
   return canonical;
 }
 
+// The same for the text read where it is in memory.
+std::string CanonicalStreamInMemory(const std::string& text, const TokenRules& rules) {
+  PascalLexer lexer(std::string_view(text), rules);
+  std::string canonical;
+  for (std::string_view chunk = lexer.Fill(); !chunk.empty(); chunk = lexer.Fill()) {
+    canonical += chunk;
+  }
+  return canonical;
+}
+
 // Read in large blocks, nearly every token starts and ends inside the lexer's block; read a
 // few bytes at a time, words, numbers, comments and strings are cut at every block edge and
-// read on in their states, and each token's lookahead comes from a refill. Both must give
-// the same stream for every real text and for what formatting makes of it.
+// read on in their states, and each token's lookahead comes from a refill; a text in memory is
+// read in windows that end before a line feed. All must give the same stream for every real text
+// and for what formatting makes of it.
 TEST(Corpus, TheLexerGivesOneStreamWhateverTheReadSize) {
   Corpus corpus = FindCorpus();
   SKIP_WITHOUT_CORPUS(corpus);
@@ -230,7 +241,9 @@ TEST(Corpus, TheLexerGivesOneStreamWhateverTheReadSize) {
     const std::string formatted = FormatText(source, FormatOptions{}, BuiltinDictionary());
     for (const std::string* text : std::initializer_list<const std::string*>{&source, &formatted}) {
       for (const TokenRules& rules : {TokenRules{}, TokenRules{.wrapAllowances = true}}) {
-        if (CanonicalStream(*text, 1 << 20, rules) != CanonicalStream(*text, 3, rules)) {
+        const std::string inBlocks = CanonicalStream(*text, 1 << 20, rules);
+        if (inBlocks != CanonicalStream(*text, 3, rules) ||
+            inBlocks != CanonicalStreamInMemory(*text, rules)) {
           problems[i] = text == &source ? "source" : "formatted";
           if (rules.wrapAllowances) problems[i] += " with the wrap allowances";
           return;

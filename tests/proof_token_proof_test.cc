@@ -101,6 +101,11 @@ TEST(ProveSameProgram, GivesOneVerdictAndLineWhateverTheReadSize) {
   for (const ProofCase& c : cases) {
     SCOPED_TRACE(c.name);
     const TokenRules& rules = c.wrap ? kWrap : kStrict;
+    // Read where they are in memory, the texts give the verdict, line and offset of reading.
+    const ProofResult inMemory = ProveSameProgram(std::string_view(c.before), c.after, rules);
+    EXPECT_EQ(inMemory.status, 0);
+    EXPECT_EQ(inMemory.same, c.line == 0);
+    EXPECT_EQ(inMemory.line, c.line);
     for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 20}) {
       SCOPED_TRACE("reads of " + std::to_string(chunk));
       ChunkedSource before(c.before, chunk);
@@ -109,6 +114,7 @@ TEST(ProveSameProgram, GivesOneVerdictAndLineWhateverTheReadSize) {
       EXPECT_EQ(result.status, 0);
       EXPECT_EQ(result.same, c.line == 0);
       EXPECT_EQ(result.line, c.line);
+      EXPECT_EQ(result.offset, inMemory.offset);
       if (chunk == 1 && c.before.size() > 100000) break;  // byte by byte once is enough
     }
   }

@@ -252,11 +252,23 @@ bool ControlCharAt(const char* in, std::size_t available) {
 }  // namespace
 
 PascalLexer::PascalLexer(ByteSource& source, const TokenRules& rules)
-    : source_(source),
+    : source_(&source),
       rules_(rules),
-      in_(new char[kInputSize + kPadding]),
+      buffer_(new char[kInputSize + kPadding]),
       out_(new char[kChunkSize + kInputSize + kPadding]) {
-  std::memset(in_.get(), 0, kPadding);
+  in_ = buffer_.get();
+  std::memset(buffer_.get(), 0, kPadding);
+  lineMarks_.reserve(1024);
+}
+
+PascalLexer::PascalLexer(std::string_view text, const TokenRules& rules)
+    : rules_(rules),
+      text_(text),
+      inText_(true),
+      buffer_(new char[kInputSize + kPadding]),
+      out_(new char[kChunkSize + kInputSize + kPadding]) {
+  in_ = buffer_.get();
+  std::memset(buffer_.get(), 0, kPadding);
   lineMarks_.reserve(1024);
 }
 
@@ -264,17 +276,57 @@ PascalLexer::~PascalLexer() = default;
 
 // ---- Input ----
 
+// The next block in the text itself, when there is one: it ends before a line feed that has
+// kPadding bytes of the text after it. The line feed ends every run of blanks or word letters
+// there as a 0 would, and every read a few bytes past the block stays inside the text.
+bool PascalLexer::MoveWindow() {
+  const std::size_t from = base_ + pos_;
+  if (text_.size() < kPadding) return false;
+  const std::size_t last = std::min(from + kInputSize, text_.size() - kPadding);
+  const std::size_t grown = base_ + end_ + 1;  // the block has to take in at least one byte more
+  for (std::size_t cut = last; cut >= grown && cut > from; --cut) {
+    if (text_[cut] == '\n') {
+      in_ = text_.data() + from;
+      base_ = from;
+      end_ = cut - from;
+      pos_ = 0;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::size_t PascalLexer::ReadSource(char* buffer, std::size_t capacity, Status* error) {
+  if (source_ != nullptr) return source_->Read(buffer, capacity, error);
+  const std::size_t count = std::min(capacity, text_.size() - textRead_);
+  std::memcpy(buffer, text_.data() + textRead_, count);
+  textRead_ += count;
+  return count;
+}
+
 bool PascalLexer::Refill() {
   if (sourceDone_) return false;
+  if (inText_) {
+    if (MoveWindow()) return true;
+    // The rest of the text is read into the lexer's block, with zeros after it.
+    inText_ = false;
+    const std::size_t kept = end_ - pos_;
+    if (kept > 0) std::memcpy(buffer_.get(), in_ + pos_, kept);
+    textRead_ = base_ + end_;
+    base_ += pos_;
+    end_ = kept;
+    pos_ = 0;
+    in_ = buffer_.get();
+  }
   if (pos_ > 0) {
-    std::memmove(in_.get(), in_.get() + pos_, end_ - pos_);
+    std::memmove(buffer_.get(), in_ + pos_, end_ - pos_);
     base_ += pos_;
     end_ -= pos_;
     pos_ = 0;
   }
   if (end_ == kInputSize) return true;
   Status error = 0;
-  std::size_t got = source_.Read(in_.get() + end_, kInputSize - end_, &error);
+  std::size_t got = ReadSource(buffer_.get() + end_, kInputSize - end_, &error);
   if (got == 0) {
     sourceDone_ = true;
     if (error != 0) status_ = error;
@@ -282,7 +334,7 @@ bool PascalLexer::Refill() {
   end_ += got;
   // Ends every run of blanks or word letters at the end of the block, and reads as the
   // missing bytes wherever a decision looks ahead past it.
-  std::memset(in_.get() + end_, 0, kPadding);
+  std::memset(buffer_.get() + end_, 0, kPadding);
   return got != 0;
 }
 
@@ -404,13 +456,18 @@ std::uint32_t PascalLexer::LineAt(std::uint64_t offset) const {
 std::size_t PascalLexer::ReadTail(char* buffer, std::size_t capacity) {
   if (pos_ < end_) {
     std::size_t count = std::min(capacity, end_ - pos_);
-    std::memcpy(buffer, in_.get() + pos_, count);
+    std::memcpy(buffer, in_ + pos_, count);
     pos_ += count;
     return count;
   }
   if (sourceDone_) return 0;
+  if (inText_) {
+    // The text goes on after the block.
+    inText_ = false;
+    textRead_ = base_ + end_;
+  }
   Status error = 0;
-  std::size_t got = source_.Read(buffer, capacity, &error);
+  std::size_t got = ReadSource(buffer, capacity, &error);
   if (got == 0) {
     sourceDone_ = true;
     if (error != 0) status_ = error;
@@ -465,7 +522,7 @@ void PascalLexer::DecideAfter(Between& between, const char* token, const char* e
 // ends, words and symbols are read to their ends here; the other kinds, and a word that goes
 // on past the block, continue in their states.
 void PascalLexer::LexCode() {
-  const char* const in = in_.get();
+  const char* in = in_;  // moves with the block when a text in memory is read where it is
   char* const outBegin = out_.get();
   char* const tokenLimit = outBegin + kChunkSize - 2 * kMargin;
   std::size_t i = pos_;
@@ -502,6 +559,7 @@ void PascalLexer::LexCode() {
     line_ = line;
   };
   auto load = [&]() __attribute__((always_inline)) {
+    in = in_;
     i = pos_;
     end = end_;
     refillAt = RefillPoint();
@@ -828,7 +886,7 @@ void PascalLexer::LexWord() {
   while (true) {
     std::size_t limit = std::min(end_, pos_ + Room() - kMargin);
     std::size_t i = pos_;
-    const char* in = in_.get();
+    const char* in = in_;
     char* out = out_.get() + outSize_;
     while (i < limit) {
       char upper = kWordUpper[static_cast<unsigned char>(in[i])];
@@ -945,7 +1003,7 @@ void PascalLexer::StartString() {
 }
 
 bool PascalLexer::ControlCharAhead() const {
-  return ControlCharAt(in_.get() + pos_, end_ - pos_);
+  return ControlCharAt(in_ + pos_, end_ - pos_);
 }
 
 // Between the parts of a string constant: another part glued on, or the end of the run.
@@ -1060,7 +1118,7 @@ void PascalLexer::StartComment(std::size_t openerLength, char closer, bool direc
 void PascalLexer::CountConditional(std::size_t nameAt) {
   Ensure(nameAt + 8);
   // Zeros follow the block's end.
-  const char* const name = in_.get() + pos_ + nameAt;
+  const char* const name = in_ + pos_ + nameAt;
   char upper[8];
   std::size_t length = 0;
   while (length < sizeof upper && Is(name[length], kLetter)) {
@@ -1089,10 +1147,11 @@ void PascalLexer::LexComment() {
     while (i < limit) {
       if (!atLineStart_ && !dropAllWhitespace_) {
         // A plain run, blanks included, in one copy.
-        std::size_t j = i + (twoStops ? CopyPlainRun<true>(in_.get() + i, out_.get() + outSize_,
-                                                           limit - i, stopA, stopB)
-                                      : CopyPlainRun<false>(in_.get() + i, out_.get() + outSize_,
-                                                            limit - i, stopA, stopB));
+        std::size_t j =
+            i +
+            (twoStops
+                 ? CopyPlainRun<true>(in_ + i, out_.get() + outSize_, limit - i, stopA, stopB)
+                 : CopyPlainRun<false>(in_ + i, out_.get() + outSize_, limit - i, stopA, stopB));
         if (j > i) {
           outSize_ += j - i;
           i = j;

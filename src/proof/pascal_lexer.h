@@ -69,6 +69,8 @@ struct TokenStart {
 class PascalLexer {
  public:
   PascalLexer(ByteSource& source, const TokenRules& rules);
+  /// Lexes a text in memory, which must outlive the lexer: most of it is read where it is.
+  PascalLexer(std::string_view text, const TokenRules& rules);
   ~PascalLexer();
   PascalLexer(const PascalLexer&) = delete;
   PascalLexer& operator=(const PascalLexer&) = delete;
@@ -128,6 +130,8 @@ class PascalLexer {
   // Input.
   bool Ensure(std::size_t count);
   bool Refill();
+  bool MoveWindow();
+  std::size_t ReadSource(char* buffer, std::size_t capacity, Status* error);
   std::size_t RefillPoint() const;
   char At(std::size_t ahead) const;
   std::uint64_t RawOffset() const { return base_ + pos_; }
@@ -165,11 +169,15 @@ class PascalLexer {
   void Note(std::string_view what, std::uint32_t line);
   void NoteOperator(char c, char next, std::uint32_t line);
 
-  ByteSource& source_;
+  ByteSource* source_ = nullptr;  // or the text in memory:
   TokenRules rules_;
+  std::string_view text_;
+  std::size_t textRead_ = 0;  // where the next read of text_ begins
+  bool inText_ = false;       // the block is a part of text_, not a copy
   std::uint16_t status_ = 0;
 
-  std::unique_ptr<char[]> in_;  // the block read, then zero bytes
+  std::unique_ptr<char[]> buffer_;  // the block read, then zero bytes
+  const char* in_ = nullptr;        // the block: buffer_ or a part of text_
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   std::uint64_t base_ = 0;  // source offset of in_[0]

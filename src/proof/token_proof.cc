@@ -73,9 +73,9 @@ bool HoldsKeptText(const char* text, std::size_t size) {
   return false;
 }
 
-ProofResult ProveSameProgram(ByteSource& before, ByteSource& after, const TokenRules& rules) {
-  PascalLexer a(before, rules);
-  PascalLexer b(after, rules);
+namespace {
+
+ProofResult Prove(PascalLexer& a, PascalLexer& b) {
   std::string_view restA = a.Fill();
   std::string_view restB = b.Fill();
   std::uint64_t offsetA = a.chunkOffset();
@@ -112,6 +112,21 @@ ProofResult ProveSameProgram(ByteSource& before, ByteSource& after, const TokenR
   result.status = a.status() != 0 ? a.status() : b.status();
   if (result.status != 0) result.same = false;
   return result;
+}
+
+}  // namespace
+
+ProofResult ProveSameProgram(ByteSource& before, ByteSource& after, const TokenRules& rules) {
+  PascalLexer a(before, rules);
+  PascalLexer b(after, rules);
+  return Prove(a, b);
+}
+
+ProofResult ProveSameProgram(std::string_view before, std::string_view after,
+                             const TokenRules& rules) {
+  PascalLexer a(before, rules);
+  PascalLexer b(after, rules);
+  return Prove(a, b);
 }
 
 }  // namespace kempt

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/byte_stream.h"
 #include "proof/pascal_lexer.h"
@@ -24,6 +25,10 @@ struct ProofResult {
 /// each, the rest must be the same bytes, or on both sides nothing but 0x1A bytes, blanks,
 /// tabs and line ends.
 ProofResult ProveSameProgram(ByteSource& before, ByteSource& after, const TokenRules& rules);
+
+/// The same for two texts in memory, read where they are (the texts must outlive the call).
+ProofResult ProveSameProgram(std::string_view before, std::string_view after,
+                             const TokenRules& rules);
 
 /// Whether `text` holds anything but 0x1A bytes, blanks, tabs, CR and LF: a text after an
 /// end-of-file mark that has to be kept.

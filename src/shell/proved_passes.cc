@@ -69,9 +69,7 @@ Status RunProvedPasses(int passCount, FormatterState& state, const PassRunner& r
       // A pass that left the text as it was (a file formatted before) has nothing to prove.
       ProofResult proof;
       if (output != input) {
-        MemorySource before(input);
-        MemorySource after(output);
-        proof = ProveSameProgram(before, after, TokenRules{.wrapAllowances = passNumber == 2});
+        proof = ProveSameProgram(input, output, TokenRules{.wrapAllowances = passNumber == 2});
       }
       if (proof.status != 0) return proof.status;
       if (!proof.same) {
