@@ -600,16 +600,21 @@ void PascalLexer::LexCode() {
 
   while (true) {
     char c = in[i];
-    while (c == ' ') {
-      // Blanks eight at a time, for the indentation; the zeros after the block end the run.
-      const std::uint64_t other = Load8(in + i) ^ (kOnes * ' ');
-      if (other != 0) {
-        i += FirstNonZero(other);
+    if (c == ' ') {
+      // Most blanks stand alone, between two tokens.
+      c = in[++i];
+      while (c == ' ') {
+        // Blanks eight at a time, for the indentation; the zero or line feed after the block
+        // ends the run.
+        const std::uint64_t other = Load8(in + i) ^ (kOnes * ' ');
+        if (other != 0) {
+          i += FirstNonZero(other);
+          c = in[i];
+          break;
+        }
+        i += 8;
         c = in[i];
-        break;
       }
-      i += 8;
-      c = in[i];
     }
     if (i >= stop) [[unlikely]] {
       if (out > tokenLimit) break;
