@@ -746,7 +746,23 @@ void PascalLexer::LexCode() {
           if (started > 0) continue;
         }
         break;
-      case kDigitStart:
+      case kDigitStart: {
+        // Most numbers are digits alone, ended in the block by a byte that is neither a
+        // digit, a letter nor '.': written here. The others go to their states.
+        std::size_t digits = 1;
+        while (Is(in[i + digits], kDigit)) ++digits;
+        const char after = in[i + digits];
+        if (i + digits < end && after != '.' && !IsIdentifierChar(after)) {
+          startToken(kNumberToken);
+          std::memcpy(out, in + i, digits);
+          out += digits;
+          i += digits;
+          continue;
+        }
+        const int started = startOther();
+        if (started < 0) return;
+        if (started > 0) continue;
+      } break;
       case kBrace:
       case kQuote:
       case kHash:
