@@ -754,7 +754,11 @@ void PascalLexer::LexCode() {
         const char after = in[i + digits];
         if (i + digits < end && after != '.' && !IsIdentifierChar(after)) {
           startToken(kNumberToken);
-          std::memcpy(out, in + i, digits);
+          // Eight at a time: the block and the chunk have room after them.
+          for (std::size_t k = 0; k < digits; k += 8) {
+            const std::uint64_t eight = Load8(in + i + k);
+            std::memcpy(out + k, &eight, sizeof eight);
+          }
           out += digits;
           i += digits;
           continue;
