@@ -637,11 +637,19 @@ void PascalLexer::LexCode() {
       const unsigned char* const from = reinterpret_cast<const unsigned char*>(in + i);
       std::size_t length = 0;
       char upper = kWordUpper[from[0]];
-      do {
+      while (true) {
+        // Two letters a round: one add of the length for both.
         word[length] = upper;
-        ++length;
+        upper = kWordUpper[from[length + 1]];
+        if (upper == 0) {
+          length += 1;
+          break;
+        }
+        word[length + 1] = upper;
+        length += 2;
         upper = kWordUpper[from[length]];
-      } while (upper != 0);
+        if (upper == 0) break;
+      }
       out += length;
       i += length;
       if (i >= end) {
