@@ -85,9 +85,9 @@ char Upper(char c) {
 // What a byte in code starts: the one table lookup and jump per token.
 enum Action : std::uint8_t {
   kPlainSymbol,  // a symbol of one byte whatever follows
-  kLowSymbol,    // the same, a byte that is escaped
   kCloser,       // ")" or "]": a '^' after it dereferences
-  kBracket,      // "["
+  kBracket,      // "[" (the three kinds up to here are written alike)
+  kLowSymbol,    // a symbol of one byte that is escaped
   kBlankRun,
   kLineBreak,
   kWordStart,
@@ -667,6 +667,15 @@ void PascalLexer::LexCode() {
           inAsm = true;
         }
       }
+      continue;
+    }
+    if (action <= kBracket && !slow) {
+      // A symbol of one byte, most of them: written as the generic path below would.
+      lastToken = out;
+      out[0] = kSymbolToken;
+      out[1] = c;
+      out += 2;
+      ++i;
       continue;
     }
     // The byte after this one, read only where it matters.
