@@ -46,6 +46,8 @@ const std::uint32_t kLongCommentLastLine =
 TEST(ProveSameProgram, GivesOneVerdictAndLineWhateverTheReadSize) {
   const std::vector<ProofCase> cases = {
       {"the same text", "begin x:=1 end.", "begin x:=1 end.", false, 0},
+      {"nothing against a lone mark", "", "\x1A\r\n", false, 0},
+      {"nothing against a token", "", "x", false, 1},
       {"layout and letter case", "begin\nx:=1\nend.", "BEGIN\r\n  X := 1\r\nEND.\r\n\x1A", false,
        0},
       {"a split := on line 3", "a;\nb;\nc:=1;", "a;\r\nb;\r\nc: =1;", false, 3},
@@ -118,6 +120,15 @@ TEST(ProveSameProgram, GivesOneVerdictAndLineWhateverTheReadSize) {
       if (chunk == 1 && c.before.size() > 100000) break;  // byte by byte once is enough
     }
   }
+}
+
+TEST(ProveSameProgram, TakesATextInMemoryThatHasNoBytes) {
+  const ProofResult same = ProveSameProgram(std::string_view(), std::string_view(), kStrict);
+  EXPECT_TRUE(same.same);
+  const ProofResult differs = ProveSameProgram(std::string_view(), std::string_view("x;"), kStrict);
+  EXPECT_FALSE(differs.same);
+  EXPECT_EQ(differs.line, 1u);
+  EXPECT_EQ(differs.offset, 0u);
 }
 
 TEST(ProveSameProgram, AReadFailureLeavesTheProofUndecided) {

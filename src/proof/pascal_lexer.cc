@@ -299,6 +299,7 @@ bool PascalLexer::MoveWindow() {
 std::size_t PascalLexer::ReadSource(char* buffer, std::size_t capacity, Status* error) {
   if (source_ != nullptr) return source_->Read(buffer, capacity, error);
   const std::size_t count = std::min(capacity, text_.size() - textRead_);
+  if (count == 0) return 0;  // an empty text may have no bytes at all to point to
   std::memcpy(buffer, text_.data() + textRead_, count);
   textRead_ += count;
   return count;
