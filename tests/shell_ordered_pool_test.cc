@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -102,6 +104,36 @@ TEST(OrderedPool, AnItemOverTheLimitForOneIsWorkedOnAlone) {
   }
   pool.Stop();
   EXPECT_FALSE(overlapped.load());
+}
+
+// With the bytes held only while an item is worked on, later items go ahead of a release
+// once the earlier ones are done, and the budget still bounds what is worked on at once.
+TEST(OrderedPool, BytesHeldOnlyWhileWorkedOnAreFreedWhenTheWorkIsDone) {
+  const std::size_t n = 12;
+  const std::int64_t size = 60;  // two of them exceed the budget of 100
+  std::atomic<std::int64_t> working{0};
+  std::atomic<bool> overBudget{false};
+  OrderedPool* self = nullptr;
+  OrderedPool pool(n, {4, static_cast<int>(n), 100, 1000, false}, [&](std::size_t i) {
+    self->Admit(i, size);
+    // The budget, and the earliest unreleased item, which always goes.
+    if ((working += size) > 100 + size) overBudget = true;
+    Busy();
+    working -= size;
+  });
+  self = &pool;
+  pool.Start();
+  // Every item done before the first is released: were the bytes held until the release,
+  // the second item could never be admitted.
+  auto allDone = std::async(std::launch::async, [&] {
+    for (std::size_t i = 0; i < n; ++i) pool.WaitFor(i);
+  });
+  const bool finished = allDone.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  EXPECT_TRUE(finished) << "the items waited for a release";
+  for (std::size_t i = 0; i < n; ++i) pool.Release(i);
+  allDone.get();
+  pool.Stop();
+  EXPECT_FALSE(overBudget.load());
 }
 
 TEST(OrderedPool, AfterStopNoItemStarts) {

@@ -49,6 +49,7 @@ void OrderedPool::Work() {
       admitted_[item] = 0;  // the work failed before it knew its size
     } else {
       --working_;
+      if (!limits_.heldUntilRelease) bytesInFlight_ -= admitted_[item];
       if (admitted_[item] > limits_.alone) aloneWorking_ = false;
       if (admitWaiters_ > 0) admissible_.notify_all();
     }
@@ -82,7 +83,7 @@ void OrderedPool::Release(std::size_t i) {
   std::lock_guard<std::mutex> lock(mutex_);
   earliest_ = i + 1;
   --inFlight_;
-  bytesInFlight_ -= admitted_[i];
+  if (limits_.heldUntilRelease) bytesInFlight_ -= admitted_[i];
   startable_.notify_one();
   if (admitWaiters_ > 0) admissible_.notify_all();
 }

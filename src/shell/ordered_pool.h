@@ -18,6 +18,10 @@ struct PoolLimits {
   int items = 1;           // at most this many items at once
   std::int64_t bytes = 0;  // the bytes admitted at once, unless it is the earliest item
   std::int64_t alone = 0;  // an item of more bytes is worked on alone
+  /// Whether an item's bytes stay held until it is released (its result is kept in memory
+  /// for the caller), or only while its work runs (the work leaves its result elsewhere,
+  /// as in a file).
+  bool heldUntilRelease = true;
 };
 
 /// Runs `work(i)` for the items 0 to n - 1 on worker threads, started in ascending order of
@@ -25,8 +29,9 @@ struct PoolLimits {
 /// when it is through with it.
 ///
 /// Each item's work tells the pool its bytes (Admit) before it holds them in memory, and
-/// waits there while they do not fit: the earliest item not yet released always fits, so
-/// the caller, who waits for exactly that one, always gets it. An item of more than
+/// waits there while they do not fit (they count until the item is released, or with
+/// PoolLimits::heldUntilRelease false until its work is done): the earliest item not yet released
+/// always fits, so the caller, who waits for exactly that one, always gets it. An item of more than
 /// `limits.alone` bytes waits until it is the earliest and no other item is being worked
 /// on, and while it is worked on no other item is admitted.
 class OrderedPool {

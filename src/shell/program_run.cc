@@ -1,6 +1,8 @@
 #include "shell/program_run.h"
 
 #include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 
 #include <cstdio>
@@ -55,12 +57,17 @@ Status EnterDirectoryOf(const FileEntry& entry, FileSystem& files, std::string* 
   return status;
 }
 
-// What a parallel run may have in flight: as many files as there are threads four times
-// over, and no more than 12 MB of them (the modes that hold the texts in memory keep a few
-// copies of each); one file, however large, is always let through.
+// What a parallel run may have in flight: files started and not yet committed or shown,
+// and the bytes of the texts held in memory meanwhile, no more than 12 MB (a few copies of
+// each are kept while it is formatted and proved); one file, however large, is always let
+// through. A file rewritten in place waits for its commit in its temporary file, holding no
+// text in memory, so the in-place run lets the workers run further ahead: a large file
+// then starts well before the commits reach it, while the small ones before it are
+// committed, and the commits wait for it less.
 constexpr int kFilesPerThread = 4;
+constexpr int kFilesPerThreadInPlace = 16;
 constexpr int kMaxThreads = kMaxFilesInFlight / kFilesPerThread;
-constexpr std::int64_t kBytesInFlight = 12 * 1024 * 1024;
+constexpr std::int64_t kBytesInFlight = 16 * 1024 * 1024;
 // Each file in flight tries its own four temporary names first (three passes and the
 // backup's spare name).
 constexpr int kNamesPerFile = 4;
@@ -91,9 +98,17 @@ std::vector<std::string> NamesForWorkers(const std::vector<FileEntry>& runList,
   return names;
 }
 
-std::unique_ptr<OrderedPool> StartPool(std::size_t files, int threads,
+// The files a parallel run has in flight at most: in place, only the text being formatted
+// is held in memory; otherwise every result waits in memory until it is shown.
+int WindowOf(int threads, bool inPlace) {
+  if (!inPlace) return threads * kFilesPerThread;
+  return std::max(threads * kFilesPerThread,
+                  std::min(threads * kFilesPerThreadInPlace, kMaxFilesInFlight));
+}
+
+std::unique_ptr<OrderedPool> StartPool(std::size_t files, int threads, bool inPlace,
                                        std::function<void(std::size_t)> work) {
-  PoolLimits limits{threads, threads * kFilesPerThread, kBytesInFlight, kLargeFileSize};
+  PoolLimits limits{threads, WindowOf(threads, inPlace), kBytesInFlight, kLargeFileSize, !inPlace};
   return std::make_unique<OrderedPool>(files, limits, std::move(work));
 }
 
@@ -146,10 +161,10 @@ int FormatInPlace(const std::vector<FileEntry>& runList, const Options& options,
   std::vector<PreparedFile> prepared(threads > 1 ? runList.size() : 0);
   std::vector<Prepared> outcomes(prepared.size());
   const std::vector<std::string> names = NamesForWorkers(runList, currentDirectory);
-  const int window = threads * kFilesPerThread;  // files in flight at most
+  const int window = WindowOf(threads, true);
   std::unique_ptr<OrderedPool> pool;
   if (threads > 1) {
-    pool = StartPool(runList.size(), threads, [&](std::size_t i) {
+    pool = StartPool(runList.size(), threads, true, [&](std::size_t i) {
       double start = TimeOfDaySeconds(files);
       int firstName = static_cast<int>(i % static_cast<std::size_t>(window)) * kNamesPerFile;
       outcomes[i].status =
@@ -255,7 +270,7 @@ int CompareFiles(const std::vector<FileEntry>& runList, const Options& options,
   const std::vector<std::string> names = NamesForWorkers(runList, currentDirectory);
   std::unique_ptr<OrderedPool> pool;
   if (threads > 1) {
-    pool = StartPool(runList.size(), threads, [&](std::size_t i) {
+    pool = StartPool(runList.size(), threads, false, [&](std::size_t i) {
       compared[i].status =
           CompareFile(files, names[i], runList[i].path, options, dictionary, &compared[i].shown,
                       &compared[i].refusal, [&](std::int64_t size) { pool->Admit(i, size); });
