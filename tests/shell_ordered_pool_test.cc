@@ -136,6 +136,46 @@ TEST(OrderedPool, BytesHeldOnlyWhileWorkedOnAreFreedWhenTheWorkIsDone) {
   EXPECT_FALSE(overBudget.load());
 }
 
+// Items asked for early start right after the first item (which always goes first: the
+// caller waits for it), in the order asked, then the rest in ascending order; the caller
+// still takes them in ascending order, and each is worked on once.
+TEST(OrderedPool, ItemsAskedForEarlyStartBeforeTheOnesAheadOfThem) {
+  struct Case {
+    const char* what;
+    int items;  // in flight at most
+    std::vector<std::size_t> order;
+  } cases[] = {{"room for all", 10, {0, 7, 3, 1, 2, 4, 5, 6, 8, 9}},
+               {"room for two: an early item takes a place, the earliest goes first",
+                2,
+                {0, 7, 1, 2, 3, 4, 5, 6, 8, 9}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t n = 10;
+    std::vector<std::size_t> started;  // one thread: no lock needed
+    std::vector<int> doneBy(n, 0);
+    OrderedPool pool(n, {1, c.items, 1000, 1000}, [&](std::size_t i) {
+      started.push_back(i);
+      ++doneBy[i];
+    });
+    pool.StartEarly(7);
+    pool.StartEarly(3);
+    pool.StartEarly(7);  // asked for already
+    pool.StartEarly(n);  // no such item
+    pool.Start();
+    // With room for all, every item is done before the first release, so that the order
+    // does not hang on when the caller releases.
+    const bool releaseAll = static_cast<std::size_t>(c.items) >= n;
+    for (std::size_t i = 0; i < n; ++i) {
+      pool.WaitFor(i);
+      EXPECT_EQ(doneBy[i], 1) << "item " << i;
+      if (!releaseAll) pool.Release(i);
+    }
+    for (std::size_t i = 0; releaseAll && i < n; ++i) pool.Release(i);
+    pool.Stop();
+    EXPECT_EQ(started, c.order);
+  }
+}
+
 TEST(OrderedPool, AfterStopNoItemStarts) {
   std::atomic<int> started{0};
   OrderedPool pool(100, {4, 4, 1000, 1000}, [&](std::size_t) {

@@ -120,6 +120,13 @@ class FileSystem {
   /// What the file `name` is now (a symbolic link is followed).
   virtual Status Stat(std::string_view name, FileInfo* info) = 0;
 
+  /// The size of the file `name` as far as it can be learned cheaply, or -1 when it is not
+  /// known; only to plan the order of work, never to decide what a run does.
+  virtual std::int64_t SizeHint(std::string_view name) {
+    (void)name;
+    return -1;
+  }
+
   virtual Status CurrentDirectory(std::string* directory) = 0;
   virtual Status ChangeDirectory(std::string_view directory) = 0;
 

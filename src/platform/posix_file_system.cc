@@ -424,6 +424,13 @@ Status PosixFileSystem::Stat(std::string_view name, FileInfo* info) {
   return 0;
 }
 
+std::int64_t PosixFileSystem::SizeHint(std::string_view name) {
+  std::string path(name);
+  struct stat result;
+  if (::stat(path.c_str(), &result) != 0 || !S_ISREG(result.st_mode)) return -1;
+  return static_cast<std::int64_t>(result.st_size);
+}
+
 Status PosixFileSystem::CurrentDirectory(std::string* directory) {
   std::string buffer(256, '\0');
   for (;;) {

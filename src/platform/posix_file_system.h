@@ -18,6 +18,7 @@ class PosixFileSystem : public FileSystem {
   Status Exchange(std::string_view first, std::string_view second) override;
   Status Link(std::string_view existing, std::string_view name) override;
   Status Stat(std::string_view name, FileInfo* info) override;
+  std::int64_t SizeHint(std::string_view name) override;
   Status CurrentDirectory(std::string* directory) override;
   Status ChangeDirectory(std::string_view directory) override;
   Status Search(std::string_view pattern, std::vector<DirectoryEntry>* matches) override;

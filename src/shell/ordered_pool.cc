@@ -10,7 +10,8 @@ OrderedPool::OrderedPool(std::size_t items, PoolLimits limits,
       limits_(limits),
       work_(std::move(work)),
       admitted_(items, -1),
-      done_(items, false) {}
+      done_(items, false),
+      started_(items, false) {}
 
 void OrderedPool::Start() {
   threads_.reserve(static_cast<std::size_t>(limits_.threads));
@@ -23,6 +24,27 @@ OrderedPool::~OrderedPool() {
 
 bool OrderedPool::CanStart() const {
   return !stopping_ && next_ < items_ && inFlight_ < limits_.items;
+}
+
+// The earliest item not released goes first while it has not started (so that the caller,
+// who waits for it, always gets it, whatever the early ones hold); then the items asked for
+// early; then the rest in order.
+std::size_t OrderedPool::TakeNext() {
+  while (earlyTaken_ < early_.size() && started_[early_[earlyTaken_]]) ++earlyTaken_;
+  std::size_t item = next_;
+  if (next_ != earliest_ && earlyTaken_ < early_.size()) item = early_[earlyTaken_++];
+  started_[item] = true;
+  while (next_ < items_ && started_[next_]) ++next_;
+  return item;
+}
+
+void OrderedPool::StartEarly(std::size_t i) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (i >= items_ || started_[i] || stopping_) return;
+    early_.push_back(i);
+  }
+  startable_.notify_one();
 }
 
 bool OrderedPool::CanAdmit(std::size_t i, std::int64_t bytes) const {
@@ -40,7 +62,7 @@ void OrderedPool::Work() {
       startable_.notify_all();  // the others end too
       return;
     }
-    std::size_t item = next_++;
+    std::size_t item = TakeNext();
     ++inFlight_;
     lock.unlock();
     work_(item);

@@ -44,6 +44,11 @@ class OrderedPool {
   /// Starts the threads; the work may use the pool from then on.
   void Start();
 
+  /// Item i is to be started before the items ahead of it that have not started yet, as
+  /// soon as the limits allow (a large one, so that it is done by the time the caller
+  /// comes to it); an item already started or asked for is left as it is.
+  void StartEarly(std::size_t i);
+
   /// For the work of item i: waits until its `bytes` may be held.
   void Admit(std::size_t i, std::int64_t bytes);
 
@@ -60,6 +65,7 @@ class OrderedPool {
  private:
   void Work();
   bool CanStart() const;                                   // with mutex_ held
+  std::size_t TakeNext();                                  // with mutex_ held
   bool CanAdmit(std::size_t i, std::int64_t bytes) const;  // with mutex_ held
 
   std::size_t items_;
@@ -76,10 +82,13 @@ class OrderedPool {
   std::size_t awaited_ = static_cast<std::size_t>(-1);  // the item the caller waits for
   std::vector<std::int64_t> admitted_;                  // each item's bytes, once admitted
   std::vector<bool> done_;
-  std::size_t next_ = 0;      // the next item to start
-  std::size_t earliest_ = 0;  // the earliest item not yet released
-  int inFlight_ = 0;          // started and not released
-  int working_ = 0;           // admitted and not done
+  std::vector<bool> started_;
+  std::vector<std::size_t> early_;  // asked to start early, first to last
+  std::size_t earlyTaken_ = 0;      // the entries of early_ looked at so far
+  std::size_t next_ = 0;            // the first item not started
+  std::size_t earliest_ = 0;        // the earliest item not yet released
+  int inFlight_ = 0;                // started and not released
+  int working_ = 0;                 // admitted and not done
   std::int64_t bytesInFlight_ = 0;
   bool aloneWorking_ = false;  // an item of more than limits_.alone bytes is worked on
   bool stopping_ = false;

@@ -68,6 +68,11 @@ constexpr int kFilesPerThread = 4;
 constexpr int kFilesPerThreadInPlace = 16;
 constexpr int kMaxThreads = kMaxFilesInFlight / kFilesPerThread;
 constexpr std::int64_t kBytesInFlight = 16 * 1024 * 1024;
+// A file of this size or more (and not so large that it is formatted alone) is started
+// before the files ahead of it in a parallel run in place: it takes longer to format and
+// prove than the commits of all the files the workers may run ahead by, so started in its
+// turn it would keep the commits waiting while the workers idle.
+constexpr std::int64_t kStartEarlySize = 1024 * 1024;
 // Each file in flight tries its own four temporary names first (three passes and the
 // backup's spare name).
 constexpr int kNamesPerFile = 4;
@@ -174,6 +179,10 @@ int FormatInPlace(const std::vector<FileEntry>& runList, const Options& options,
       outcomes[i].seconds = TimeOfDaySeconds(files) - start;
     });
     pool->Start();
+    for (std::size_t i = 0; i < runList.size(); ++i) {
+      const std::int64_t size = files.SizeHint(names[i]);
+      if (size >= kStartEarlySize && size <= kLargeFileSize) pool->StartEarly(i);
+    }
   }
 
   bool anyLeft = false;
