@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "support/corpus.h"
 #include "support/engine.h"
 #include "support/expect_output.h"
 #include "support/test_text.h"
+#include "support/token_listing.h"
 
 namespace kempt {
 namespace {
@@ -17,6 +19,26 @@ using testing::Format;
 using testing::LineColumns;
 using testing::PlainOptions;
 using testing::VerifyFormat;
+
+// A whole source and what all passes write for it; the output must keep its program.
+struct ProgramCase {
+  const char* name;
+  std::string source;    // "\n" line ends, written as CR LF
+  std::string expected;  // "\n" line ends, written as CR LF
+  bool keepCompact = false;
+  int endMarks = 0;  // the end-of-text bytes written after `expected`
+};
+
+void ExpectKeepsProgram(const ProgramCase& c) {
+  FormatOptions options = PlainOptions();
+  options.keepCompact = c.keepCompact;
+  std::string source = testing::Crlf(c.source);
+  std::string output = Format(source, options);
+  ExpectEngineOutput(source, output, testing::Crlf(c.expected), c.endMarks, c.name);
+  testing::MeaningResult meaning = testing::CompareMeaning(
+      source, testing::WithoutTrailingEndOfFileMarks(output), testing::TokenRules{});
+  EXPECT_EQ(meaning.verdict, testing::MeaningVerdict::Same) << c.name << ": " << meaning.detail;
+}
 
 // Source lines without leading blanks, joined by CR LF; the output columns of its lines.
 std::vector<int> Columns(const std::vector<std::string>& lines,
@@ -232,6 +254,50 @@ TEST(BlockStack, InsideAssemblerAWordFollowedByADigitIsAnIdentifier) {
       "  end;\n"
       "end.");
   VerifyFormat(source, expected, 0);
+}
+
+// Inside assembler code a line end ends a statement: an END after an instruction closes the
+// block where it stands, and only an END that begins its line goes to the block's
+// indentation.
+TEST(BlockStack, AssemblerEndStaysOnItsLine) {
+  const ProgramCase cases[] = {
+      {"after an instruction", "begin\nasm\nmov ax,1 end;\nend.",
+       "begin\n  asm\n    mov ax, 1 end;\nend."},
+      {"after a comment", "begin\nasm\nmov ax,1 {one} end;\nend.",
+       "begin\n  asm\n    mov ax, 1 {one} end;\nend."},
+      {"after a label and its pop", "begin\ncase k of\n1: asm\n@@x: nop end;\nend;\nend.",
+       "begin\n  case k of\n    1: asm\n      @@x: nop end;\n  end;\nend."},
+      {"keeping the source compact", "begin\nasm\nmov ax,1 end;\nend.",
+       "begin\n  asm\n    mov ax,1 end;\nend.", true},
+      {"the listing of the reserved words",
+       "Absolute, And, Array, Asm, Assembler, Begin, Case,\nDestructor, Div, Do, Else, End, "
+       "Exports, For",
+       "Absolute, And, Array, Asm, Assembler, Begin, Case,\n  Destructor, Div, Do, Else, End, "
+       "Exports, For",
+       false, 1},
+      {"an END that begins its line", "begin\nasm\nmov ax,1\n      end;\nend.",
+       "begin\n  asm\n    mov ax, 1\n  end;\nend."},
+      {"a block on one line", "begin\nasm mov ax,1 end;\nx;\nend.",
+       "begin\n  asm mov ax, 1 end;\n  x;\nend."},
+  };
+  for (const ProgramCase& c : cases) ExpectKeepsProgram(c);
+}
+
+// "$" and the hexadecimal digits and letters glued to it are one number ($FF, and a malformed
+// $end): its letters are no keyword, nothing moves them and they open no block.
+TEST(BlockStack, WordGluedAfterADollarIsTheTailOfANumber) {
+  const ProgramCase cases[] = {
+      {"end", "begin\nif x then\nx:=$end;\nend.", "begin\n  if x then\n    x := $end;\nend."},
+      {"begin", "begin\nif a then\nx:=$begin;\ny;\nend.",
+       "begin\n  if a then\n    x := $begin;\n  y;\nend."},
+      {"case", "begin\nx:=$Case;\ny;\nend.", "begin\n  x := $Case;\n  y;\nend."},
+      {"else", "begin\nif a then x:=1\n+$else;\ny;\nend.",
+       "begin\n  if a then x := 1\n    + $else;\n  y;\nend."},
+      // A letter that is no hexadecimal digit leaves the '$' a symbol of its own.
+      {"until", "begin\nrepeat\nx;\ny $until z;\nend.",
+       "begin\n  repeat\n    x;\n    y $\n  until z;\nend."},
+  };
+  for (const ProgramCase& c : cases) ExpectKeepsProgram(c);
 }
 
 TEST(BlockStack, AtSignLabelOutsideAssembler) {

@@ -190,7 +190,10 @@ void CloseTop(FormatterState& state) {
   if (blocks.Top().closer == Closer::RecCase) --blocks.blockDepth;
   if (blocks.blockDepth == 0) return;
   const BlockEntry& entry = blocks.Top();
-  if (entry.lineBroken) {
+  // Inside assembler code a line end ends a statement: an END that follows an instruction
+  // on its line closes the ASM block where it stands.
+  bool asmEndAfterInstruction = state.asmDepth == blocks.blockDepth && !state.newLineDue;
+  if (entry.lineBroken && !asmEndAfterInstruction) {
     state.newLineDue = true;
     state.column = static_cast<std::uint8_t>(state.column - state.lineIndent + entry.indent);
     state.lineIndent = entry.indent;
@@ -289,11 +292,12 @@ namespace {
 /// Opens, closes or pops blocks for a block word (a row of kBlockWords that does something
 /// to the stack).
 void MoveBlocks(FormatterState& state, const BlockWord& word) {
-  // The tail of an identifier (CO80Type, Rec1End) and an assembler label (@@End) are no
-  // keywords. Inside assembler code statements end at their line end, so only the END that
-  // closes the block may move a word or touch the stack, and not the head of an
-  // identifier (End1).
+  // The tail of an identifier (CO80Type, Rec1End), the letters of a hexadecimal number
+  // ($FF, and the malformed $end) and an assembler label (@@End) are no keywords. Inside
+  // assembler code statements end at their line end, so only the END that closes the block
+  // may move a word or touch the stack, and not the head of an identifier (End1).
   if (IsDigit(state.charBeforeWord) || state.charBeforeWord == '@') return;
+  if (state.charBeforeWord == '$' && IsHexLetter(word.text[0])) return;
   if (state.asmDepth != 0 && (word.role != Role::End || IsDigit(state.currentChar))) return;
 
   BlockStack& blocks = state.blocks;

@@ -41,6 +41,11 @@ inline bool IsIdentifierLetter(char c) {
 inline bool IsDigit(char c) {
   return char_class::Is(c, char_class::kDigit);
 }
+/// A-F and a-f: the letters of a hexadecimal number.
+inline bool IsHexLetter(char c) {
+  char upper = static_cast<char>(c & ~0x20);
+  return upper >= 'A' && upper <= 'F';
+}
 
 /// The blank and the digits: characters of code that HandleSymbol takes as they are, with
 /// no blank put around them and nothing noticed. A character that gets a rule there must
