@@ -231,13 +231,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string kept = Normalised(WithoutTrailingEndOfText(once));
   if (kept != expected) Fail("a formatting pass lost or added a character", expected, kept);
 
-  // The proof's check is asked for with KEMPT_FUZZ_PROOF=1: the fuzzer still finds classes
-  // of input on which the engine changes a program (an END moved onto a line of its own in
-  // assembler code, a block word glued after '$', a literal parted after the final "end."),
-  // which the proof refuses in place, so the bounded run of the test command leaves it out.
-  static const bool checkProof = std::getenv("KEMPT_FUZZ_PROOF") != nullptr;
   std::string_view text = UpToEndOfText(source);
-  bool borlandPascal = checkProof && IsBorlandPascal(text);
+  bool borlandPascal = IsBorlandPascal(text);
   if (borlandPascal) {
     if (std::uint32_t line = ChangedLine(text, once, false)) {
       FailProof("a formatting pass changed the program", line, text, once);

@@ -426,19 +426,19 @@ TEST(CliWorkflows, LineEndsWritten) {
 }
 
 // Texts the formatter would break today, with the lines the proof refuses them with: a
-// Free Pascal "+=" in pass 1, and with -s:40 a wrap that parts a literal in the notes after
-// the program's final "end.", where only the characters count, in pass 2.
+// Free Pascal "+=" in pass 1, and with -k -s:40 a wrap that breaks a Free Pascal "//"
+// comment, which the compact pass 1 keeps, in pass 2.
 const char kChanged[] = "program c;\r\nbegin\r\nx+=1; // another dialect\r\nend.\r\n";
 const char kLeftAsItWas[] = "  (left as it was: formatting would change the program at line 3)\n";
 const char kUnwrappable[] =
-    "begin\r\nend.\r\ns := 'aaaaaaaa bbbbbbbbbb cccccccccc dddddddddd eeeeeeeee';\r\n";
+    "begin\r\na:=1;\r\nb:=2; // aaaaaaaa bbbbbbbbbb cccccccccc dddddddddd\r\nend.\r\n";
 const char kNotWrapped[] = "  (not wrapped: wrapping would change the program at line 3)\n";
 // What pass 1 makes of kUnwrappable, with each kind of line end.
 const char kUnwrappableOnePass[] =
-    "Begin\r\nEnd.\r\ns := 'aaaaaaaa bbbbbbbbbb cccccccccc dddddddddd eeeeeeeee';\r\n"
+    "Begin\r\n  a:=1;\r\n  b:=2; // aaaaaaaa bbbbbbbbbb cccccccccc dddddddddd\r\nEnd.\r\n"
     "\x1a\x1a";
 const char kUnwrappableOnePassLf[] =
-    "Begin\nEnd.\ns := 'aaaaaaaa bbbbbbbbbb cccccccccc dddddddddd eeeeeeeee';\n";
+    "Begin\n  a:=1;\n  b:=2; // aaaaaaaa bbbbbbbbbb cccccccccc dddddddddd\nEnd.\n";
 
 // --check, --diff and the filter go through the proof like the in-place run: a text whose
 // pass 1 is refused is shown as unchanged, one whose wrapping is refused as its one-pass
@@ -447,12 +447,15 @@ TEST(CliWorkflows, RefusedByTheProofInEveryMode) {
   const std::string diffOfW =
       "--- a/w.pas\n"
       "+++ b/w.pas\n"
-      "@@ -1,3 +1,4 @@\n"
+      "@@ -1,4 +1,5 @@\n"
       "-begin\r\n"
+      "-a:=1;\r\n"
+      "-b:=2; // aaaaaaaa bbbbbbbbbb cccccccccc dddddddddd\r\n"
       "-end.\r\n"
       "+Begin\r\n"
+      "+  a:=1;\r\n"
+      "+  b:=2; // aaaaaaaa bbbbbbbbbb cccccccccc dddddddddd\r\n"
       "+End.\r\n"
-      " s := 'aaaaaaaa bbbbbbbbbb cccccccccc dddddddddd eeeeeeeee';\r\n"
       "+\x1a\x1a\n"
       "\\ No newline at end of file\n";
   const std::string left = kLeftAsItWas;
@@ -466,13 +469,13 @@ TEST(CliWorkflows, RefusedByTheProofInEveryMode) {
       {{"--check", "r.pas", "a.pas"}, "", "a.pas\n", "r.pas\n" + left},
       {{"--check", "r.pas"}, "", "", "r.pas\n" + left},
       {{"--diff", "r.pas"}, "", "", "r.pas\n" + left},
-      {{"--check", "-s:40", "w.pas"}, "", "w.pas\n", "w.pas\n" + notWrapped},
-      {{"--diff", "-s:40", "w.pas"}, "", diffOfW, "w.pas\n" + notWrapped},
+      {{"--check", "-k", "-s:40", "w.pas"}, "", "w.pas\n", "w.pas\n" + notWrapped},
+      {{"--diff", "-k", "-s:40", "w.pas"}, "", diffOfW, "w.pas\n" + notWrapped},
       {{"--check", "-"}, kChanged, "", "-\n" + left},
       {{"-"}, kChanged, kChanged, "-\n" + left},
       {{"--eol=lf", "-"}, kChanged, kChanged, "-\n" + left},  // not even the line ends
-      {{"-s:40", "-"}, kUnwrappable, kUnwrappableOnePass, "-\n" + notWrapped},
-      {{"--eol=lf", "-s:40", "-"}, kUnwrappable, kUnwrappableOnePassLf, "-\n" + notWrapped},
+      {{"-k", "-s:40", "-"}, kUnwrappable, kUnwrappableOnePass, "-\n" + notWrapped},
+      {{"--eol=lf", "-k", "-s:40", "-"}, kUnwrappable, kUnwrappableOnePassLf, "-\n" + notWrapped},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Shown(c.arguments));
@@ -493,7 +496,7 @@ TEST(CliWorkflows, ATextNotWrappedGetsTheLineEndsAskedFor) {
   lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
   // From LF line ends pass 1 ends the text with the source's last line end, as always.
   const std::string lfOnePassLf =
-      "Begin\nEnd.\ns := 'aaaaaaaa bbbbbbbbbb cccccccccc dddddddddd eeeeeeeee';\n";
+      "Begin\n  a:=1;\n  b:=2; // aaaaaaaa bbbbbbbbbb cccccccccc dddddddddd\nEnd.\n";
   struct Case {
     std::string source;
     std::string eol;
@@ -509,7 +512,7 @@ TEST(CliWorkflows, ATextNotWrappedGetsTheLineEndsAskedFor) {
     SCOPED_TRACE(Visible(c.source) + " " + c.eol);
     ScratchDirectory dir;
     dir.Write("x.pas", c.source);
-    std::vector<std::string> arguments = {"-s:40", "x.pas"};
+    std::vector<std::string> arguments = {"-k", "-s:40", "x.pas"};
     if (!c.eol.empty()) arguments.insert(arguments.begin(), c.eol);
     ExpectResult(RunKempt(dir.path(), arguments), Transcript("x.pas\n" + std::string(kNotWrapped)),
                  "", 1);

@@ -220,6 +220,14 @@ TEST(WrapPass, StringConstantsStayWhole) {
        "x\n  c := ^'; s := 'a,b cdefghijkl, '\n  +'mnopqrst, uvw';\ny"},
       {"an index after the literal", "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789' [30];\ny",
        "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789' \n  [30];\ny"},
+      {"an index written with (. and .)",
+       "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789' (.30.);\ny",
+       "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789' \n  (.30.);\ny"},
+      // A point binds to the constant as an index does.
+      {"a point after the literal", "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789'.x;\ny",
+       "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789'.\n  x;\ny"},
+      {"a range after the literal", "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789'..'z';\ny",
+       "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789'..\n  'z';\ny"},
       {"an index after a comment",
        "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789' {i} [30];\ny",
        "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789' \n  {i} [30];\ny"},
@@ -381,6 +389,30 @@ TEST(WrapPass, NoBreakInsideAnAsmBlock) {
   });
 }
 
+// After the "end." that ends the program the compiler reads nothing, and only the characters
+// of the notes there count: a quote delimits no literal, so no quote or "+'" is added.
+TEST(WrapPass, NotesAfterTheProgramKeepTheirCharacters) {
+  const std::string note = "  Note: 'aaaa bbbb cccc dddd eeee ffff gggg' and hhhh iiii\n";
+  const std::string noteKept = "  Note: 'aaaa bbbb cccc dddd eeee ffff gggg' \n  and hhhh iiii\n";
+  const std::string code = "  s := 'aaaa bbbb cccc dddd eeee ffff gggg';\n";
+  const std::string codeParted = "  s := 'aaaa bbbb cccc dddd eeee ffff '\n  +'gggg';\n";
+  ExpectWraps({
+      {"a literal in a note is not parted", "x\nend.\n" + note + "y", "x\nend.\n" + noteKept + "y"},
+      {"a comment between the end and its point", "x\nEnd {last}.\n" + note + "y",
+       "x\nEnd {last}.\n" + noteKept + "y"},
+      // One of two branches may hold the end of the program.
+      {"an end. inside a conditional directive is no end",
+       "x\n{$IFDEF A}\nend.\n{$ENDIF}\n" + code + "y",
+       "x\n{$IFDEF A}\nend.\n{$ENDIF}\n" + codeParted + "y"},
+      {"after its ENDIF an end. ends the program",
+       "x\n(*$ifdef A*)\nend.\n(*$endif*)\nend.\n" + note + "y",
+       "x\n(*$ifdef A*)\nend.\n(*$endif*)\nend.\n" + noteKept + "y"},
+      {"a label, a number and a range are no end of the program",
+       "x\n  a := @end. + $end. + [end..b];\n" + code + "y",
+       "x\n  a := @end. + $end. + [end..b];\n" + codeParted + "y"},
+  });
+}
+
 // No character is lost, however long a piece; columns stay 8 bits wide.
 TEST(WrapPass, LongPiecesAreWrittenWhole) {
   const std::string long300(300, 'c');
@@ -483,6 +515,19 @@ TEST(WrapPass, ThreePassesKeepStringConstantsWhole) {
   ExpectThreePasses("an indexed literal with a comment before the index", 40,
                     "c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789'(*i*)[30];\r\n",
                     "c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789' \r\n(*i*) [30];\r\n", 2);
+}
+
+TEST(WrapPass, ThreePassesOverNotesAfterTheProgram) {
+  ExpectThreePasses("a literal in a note after the program", 40,
+                    Crlf("program Notes;\n"
+                         "begin\n"
+                         "end.\n"
+                         "Written by: 'the first author of this little program'\n"),
+                    Crlf("Program Notes;\n"
+                         "Begin\n"
+                         "End.\n"
+                         "Written by: 'the first author of this little program'\n"),
+                    2);
 }
 
 std::string Fixture(const std::string& name) {

@@ -47,7 +47,7 @@ bool IsWrapBreakChar(char c) {
 /// into 'a' + 'bc'[2]. Known once the token after the constant has been read.
 enum class Follow : std::uint8_t {
   Open,        // inside the constant, or before the token after it
-  Indexed,     // a '[' follows
+  Indexed,     // a '[', "(." or '.' follows
   NotIndexed,  // anything else follows
 };
 
@@ -100,12 +100,15 @@ class WrapScanner {
         if (c == '"') mode_ = Mode::Code;
         break;
       case Mode::Brace:
+        if (directiveName_ != NameState::None) TakeDirectiveName(c, next);
         if (c == '}') mode_ = Mode::Code;
         break;
       case Mode::ParenStar:
+        if (directiveName_ != NameState::None) TakeDirectiveName(c, next);
         if (c == '*' && openerStar_) {
           openerStar_ = false;
           directive_ = next == '$';
+          if (directive_) directiveName_ = NameState::Dollar;
         } else if (c == '*' && next == ')') {
           mode_ = Mode::Code;
           commentCloser_ = true;
@@ -145,12 +148,23 @@ class WrapScanner {
           ++p;
           break;
         case Mode::Brace:
+          if (directiveName_ != NameState::None) {
+            // The name of a directive is read character by character.
+            Take(*p, p + 1 != end ? p[1] : after);
+            ++p;
+            break;
+          }
           p = std::find(p, end, '}');
           if (p == end) return;
           mode_ = Mode::Code;
           ++p;
           break;
         case Mode::ParenStar:
+          if (directiveName_ != NameState::None) {
+            Take(*p, p + 1 != end ? p[1] : after);
+            ++p;
+            break;
+          }
           p = std::find(p, end, '*');
           if (p == end) return;
           Take('*', p + 1 != end ? p[1] : after);
@@ -172,6 +186,10 @@ class WrapScanner {
   }
 
   bool InString() const { return mode_ == Mode::Quote; }
+
+  /// Past the "end." that ends the program or unit (outside every conditional directive),
+  /// where the compiler reads nothing: there a quote delimits no literal.
+  bool AfterProgram() const { return afterProgram_; }
 
   /// Inside a quoted or double-quoted text, where a brace or "(*" opens no comment.
   bool InLiteral() const { return mode_ == Mode::Quote || mode_ == Mode::DoubleQuote; }
@@ -201,9 +219,22 @@ class WrapScanner {
   enum class Mode { Code, Quote, DoubleQuote, Brace, ParenStar };
   // What the last token makes of a '^' after it (as in the formatting pass).
   enum class Token { Other, Operand, Number, Declares, Word };
+  // Reading the name of a directive, which may open or close a conditional.
+  enum class NameState : std::uint8_t { None, Dollar, Letters };
 
   static bool IsWordChar(char c) {
     return char_class::Is(c, char_class::kIdentifierLetter | char_class::kDigit);
+  }
+
+  /// Whether a word that begins after `before` is glued to a number, or is a name after '@'
+  /// or '&' ($end, 1end, @@end, &end), but not after the digits of #13 or ^1.
+  bool IsGluedAfter(char before) const {
+    return before == '@' || before == '&' || before == '$' || (IsDigit(before) && !charCodeDigits_);
+  }
+
+  /// Notes what a digit after `before`, outside a word, belongs to.
+  void NoteDigitAfter(char before) {
+    charCodeDigits_ = before == '#' || (IsDigit(before) && charCodeDigits_);
   }
 
   /// Takes characters of code from `p` on while nothing is watched; returns where the rest
@@ -228,6 +259,7 @@ class WrapScanner {
           continue;
         case CodeAction::Digit:
           if (wordLength_ == 0) {
+            NoteDigitAfter(previous_);
             previous_ = c;
             token_ = Token::Number;
             ++p;
@@ -255,6 +287,7 @@ class WrapScanner {
     std::size_t length = wordLength_;
     if (length == 0) {
       wordStartsAfter_ = previous_;
+      gluedWord_ = IsGluedAfter(previous_);
       // Bytes behind the word may come along: only the word's own are looked at.
       if (end - p >= static_cast<std::ptrdiff_t>(sizeof word_)) {
         std::memcpy(word_, p, sizeof word_);
@@ -270,8 +303,15 @@ class WrapScanner {
 
   void TakeCode(char c, char next) {
     if (watching_ && TakeWatched(c, next)) return;
+    // Any token but a comment or directive between END and a point makes them no end of
+    // the program.
+    bool afterEnd = afterEnd_;
+    if (c != ' ' && c != '\t' && c != '{' && !(c == '(' && next == '*')) afterEnd_ = false;
     if (IsIdentifierLetter(c) || (IsDigit(c) && wordLength_ > 0)) {
-      if (wordLength_ == 0) wordStartsAfter_ = previous_;
+      if (wordLength_ == 0) {
+        wordStartsAfter_ = previous_;
+        gluedWord_ = IsGluedAfter(previous_);
+      }
       if (wordLength_ < sizeof word_) word_[wordLength_] = c;
       ++wordLength_;
       if (!IsIdentifierLetter(next) && !IsDigit(next)) FinishWord();
@@ -296,6 +336,7 @@ class WrapScanner {
       case '{':
         mode_ = Mode::Brace;
         directive_ = next == '$';
+        if (directive_) directiveName_ = NameState::Dollar;
         break;
       case '(':
         if (next == '*') {
@@ -321,13 +362,41 @@ class WrapScanner {
       case '=':
         token_ = before == ':' || before == '<' || before == '>' ? Token::Other : Token::Declares;
         break;
+      case '.':
+        if (afterEnd && next != '.' && next != ')' && openConditionals_ == 0) afterProgram_ = true;
+        token_ = Token::Other;
+        break;
       case '$':
       case '#':
         token_ = Token::Number;
         break;
       default:
+        if (IsDigit(c)) NoteDigitAfter(before);
         token_ = IsDigit(c) ? Token::Number : Token::Other;
         break;
+    }
+  }
+
+  /// Counts the conditional directives ({$IFDEF} .. {$ENDIF}) by the name right after the
+  /// '$': letters, at most seven of them.
+  void TakeDirectiveName(char c, char next) {
+    if (directiveName_ == NameState::Dollar) {
+      directiveName_ = NameState::Letters;
+      nameLength_ = 0;
+    } else {
+      name_[nameLength_++] = static_cast<char>(c & ~0x20);
+      if (nameLength_ == sizeof name_) {
+        directiveName_ = NameState::None;  // no conditional has a name this long
+        return;
+      }
+    }
+    if (IsIdentifierLetter(next)) return;
+    directiveName_ = NameState::None;
+    std::string_view name(name_, nameLength_);
+    if (name == "IF" || name == "IFDEF" || name == "IFNDEF" || name == "IFOPT") {
+      ++openConditionals_;
+    } else if ((name == "ENDIF" || name == "IFEND") && openConditionals_ > 0) {
+      --openConditionals_;
     }
   }
 
@@ -352,7 +421,9 @@ class WrapScanner {
   /// `c` is taken by them.
   bool TakeWatched(char c, char next) {
     if (follow_ == Follow::Open && !ContinuesConstant(c, next)) {
-      Resolve(c == '[' ? Follow::Indexed : Follow::NotIndexed);
+      // "(." is an index too, and a point binds to the constant as tightly.
+      bool indexed = c == '[' || c == '.' || (c == '(' && next == '.');
+      Resolve(indexed ? Follow::Indexed : Follow::NotIndexed);
     }
     afterControlCharacter_ = false;
     bool taken = false;
@@ -360,6 +431,7 @@ class WrapScanner {
       // The X of ^X, whatever it is: it opens nothing and joins nothing.
       controlCharacterX_ = false;
       afterControlCharacter_ = true;
+      charCodeDigits_ = true;  // a digit as X is no number
       token_ = Token::Other;
       taken = true;
     } else if (caretLetter_) {
@@ -380,7 +452,7 @@ class WrapScanner {
 
   void UpdateWatching() {
     watching_ = follow_ == Follow::Open || controlCharacterX_ || caretLetter_ || commentCloser_ ||
-                afterControlCharacter_;
+                afterControlCharacter_ || afterEnd_;
   }
 
   /// Whether `c` leaves the open string constant and the token after it to come: blanks,
@@ -415,6 +487,10 @@ class WrapScanner {
       if (!inAsm_ && LastLettersAre("ASM")) inAsm_ = true;
       if (inAsm_ && LastLettersAre("END")) inAsm_ = false;
     }
+    afterEnd_ = !gluedWord_ && wordLength_ == 3 && LastLettersAre("END");
+    // What follows an END is taken character by character, up to a point that may end the
+    // program.
+    if (afterEnd_) watching_ = true;
     if (token_ == Token::Number && (IsDigit(wordStartsAfter_) || wordStartsAfter_ == '$')) {
       // the letters of $FF or 1E5
     } else {
@@ -440,6 +516,14 @@ class WrapScanner {
 
   Mode mode_ = Mode::Code;
   bool directive_ = false;
+  NameState directiveName_ = NameState::None;
+  char name_[8] = {};
+  std::size_t nameLength_ = 0;
+  std::uint32_t openConditionals_ = 0;
+  bool afterEnd_ = false;        // the last token is the word END
+  bool afterProgram_ = false;    // past the end of the program
+  bool gluedWord_ = false;       // the word being read is glued to a number or a prefix
+  bool charCodeDigits_ = false;  // the digit last taken is one of #nn or the X of ^X
   bool openerStar_ = false;
   bool commentCloser_ = false;
   bool inAsm_ = false;
@@ -489,6 +573,7 @@ struct PieceFacts {
   bool startsInString = false;
   bool startsInLiteral = false;
   bool breakAllowed = false;
+  bool afterProgram = false;   // it stands after the end of the program
   std::uint32_t constant = 0;  // the string constant it starts in
 };
 
@@ -518,7 +603,11 @@ class PieceWriter {
     bool onlyBlanksAfter = endsLiteral && piece.find_first_not_of(' ', 1) == std::string_view::npos;
     if (gluedConstant || onlyBlanksAfter) return WrapBreak::None;
     if (endsLiteral && !doubledQuote) return WrapBreak::AfterClosingQuote;
-    if (facts.startsInString) return mayPartString ? WrapBreak::InString : WrapBreak::None;
+    // After the program only the characters count: a quote there delimits no literal that
+    // "+'" could continue.
+    if (facts.startsInString) {
+      return mayPartString && !facts.afterProgram ? WrapBreak::InString : WrapBreak::None;
+    }
     return WrapBreak::InCode;
   }
 
@@ -775,6 +864,7 @@ void WrapPass(FormatterState& state) {
     facts.startsInLiteral = scanner.InLiteral();
     facts.breakAllowed = scanner.BreakAllowed(state.currentChar);
     facts.constant = scanner.Constant();
+    facts.afterProgram = scanner.AfterProgram();
     facts.firstOfLine = firstPieceOfLine;
     firstPieceOfLine = false;
     if (held.empty() && facts.startsInString) scanner.Watch();
