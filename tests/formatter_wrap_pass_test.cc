@@ -383,6 +383,25 @@ TEST(WrapPass, NoBreakInsideAnAsmBlock) {
        "  asm mov ax, bx { end } ; db 'end' ; mov cx, dxxxx end;\n"
        "  y := aaaaa + bbbbb + ccccc + ddddd + \n"
        "  eeeee;\nz"},
+      // '#' and the digits of #13 and ^1 make no name of the word after them.
+      {"asm after a '#', a #13 and a ^1",
+       "x\n"
+       "  s := #asm mov ax, bbbb; mov cx, dddd; mov dx, eeee; int 21h\n"
+       "  end; s := #13asm mov ax, bbbb; mov cx, dddd; mov dx, eeee\n"
+       "  end; s := ^1asm mov ax, bbbb; mov cx, dddd; mov dx, eeee\n"
+       "  end;\nz",
+       "x\n"
+       "  s := #asm mov ax, bbbb; mov cx, dddd; mov dx, eeee; int 21h\n"
+       "  end; s := #13asm mov ax, bbbb; mov cx, dddd; mov dx, eeee\n"
+       "  end; s := ^1asm mov ax, bbbb; mov cx, dddd; mov dx, eeee\n"
+       "  end;\nz"},
+      {"an end glued to a number does not close the block",
+       "x\n"
+       "  asm mov ax, 1end; mov cx, $end; mov dx, eeee; mov ax, bbbbbb\n"
+       "  end;\nz",
+       "x\n"
+       "  asm mov ax, 1end; mov cx, $end; mov dx, eeee; mov ax, bbbbbb\n"
+       "  end;\nz"},
       {"a block opened and closed on one line",
        "x\n  asm mov ax, 1 end; y := aaaaa + bbbbb + ccccc + ddddd;\nz",
        "x\n  asm mov ax, 1 end; y := aaaaa + \n  bbbbb + ccccc + ddddd;\nz"},

@@ -285,18 +285,31 @@ void NoteWord(FormatterState& state, const BlockWord& word) {
   token = &word == &kOtherWord ? TokenBefore::Operand : TokenBefore::Reserved;
 }
 
+/// Whether the digits in front of the word are those of a character code (#13) or the X of a
+/// control character (^1), which end where the word begins, unlike a number (1end, $0end).
+/// The word begins a piece, so they have been written.
+bool AfterCharacterCode(const FormatterState& state) {
+  std::size_t back = 0;
+  while (IsDigit(state.RecentBack(back))) ++back;
+  char before = state.RecentBack(back);
+  return before == '#' ||
+         (before == '^' && back == 1 && state.tokenBefore == TokenBefore::Constant);
+}
+
 }  // namespace
 
 namespace {
 
 /// Opens, closes or pops blocks for a block word (a row of kBlockWords that does something
-/// to the stack).
-void MoveBlocks(FormatterState& state, const BlockWord& word) {
-  // The tail of an identifier (CO80Type, Rec1End), the letters of a hexadecimal number
-  // ($FF, and the malformed $end) and an assembler label (@@End) are no keywords. Inside
-  // assembler code statements end at their line end, so only the END that closes the block
-  // may move a word or touch the stack, and not the head of an identifier (End1).
-  if (IsDigit(state.charBeforeWord) || state.charBeforeWord == '@') return;
+/// to the stack); `gluedToNumber`: digits glued to it in front belong to a number or an
+/// identifier.
+void MoveBlocks(FormatterState& state, const BlockWord& word, bool gluedToNumber) {
+  // The tail of an identifier or a number (CO80Type, Rec1End, 1end), but not a word after
+  // #13 or ^1, the letters of a hexadecimal number ($FF, and the malformed $end) and an
+  // assembler label (@@End) are no keywords. Inside assembler code statements end at their
+  // line end, so only the END that closes the block may move a word or touch the stack, and
+  // not the head of an identifier (End1).
+  if (gluedToNumber || state.charBeforeWord == '@') return;
   if (state.charBeforeWord == '$' && IsHexLetter(word.text[0])) return;
   if (state.asmDepth != 0 && (word.role != Role::End || IsDigit(state.currentChar))) return;
 
@@ -326,6 +339,7 @@ void HandleWord(FormatterState& state, std::string_view text) {
   // The word is hashed once, for the block words and the dictionary.
   std::uint32_t hash = WordHash(text);
   const BlockWord& word = Classify(text, hash);
+  bool gluedToNumber = IsDigit(state.charBeforeWord) && !AfterCharacterCode(state);
   NoteWord(state, word);
   const KeywordNode* known =
       state.options.convertKeywords ? FindWord(state.dictionary, text, hash) : nullptr;
@@ -333,7 +347,9 @@ void HandleWord(FormatterState& state, std::string_view text) {
   state.lineText.append(known != nullptr ? known->displayForm : text.data(), text.size());
   // Identifiers and the reserved words of Role::Other (no block opened, no closer) leave
   // the stack as it is.
-  if (state.options.structureBlocks && word.role != Role::Other) MoveBlocks(state, word);
+  if (state.options.structureBlocks && word.role != Role::Other) {
+    MoveBlocks(state, word, gluedToNumber);
+  }
 }
 
 }  // namespace kempt

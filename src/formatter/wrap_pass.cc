@@ -219,6 +219,8 @@ class WrapScanner {
   enum class Mode { Code, Quote, DoubleQuote, Brace, ParenStar };
   // What the last token makes of a '^' after it (as in the formatting pass).
   enum class Token { Other, Operand, Number, Declares, Word };
+  // What a digit belongs to: a number glues the letters after it to itself.
+  enum class Digits : std::uint8_t { Number, CharacterCode, ControlCharacter };
   // Reading the name of a directive, which may open or close a conditional.
   enum class NameState : std::uint8_t { None, Dollar, Letters };
 
@@ -229,12 +231,14 @@ class WrapScanner {
   /// Whether a word that begins after `before` is glued to a number, or is a name after '@'
   /// or '&' ($end, 1end, @@end, &end), but not after the digits of #13 or ^1.
   bool IsGluedAfter(char before) const {
-    return before == '@' || before == '&' || before == '$' || (IsDigit(before) && !charCodeDigits_);
+    return before == '@' || before == '&' || before == '$' ||
+           (IsDigit(before) && digits_ == Digits::Number);
   }
 
   /// Notes what a digit after `before`, outside a word, belongs to.
   void NoteDigitAfter(char before) {
-    charCodeDigits_ = before == '#' || (IsDigit(before) && charCodeDigits_);
+    bool code = before == '#' || (IsDigit(before) && digits_ == Digits::CharacterCode);
+    digits_ = code ? Digits::CharacterCode : Digits::Number;
   }
 
   /// Takes characters of code from `p` on while nothing is watched; returns where the rest
@@ -431,7 +435,7 @@ class WrapScanner {
       // The X of ^X, whatever it is: it opens nothing and joins nothing.
       controlCharacterX_ = false;
       afterControlCharacter_ = true;
-      charCodeDigits_ = true;  // a digit as X is no number
+      digits_ = Digits::ControlCharacter;  // a digit as X is no number
       token_ = Token::Other;
       taken = true;
     } else if (caretLetter_) {
@@ -482,8 +486,8 @@ class WrapScanner {
 
   void FinishWord() {
     if (wordLength_ == 0) return;
-    if (wordLength_ == 3 && !(wordStartsAfter_ == '@' || IsDigit(wordStartsAfter_) ||
-                              wordStartsAfter_ == '$' || wordStartsAfter_ == '#')) {
+    // A word glued to a number or a prefix is no ASM or END; one after '#', #13 or ^1 is.
+    if (!gluedWord_ && wordLength_ == 3) {
       if (!inAsm_ && LastLettersAre("ASM")) inAsm_ = true;
       if (inAsm_ && LastLettersAre("END")) inAsm_ = false;
     }
@@ -520,10 +524,10 @@ class WrapScanner {
   char name_[8] = {};
   std::size_t nameLength_ = 0;
   std::uint32_t openConditionals_ = 0;
-  bool afterEnd_ = false;        // the last token is the word END
-  bool afterProgram_ = false;    // past the end of the program
-  bool gluedWord_ = false;       // the word being read is glued to a number or a prefix
-  bool charCodeDigits_ = false;  // the digit last taken is one of #nn or the X of ^X
+  bool afterEnd_ = false;           // the last token is the word END
+  bool afterProgram_ = false;       // past the end of the program
+  bool gluedWord_ = false;          // the word being read is glued to a number or a prefix
+  Digits digits_ = Digits::Number;  // what the digit last taken belongs to
   bool openerStar_ = false;
   bool commentCloser_ = false;
   bool inAsm_ = false;
