@@ -279,13 +279,23 @@ TEST(BlockStack, AssemblerEndStaysOnItsLine) {
        "begin\n  asm\n    mov ax, 1\n  end;\nend."},
       {"a block on one line", "begin\nasm mov ax,1 end;\nx;\nend.",
        "begin\n  asm mov ax, 1 end;\n  x;\nend."},
-      // A character code or a control character ends where a word glued to it begins.
+  };
+  for (const ProgramCase& c : cases) ExpectKeepsProgram(c);
+}
+
+// An assembler block opens where the compiler reads the word ASM: a character code or a
+// control character ends where a word glued to it begins, a number does not.
+TEST(BlockStack, AssemblerCodeOpensAtTheWordAsm) {
+  const ProgramCase cases[] = {
       {"opened after a character code", "begin\nx := #13asm\nmov ax,1 end;\nend.",
        "begin\n  x := #13asm\n    mov ax, 1 end;\nend."},
       {"opened after a control character", "begin\nx := ^1asm\nmov ax,1 end;\nend.",
        "begin\n  x := ^1asm\n    mov ax, 1 end;\nend."},
       {"a number's letters open nothing", "begin\nx := ^12asm\nmov ax,1 end;\nend.",
        "begin\n  x := ^12asm\n  mov ax, 1 \nend;\nend."},
+      // The name Asm1 opens no assembler code, where a caret would be an ordinary character.
+      {"a word followed by a digit opens nothing", "begin\nx := asm1;\nc := ^'; s := 'a,b';\nend.",
+       "begin\n  x := asm1;\n  c := ^'; s := 'a,b';\nend."},
   };
   for (const ProgramCase& c : cases) ExpectKeepsProgram(c);
 }

@@ -312,6 +312,8 @@ void MoveBlocks(FormatterState& state, const BlockWord& word, bool gluedToNumber
   if (gluedToNumber || state.charBeforeWord == '@') return;
   if (state.charBeforeWord == '$' && IsHexLetter(word.text[0])) return;
   if (state.asmDepth != 0 && (word.role != Role::End || IsDigit(state.currentChar))) return;
+  // Asm1 is a name: it opens no assembler code, where a caret would be an ordinary character.
+  if (word.role == Role::Asm && IsDigit(state.currentChar)) return;
 
   BlockStack& blocks = state.blocks;
   if (blocks.blockDepth > 0) {
