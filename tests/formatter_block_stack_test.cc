@@ -27,11 +27,13 @@ struct ProgramCase {
   std::string expected;  // "\n" line ends, written as CR LF
   bool keepCompact = false;
   int endMarks = 0;  // the end-of-text bytes written after `expected`
+  bool structureBlocks = true;
 };
 
 void ExpectKeepsProgram(const ProgramCase& c) {
   FormatOptions options = PlainOptions();
   options.keepCompact = c.keepCompact;
+  options.structureBlocks = c.structureBlocks;
   std::string source = testing::Crlf(c.source);
   std::string output = Format(source, options);
   ExpectEngineOutput(source, output, testing::Crlf(c.expected), c.endMarks, c.name);
@@ -294,6 +296,11 @@ TEST(BlockStack, AssemblerCodeOpensAtTheWordAsm) {
       {"a number's letters open nothing", "begin\nx := ^12asm\nmov ax,1 end;\nend.",
        "begin\n  x := ^12asm\n  mov ax, 1 \nend;\nend."},
       // The name Asm1 opens no assembler code, where a caret would be an ordinary character.
+      // Without blocks too: there a quote after a caret opens a string.
+      {"without blocks", "begin\nasm\nmov al, ^'; x,y'\nend;\nc:=^';s:='a,b';\nend.",
+       "begin\nasm\nmov al, ^'; x,y'\nend;\nc := ^'; s := 'a,b';\nend.", false, 0, false},
+      {"without blocks, not after a number", "begin\nx := 1asm;\nc:=^';s:='a,b';\nend.",
+       "begin\nx := 1asm;\nc := ^'; s := 'a,b';\nend.", false, 0, false},
       {"a word followed by a digit opens nothing", "begin\nx := asm1;\nc := ^'; s := 'a,b';\nend.",
        "begin\n  x := asm1;\n  c := ^'; s := 'a,b';\nend."},
   };

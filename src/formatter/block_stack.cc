@@ -296,21 +296,27 @@ bool AfterCharacterCode(const FormatterState& state) {
          (before == '^' && back == 1 && state.tokenBefore == TokenBefore::Constant);
 }
 
-}  // namespace
-
-namespace {
-
 /// Opens, closes or pops blocks for a block word (a row of kBlockWords that does something
-/// to the stack); `gluedToNumber`: digits glued to it in front belong to a number or an
-/// identifier.
+/// to the stack), or without block structuring follows assembler code; `gluedToNumber`: digits
+/// glued to it in front belong to a number or an identifier.
 void MoveBlocks(FormatterState& state, const BlockWord& word, bool gluedToNumber) {
   // The tail of an identifier or a number (CO80Type, Rec1End, 1end), but not a word after
   // #13 or ^1, the letters of a hexadecimal number ($FF, and the malformed $end) and an
-  // assembler label (@@End) are no keywords. Inside assembler code statements end at their
-  // line end, so only the END that closes the block may move a word or touch the stack, and
-  // not the head of an identifier (End1).
-  if (gluedToNumber || state.charBeforeWord == '@') return;
-  if (state.charBeforeWord == '$' && IsHexLetter(word.text[0])) return;
+  // assembler label (@@End) are no keywords.
+  bool keyword = !gluedToNumber && state.charBeforeWord != '@' &&
+                 !(state.charBeforeWord == '$' && IsHexLetter(word.text[0]));
+  if (!state.options.structureBlocks) {
+    // Without blocks assembler code is followed all the same: a caret there is an ordinary
+    // character.
+    if (keyword && !IsDigit(state.currentChar)) {
+      if (word.role == Role::Asm) state.asmDepth = 1;
+      if (word.role == Role::End) state.asmDepth = 0;
+    }
+    return;
+  }
+  if (!keyword) return;
+  // Inside assembler code statements end at their line end, so only the END that closes the
+  // block may move a word or touch the stack, and not the head of an identifier (End1).
   if (state.asmDepth != 0 && (word.role != Role::End || IsDigit(state.currentChar))) return;
   // Asm1 is a name: it opens no assembler code, where a caret would be an ordinary character.
   if (word.role == Role::Asm && IsDigit(state.currentChar)) return;
@@ -348,10 +354,8 @@ void HandleWord(FormatterState& state, std::string_view text) {
   // The display form has the word's length.
   state.lineText.append(known != nullptr ? known->displayForm : text.data(), text.size());
   // Identifiers and the reserved words of Role::Other (no block opened, no closer) leave
-  // the stack as it is.
-  if (state.options.structureBlocks && word.role != Role::Other) {
-    MoveBlocks(state, word, gluedToNumber);
-  }
+  // the stack and the assembler code as they are.
+  if (word.role != Role::Other) MoveBlocks(state, word, gluedToNumber);
 }
 
 }  // namespace kempt
