@@ -157,6 +157,9 @@ TEST(SymbolSpacing, ControlCharactersAreDecidedByTheTokenBefore) {
       {"x:=nil^[i];\r\n", "X := Nil^ [i];\r\n", "X:=Nil^[i];\r\n"},
       {"x:=Label1^[i];\r\n", "X := Label1^ [i];\r\n", "X:=Label1^[i];\r\n"},
       {"x:=a1b^[i];\r\n", "X := a1b^ [i];\r\n", "X:=a1b^[i];\r\n"},
+      // A character code and a control character end where an identifier glued to them begins.
+      {"x:=#13a^[i];\r\n", "X := #13a^ [i];\r\n", "X:=#13a^[i];\r\n"},
+      {"x:=^1a^[i];\r\n", "X := ^1a^ [i];\r\n", "X:=^1a^[i];\r\n"},
       // A letter that begins a longer word makes a pointer type, whose name is a word.
       {"type P=^integer;\r\n", "Type P = ^Integer;\r\n  ", "Type P=^Integer;\r\n  "},
       // So does a blank, a tab or a brace after the ':' or '=' of a declaration.

@@ -270,13 +270,14 @@ bool IsControlCharacterLetter(const FormatterState& state, std::string_view word
          !IsDigit(state.currentChar);
 }
 
-/// Notes the word as the token before what follows it.
-void NoteWord(FormatterState& state, const BlockWord& word) {
+/// Notes the word as the token before what follows it; `gluedToNumber`: digits glued to it
+/// in front belong to a number or an identifier.
+void NoteWord(FormatterState& state, const BlockWord& word, bool gluedToNumber) {
   char before = state.charBeforeWord;
   TokenBefore& token = state.tokenBefore;
   // Digits reach no handler, so the token before them is the one before the number or
   // the identifier they belong to.
-  if (IsDigit(before)) {
+  if (gluedToNumber) {
     bool identifier = token == TokenBefore::Operand || token == TokenBefore::Reserved;
     token = identifier ? TokenBefore::Operand : TokenBefore::Number;  // x1y, or 1E5 and #$1B
     return;
@@ -348,7 +349,7 @@ void HandleWord(FormatterState& state, std::string_view text) {
   std::uint32_t hash = WordHash(text);
   const BlockWord& word = Classify(text, hash);
   bool gluedToNumber = IsDigit(state.charBeforeWord) && !AfterCharacterCode(state);
-  NoteWord(state, word);
+  NoteWord(state, word, gluedToNumber);
   const KeywordNode* known =
       state.options.convertKeywords ? FindWord(state.dictionary, text, hash) : nullptr;
   // The display form has the word's length.

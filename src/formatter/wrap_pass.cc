@@ -235,6 +235,10 @@ class WrapScanner {
            (IsDigit(before) && digits_ == Digits::Number);
   }
 
+  /// Whether the word being read is glued to a number or a prefix. No character of a word
+  /// changes what the digits before it belong to, so this is known until the word ends.
+  bool GluedWord() const { return IsGluedAfter(wordStartsAfter_); }
+
   /// Notes what a digit after `before`, outside a word, belongs to.
   void NoteDigitAfter(char before) {
     bool code = before == '#' || (IsDigit(before) && digits_ == Digits::CharacterCode);
@@ -263,7 +267,8 @@ class WrapScanner {
           continue;
         case CodeAction::Digit:
           if (wordLength_ == 0) {
-            NoteDigitAfter(previous_);
+            // Most digits follow no '#' and belong to a number, as the one before did.
+            if (digits_ != Digits::Number || previous_ == '#') NoteDigitAfter(previous_);
             previous_ = c;
             token_ = Token::Number;
             ++p;
@@ -291,7 +296,6 @@ class WrapScanner {
     std::size_t length = wordLength_;
     if (length == 0) {
       wordStartsAfter_ = previous_;
-      gluedWord_ = IsGluedAfter(previous_);
       // Bytes behind the word may come along: only the word's own are looked at.
       if (end - p >= static_cast<std::ptrdiff_t>(sizeof word_)) {
         std::memcpy(word_, p, sizeof word_);
@@ -306,16 +310,18 @@ class WrapScanner {
   }
 
   void TakeCode(char c, char next) {
-    if (watching_ && TakeWatched(c, next)) return;
-    // Any token but a comment or directive between END and a point makes them no end of
-    // the program.
-    bool afterEnd = afterEnd_;
-    if (c != ' ' && c != '\t' && c != '{' && !(c == '(' && next == '*')) afterEnd_ = false;
-    if (IsIdentifierLetter(c) || (IsDigit(c) && wordLength_ > 0)) {
-      if (wordLength_ == 0) {
-        wordStartsAfter_ = previous_;
-        gluedWord_ = IsGluedAfter(previous_);
+    bool afterEnd = false;
+    if (watching_) {
+      if (TakeWatched(c, next)) return;
+      // Any token but a comment or directive between END and a point makes them no end of
+      // the program. An END is always watched.
+      afterEnd = afterEnd_;
+      if (afterEnd && c != ' ' && c != '\t' && c != '{' && !(c == '(' && next == '*')) {
+        afterEnd_ = false;
       }
+    }
+    if (IsIdentifierLetter(c) || (IsDigit(c) && wordLength_ > 0)) {
+      if (wordLength_ == 0) wordStartsAfter_ = previous_;
       if (wordLength_ < sizeof word_) word_[wordLength_] = c;
       ++wordLength_;
       if (!IsIdentifierLetter(next) && !IsDigit(next)) FinishWord();
@@ -486,22 +492,29 @@ class WrapScanner {
 
   void FinishWord() {
     if (wordLength_ == 0) return;
+    afterEnd_ = false;
     // A word glued to a number or a prefix is no ASM or END; one after '#', #13 or ^1 is.
-    if (!gluedWord_ && wordLength_ == 3) {
-      if (!inAsm_ && LastLettersAre("ASM")) inAsm_ = true;
-      if (inAsm_ && LastLettersAre("END")) inAsm_ = false;
-    }
-    afterEnd_ = !gluedWord_ && wordLength_ == 3 && LastLettersAre("END");
-    // What follows an END is taken character by character, up to a point that may end the
-    // program.
-    if (afterEnd_) watching_ = true;
-    if (token_ == Token::Number && (IsDigit(wordStartsAfter_) || wordStartsAfter_ == '$')) {
+    if (wordLength_ == 3 && !GluedWord()) TakeThreeLetterWord();
+    if (token_ == Token::Number && GluedWord() &&
+        (IsDigit(wordStartsAfter_) || wordStartsAfter_ == '$')) {
       // the letters of $FF or 1E5
     } else {
       token_ = Token::Word;  // reserved or not: only a '^' after it asks
       lastWordLength_ = wordLength_;
     }
     wordLength_ = 0;
+  }
+
+  /// A word of three letters that is glued to nothing may be ASM or END. Few words are:
+  /// kept out of line, so that FinishWord stays small enough to be inlined.
+  [[gnu::noinline]] void TakeThreeLetterWord() {
+    bool end = LastLettersAre("END");
+    if (!inAsm_ && LastLettersAre("ASM")) inAsm_ = true;
+    if (inAsm_ && end) inAsm_ = false;
+    // What follows an END is taken character by character, up to a point that may end the
+    // program.
+    afterEnd_ = end;
+    if (end) watching_ = true;
   }
 
   /// Whether the three-letter word just scanned is `upper` in any letter case.
@@ -526,7 +539,6 @@ class WrapScanner {
   std::uint32_t openConditionals_ = 0;
   bool afterEnd_ = false;           // the last token is the word END
   bool afterProgram_ = false;       // past the end of the program
-  bool gluedWord_ = false;          // the word being read is glued to a number or a prefix
   Digits digits_ = Digits::Number;  // what the digit last taken belongs to
   bool openerStar_ = false;
   bool commentCloser_ = false;
