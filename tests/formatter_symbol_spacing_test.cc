@@ -146,6 +146,9 @@ TEST(SymbolSpacing, ControlCharactersAreDecidedByTheTokenBefore) {
       {"s:=#$1B^[;\r\n", "s := #$1B^[;\r\n", "s:=#$1B^[;\r\n"},
       {"s:='a'^[;\r\n", "s := 'a'^[;\r\n", "s:='a'^[;\r\n"},
       {"s:=#13^m^J;\r\n", "s := #13^m^J;\r\n", "s:=#13^m^J;\r\n"},  // ^m as it is
+      // A number is the token before, also when a blank or a comment parts it from the caret.
+      {"c:=a 1 ^/;\r\n", "c := a 1 ^/;\r\n", "c:=a 1 ^/;\r\n"},
+      {"c:=f(a)12{n}^[;\r\n", "c := f (a) 12{n} ^[;\r\n", "c:=f(a)12{n}^[;\r\n"},
       // Pointers.
       {"x:=p^[i];\r\n", "X := p^ [i];\r\n", "X:=p^[i];\r\n"},
       {"x:=f(a)^[i];\r\n", "X := f (a)^ [i];\r\n", "X:=f(a)^[i];\r\n"},

@@ -33,6 +33,12 @@ void ContinuePiece(FormatterState& state) {
   while (state.lexState == LexState::Code && !IsWordRunStop(state.currentChar) && !state.AtEnd()) {
     // Blanks and digits meet no spacing rule: they are taken without asking for one.
     if (IsPlainCode(state.currentChar)) {
+      // A digit (plain code that is no blank) that follows no letter or digit begins a
+      // number, which a '^' may follow.
+      if (state.currentChar != ' ' &&
+          !char_class::Is(state.previousChar, char_class::kIdentifierLetter | char_class::kDigit)) {
+        state.tokenBefore = TokenBefore::Number;
+      }
       state.TakeChar(state.lineText);
     } else {
       HandleSymbol(state, state.currentChar);

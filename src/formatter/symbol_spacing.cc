@@ -216,6 +216,7 @@ void HandleSymbol(FormatterState& state, char ch) {
       // The piece loop takes blanks and digits without calling here; like a tab they leave
       // the token before them as it is.
       if (IsPlainCode(ch) || ch == '\t') noted = state.tokenBefore;
+      if (IsDigit(ch) && !IsIdentifierChar(before)) noted = TokenBefore::Number;  // a number
       break;
   }
   state.tokenBefore = noted;
