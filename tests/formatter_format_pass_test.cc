@@ -107,6 +107,8 @@ TEST(FormatPass, CommentColumn) {
       {"paren-star opening a line", at5, "x;\r\n(*c*)", "x;\r\n    (*c*)"},
       {"paren-star after code is not moved", at5, "x; (*c*)", "x; (*c*)"},
       {"a string is no comment", at5, "x;\r\n'{c}'", "x;\r\n'{c}'"},
+      // A brace glued to a caret may make the control character ^{: nothing comes between.
+      {"a brace glued to a caret stays there", at5, "p: ^{x}T; {c}", "p: ^{x} T;     {c}"},
   };
   for (const ColumnCase& c : cases) {
     VerifyFormat(c.source, c.expected, 0, c.options, c.name);

@@ -60,6 +60,12 @@ void HandleCaret(FormatterState& state, char before) {
   char x = state.currentChar;
   if (token == TokenBefore::Declares && (x == ' ' || x == '\t' || x == '{')) {
     token = TokenBefore::Operand;  // a pointer type
+    if (x == '{' && !state.AtEnd()) {
+      // Read as the control character ^{ too, the two stay glued: the brace opens its
+      // comment in this piece, where the comment column puts nothing in front of it.
+      state.TakeChar(state.lineText);
+      state.lexState = LexState::BraceComment;
+    }
   } else if (IsLineEnd(x) || state.AtEnd()) {
     // Nothing follows on the line; at the end the writer adds the last character.
     token = TokenBefore::Other;
