@@ -152,6 +152,8 @@ TEST(SymbolSpacing, ControlCharactersAreDecidedByTheTokenBefore) {
       // Pointers.
       {"x:=p^[i];\r\n", "X := p^ [i];\r\n", "X:=p^[i];\r\n"},
       {"x:=f(a)^[i];\r\n", "X := f (a)^ [i];\r\n", "X:=f(a)^[i];\r\n"},
+      // ".)" closes an index as ']' does.
+      {"c:=a(.1.)^-;\r\n", "c := a (.1.)^ - ;\r\n", "c:=a(.1.)^-;\r\n"},
       {"x:=MASK ^[0];\r\n", "X := MASK ^ [0];\r\n", "X:=MASK ^[0];\r\n"},
       {"x:=MASK\t^[0];\r\n", "X := MASK\t^ [0];\r\n", "X:=MASK\t^[0];\r\n"},
       {"x:=MASK\r\n^[0];\r\n", "X := MASK\r\n^ [0];\r\n", "X:=MASK\r\n^[0];\r\n"},

@@ -116,7 +116,7 @@ TEST(PascalLexer, WrapAllowancesDropWhitespaceOfCommentsButNotOfDirectives) {
   EXPECT_EQ(Dump(result.tokens), "C({abc}) D({$define  x})");
 }
 
-// A '^' is a pointer after ")", "]", a pointer '^' or a name that is not a reserved word;
+// A '^' is a pointer after ")", "]" or ".)", a pointer '^' or a name that is not a reserved word;
 // otherwise it starts a control character constant, whose second character is taken as it
 // is and never opens a string, a comment or double-quoted text.
 TEST(PascalLexer, DecidesControlCharactersByThePreviousToken) {
@@ -139,6 +139,10 @@ TEST(PascalLexer, DecidesControlCharactersByThePreviousToken) {
       {"after a number", "s:=$FF^[;", "W(s) S(:=) N($FF) Str(<1B>) S(;)"},
       {"a pointer after a name", "p^[i]", "W(p) S(^) S([) W(i) S(])"},
       {"a pointer after a parenthesis", "f(a)^[i]", "W(f) S(() W(a) S()) S(^) S([) W(i) S(])"},
+      // ".)" closes an index as ']' does; ".." is no closer.
+      {"a pointer after an index closed by .)", "c:=a(.1.)^-;",
+       "W(c) S(:=) W(a) S((.) N(1) S(.)) S(^) S(-) S(;)"},
+      {"after a range", "s:=[#0..^[];", "W(s) S(:=) S([) Str(<00>) S(..) Str(<1B>) S(]) S(;)"},
       {"a pointer after a name and a blank", "MASK ^[0]", "W(MASK) S(^) S([) N(0) S(])"},
       {"a pointer after a name on the line before", "MASK\n^[0]", "W(MASK) S(^) S([) N(0) S(])"},
       {"a pointer after a pointer", "p^^[i]", "W(p) S(^) S(^) S([) W(i) S(])"},

@@ -498,7 +498,7 @@ __attribute__((always_inline)) inline void PascalLexer::EndWord(Between& between
 }
 
 // What the token whose kind byte is at `token` (and which ends at `end`) decides about
-// the next one: a '^' after ")", "]", a pointer '^' or a name that is not a reserved word
+// the next one: a '^' after ")", "]", ".)", a pointer '^' or a name that is not a reserved word
 // dereferences; a '.' after END may end the program.
 void PascalLexer::DecideAfter(Between& between, const char* token, const char* end) {
   const std::size_t length = static_cast<std::size_t>(end - token) - 1;
@@ -510,8 +510,11 @@ void PascalLexer::DecideAfter(Between& between, const char* token, const char* e
     between.pointerMayFollow = !reserved;
     between.afterEnd = length == 3 && content[0] == 'E' && content[1] == 'N' && content[2] == 'D';
   } else {
-    between.pointerMayFollow = *token == kSymbolToken && length == 1 &&
-                               (content[0] == ')' || content[0] == ']' || content[0] == '^');
+    // ".)" is the other spelling of ']'.
+    between.pointerMayFollow =
+        *token == kSymbolToken &&
+        ((length == 1 && (content[0] == ')' || content[0] == ']' || content[0] == '^')) ||
+         (length == 2 && content[0] == '.' && content[1] == ')'));
   }
 }
 
