@@ -456,6 +456,9 @@ TEST(WrapPass, CommentColumn) {
       {
           {"a brace or paren-star in a literal gets no blanks; a comment in code does",
            "x\n  s := 'a {b} (*c*)'; {d} (*e*)", "x\n  s := 'a {b} (*c*)';     {d}     (*e*)"},
+          // A directive may run over lines: a brace inside it opens nothing.
+          {"a brace inside a directive gets no blanks", "{$I a\n  x; {b}\n  y; (*c*)",
+           "    {$I a\n  x; {b}\n  y;     (*c*)"},
           {"a moved comment starts behind the indentation",
            "x\n  aaaa := bbbb + cccc + dddd + eeee; {ffff}",
            "x\n  aaaa := bbbb + cccc + dddd + eeee; \n  {ffff}"},

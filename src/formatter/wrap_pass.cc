@@ -194,6 +194,11 @@ class WrapScanner {
   /// Inside a quoted or double-quoted text, where a brace or "(*" opens no comment.
   bool InLiteral() const { return mode_ == Mode::Quote || mode_ == Mode::DoubleQuote; }
 
+  /// Inside a directive, whose text is part of the program.
+  bool InDirective() const {
+    return (mode_ == Mode::Brace || mode_ == Mode::ParenStar) && directive_;
+  }
+
   /// Whether a line break may stand here, between the last character taken and `next`.
   bool BreakAllowed(char next) const {
     if (inAsm_ || mode_ == Mode::DoubleQuote) return false;
@@ -587,7 +592,7 @@ struct PieceFacts {
   bool newLine = false;  // the piece begins a line
   bool firstOfLine = false;
   bool startsInString = false;
-  bool startsInLiteral = false;
+  bool startsInLiteral = false;  // or in a directive: nothing there opens a comment
   bool breakAllowed = false;
   bool afterProgram = false;   // it stands after the end of the program
   std::uint32_t constant = 0;  // the string constant it starts in
@@ -650,8 +655,8 @@ class PieceWriter {
          i < piece.size(); ++i) {
       behind_.Push(piece[i]);
     }
-    // Inside a literal a brace or "(*" opens no comment, and comment-column blanks there
-    // would change the literal's value.
+    // Inside a literal or a directive a brace or "(*" opens no comment, and comment-column
+    // blanks there would change the literal's value or the directive.
     state_.WritePiece(facts.startsInLiteral ? PieceStart::InLiteral : PieceStart::Anywhere, wrap,
                       last);
     if (!last) shift_ = static_cast<std::uint8_t>(state_.column - facts.column);
@@ -877,7 +882,7 @@ void WrapPass(FormatterState& state) {
     }
     PieceFacts facts;
     facts.startsInString = scanner.InString();
-    facts.startsInLiteral = scanner.InLiteral();
+    facts.startsInLiteral = scanner.InLiteral() || scanner.InDirective();
     facts.breakAllowed = scanner.BreakAllowed(state.currentChar);
     facts.constant = scanner.Constant();
     facts.afterProgram = scanner.AfterProgram();
