@@ -1,5 +1,8 @@
 #include "formatter/symbol_spacing.h"
 
+#include <array>
+#include <cstdint>
+
 #include "formatter/block_stack.h"
 #include "formatter/char_classes.h"
 #include "formatter/formatter_state.h"
@@ -7,19 +10,115 @@
 namespace kempt {
 namespace {
 
-/// A blank or a line end: no blank is added in front of it.
-bool NextIsGap(char next) {
-  return IsLineEnd(next) || next == ' ';
+// Most calls are for a handful of symbols (';', ':', ',', '(', ')', '.', '=' and the
+// operators): each of them takes a short path with no call that it needs, so that the
+// common call saves few registers. The rare rules (the caret, a '[' after a caret in
+// assembler code, the "(*" that opens a comment) run out of line.
+
+/// What HandleSymbol does with a character.
+enum class Rule : std::uint8_t {
+  Other,  // taken as it is; a '^' after it starts a control character
+  Kept,   // a blank or a tab: taken as it is, the token before it stays
+  Digit,
+  Semicolon,
+  Comma,
+  Colon,
+  Period,
+  Equals,
+  Operator,
+  OpenParen,
+  CloseParen,
+  OpenBracket,
+  CloseBracket,
+  Caret,
+  Quote,
+  DoubleQuote,
+  Brace,
+  NumberPrefix,  // '$' and '#': $FF and #13 are read like numbers
+};
+
+// What may follow a symbol without a blank in front of it.
+inline constexpr std::uint8_t kGap = 1;              // CR, LF, the blank
+inline constexpr std::uint8_t kGluedToParen = 2;     // after ')': a gap , . : ; ^
+inline constexpr std::uint8_t kGluedToBracket = 4;   // after ']': a gap , . ; ^
+inline constexpr std::uint8_t kGluedToOperator = 8;  // after an operator: a gap < = >
+inline constexpr std::uint8_t kOperatorTail = 16;    // in front of an operator: : < = >
+inline constexpr std::uint8_t kExponentLetter = 32;  // e E: a sign after it may be an exponent's
+
+struct SymbolTables {
+  std::array<Rule, 256> rules{};
+  std::array<std::uint8_t, 256> flags{};
+};
+
+constexpr SymbolTables MakeTables() {
+  SymbolTables t{};
+  auto rule = [&t](char c, Rule r) { t.rules[static_cast<unsigned char>(c)] = r; };
+  auto flag = [&t](const char* chars, std::uint8_t f) {
+    for (const char* c = chars; *c != 0; ++c) t.flags[static_cast<unsigned char>(*c)] |= f;
+  };
+  rule(' ', Rule::Kept);
+  rule('\t', Rule::Kept);
+  for (char c = '0'; c <= '9'; ++c) rule(c, Rule::Digit);
+  rule(';', Rule::Semicolon);
+  rule(',', Rule::Comma);
+  rule(':', Rule::Colon);
+  rule('.', Rule::Period);
+  rule('=', Rule::Equals);
+  for (char c : {'+', '-', '*', '/', '<', '>'}) rule(c, Rule::Operator);
+  rule('(', Rule::OpenParen);
+  rule(')', Rule::CloseParen);
+  rule('[', Rule::OpenBracket);
+  rule(']', Rule::CloseBracket);
+  rule('^', Rule::Caret);
+  rule('\'', Rule::Quote);
+  rule('"', Rule::DoubleQuote);
+  rule('{', Rule::Brace);
+  rule('$', Rule::NumberPrefix);
+  rule('#', Rule::NumberPrefix);
+  flag("\r\n ", kGap | kGluedToParen | kGluedToBracket | kGluedToOperator);
+  flag(",.;^", kGluedToParen | kGluedToBracket);
+  flag(":", kGluedToParen);
+  flag("<=>", kGluedToOperator);
+  flag(":<=>", kOperatorTail);
+  flag("eE", kExponentLetter);
+  return t;
 }
 
-/// The character in front of `ch` in the piece, or 0 when `ch` began the piece.
-char PreviousInPiece(const FormatterState& state) {
+inline constexpr SymbolTables kTables = MakeTables();
+
+bool Has(char c, std::uint8_t flag) {
+  return (kTables.flags[static_cast<unsigned char>(c)] & flag) != 0;
+}
+
+/// A blank or a line end: no blank is added in front of it.
+bool NextIsGap(char next) {
+  return Has(next, kGap);
+}
+
+/// The last character of the piece, 0 when it is empty: read before a symbol is taken,
+/// the character in front of the symbol.
+char LastInPiece(const FormatterState& state) {
   const PieceText& text = state.lineText;
-  return text.size() > 1 ? text[text.size() - 2] : 0;
+  return text.empty() ? 0 : text.back();
 }
 
 bool IsIdentifierChar(char c) {
   return IsIdentifierLetter(c) || IsDigit(c);
+}
+
+/// Takes the symbol `ch` (the look-ahead) with a blank in front of it when `blankBefore`.
+/// The look-ahead is read before the piece is written to, so that what the caller read
+/// from the state stays in registers.
+[[gnu::always_inline]] inline void TakeSymbol(FormatterState& state, char ch, bool blankBefore) {
+  state.ReadChar();
+  PieceText& text = state.lineText;
+  if (blankBefore) {
+    const char spaced[] = {' ', ch};
+    text.append(spaced, 2);
+    ++state.column;
+  } else {
+    text += ch;
+  }
 }
 
 /// Inside assembler code: whether the '^' just before the '[' at the end of the piece
@@ -46,12 +145,22 @@ bool AsmCaretIsPointer(const FormatterState& state) {
   return IsIdentifierLetter(first) && preceding != '#' && preceding != '$' && preceding != '^';
 }
 
-/// A '^' has just been taken. After an operand it is a pointer; otherwise it starts a
-/// control character ^X, two characters copied as they stand: its X is taken here, so that
-/// no rule sees it (it opens no string or comment and joins no operator). A letter is left
-/// to the word scan, which tells ^M from the pointer type ^Integer. Inside assembler code a
-/// caret is an ordinary character.
-void HandleCaret(FormatterState& state, char before) {
+/// A '[' right after a '^' in assembler code: the blank in front of it depends on what
+/// comes before the caret.
+[[gnu::noinline, gnu::cold]] void HandleAsmCaretBracket(FormatterState& state) {
+  state.TakeChar(state.lineText);
+  if (AsmCaretIsPointer(state)) state.BlankBefore();
+  state.tokenBefore = TokenBefore::Other;
+}
+
+/// A '^'. After an operand it is a pointer; otherwise it starts a control character ^X,
+/// two characters copied as they stand: its X is taken here, so that no rule sees it (it
+/// opens no string or comment and joins no operator). A letter is left to the word scan,
+/// which tells ^M from the pointer type ^Integer. Inside assembler code a caret is an
+/// ordinary character.
+[[gnu::noinline, gnu::cold]] void HandleCaret(FormatterState& state) {
+  char before = state.previousChar;  // the source character in front of the caret
+  state.TakeChar(state.lineText);
   TokenBefore& token = state.tokenBefore;
   // The piece loop takes digits without a call: a reserved word with digits glued to it
   // is an identifier (Label1).
@@ -77,183 +186,238 @@ void HandleCaret(FormatterState& state, char before) {
   }
 }
 
-void HandleColon(FormatterState& state) {
-  bool startsAssignment = state.currentChar == '=';
-  if (!state.options.keepCompact) {
-    char previous = PreviousInPiece(state);
-    if (startsAssignment && previous != 0 && previous != ' ') {
-      state.BlankBefore();
-      state.TakeChar(state.lineText);  // the '='
-      if (state.currentChar != ' ') state.BlankAfter();
-    } else if (IsIdentifierLetter(state.currentChar) || IsDigit(state.currentChar)) {
-      state.BlankAfter();
-    }
-    while (state.currentChar == ' ') state.TakeChar(state.lineText);
-  }
-  // A case label: the branch's continuation lines indent from its first statement.
-  if (state.caseDepth != 0 && !startsAssignment && !IsDigit(state.currentChar)) {
-    PushBlock(state, Closer::CaseLabel,
-              state.options.keepCompact ? state.lineIndent : state.column);
-  }
+/// The '*' of a "(*", which opens a comment. A comment leaves the token before it as it is.
+[[gnu::noinline, gnu::cold]] void OpenParenStarComment(FormatterState& state) {
+  state.lexState = LexState::ParenStarComment;
+  // The opener is taken whole: in (*) the '*' opens and does not close.
+  if (!state.AtEnd()) state.TakeChar(state.lineText);
 }
 
-void HandleOperator(FormatterState& state, char ch) {
-  char previous = PreviousInPiece(state);
-  char next = state.currentChar;
+/// A ':' after a case label: the branch's continuation lines indent from its first
+/// statement.
+[[gnu::noinline]] void PushCaseLabel(FormatterState& state) {
+  PushBlock(state, Closer::CaseLabel, state.options.keepCompact ? state.lineIndent : state.column);
+}
+
+/// The ":=" of an assignment; the '=' is the look-ahead, `previous` the character in front
+/// of the ':'.
+[[gnu::noinline]] void TakeAssignment(FormatterState& state, char previous) {
+  state.tokenBefore = TokenBefore::Other;
+  if (state.options.keepCompact) return;
+  if (previous != 0 && previous != ' ') {
+    state.BlankBefore();
+    state.TakeChar(state.lineText);  // the '='
+    if (state.currentChar != ' ') state.BlankAfter();
+  }
+  while (state.currentChar == ' ') state.TakeChar(state.lineText);
+}
+
+/// '=' and the operators + - * / < >.
+[[gnu::always_inline]] inline void HandleOperator(FormatterState& state, char ch, bool spacing,
+                                                  TokenBefore noted) {
+  if (!spacing) {
+    state.TakeChar(state.lineText);
+    state.tokenBefore = noted;
+    return;
+  }
+  char previous = LastInPiece(state);
   // The X of a control character in front (^: or ^e) is no part of an operator or number.
   bool afterConstant = state.tokenBefore == TokenBefore::Constant;
   bool sign = ch == '+' || ch == '-';
-  bool afterExponentLetter = sign && !afterConstant && (previous == 'e' || previous == 'E');
-  if (previous != 0 && previous != ' ' &&
-      (afterConstant || (previous != ':' && previous != '<' && previous != '=' && previous != '>' &&
-                         !afterExponentLetter))) {
-    state.BlankBefore();
-  }
-  if (!NextIsGap(next) && next != '<' && next != '=' && next != '>' &&
-      !(afterExponentLetter && IsDigit(next))) {
+  bool afterExponentLetter = sign && !afterConstant && Has(previous, kExponentLetter);
+  bool blankBefore = previous != 0 && previous != ' ' &&
+                     (afterConstant || (!Has(previous, kOperatorTail) && !afterExponentLetter));
+  TakeSymbol(state, ch, blankBefore);
+  char next = state.currentChar;
+  state.tokenBefore = noted;
+  if (!Has(next, kGluedToOperator) && !(afterExponentLetter && IsDigit(next))) {
     state.BlankAfter();
   }
 }
 
+// One handler for each rule; HandleSymbol jumps to it through a table indexed by the
+// character, so that each common symbol takes only its own short path.
+
+void TakeSemicolon(FormatterState& state, char) {
+  state.TakeChar(state.lineText);
+  if (!state.options.keepCompact && !NextIsGap(state.currentChar)) state.BlankAfter();
+  state.tokenBefore = TokenBefore::Other;
+  PopClosers(state);
+}
+
+void TakeComma(FormatterState& state, char) {
+  state.TakeChar(state.lineText);
+  if (!state.options.keepCompact && !NextIsGap(state.currentChar)) state.BlankAfter();
+  state.tokenBefore = TokenBefore::Other;
+}
+
+void TakeColon(FormatterState& state, char) {
+  char previous = LastInPiece(state);
+  state.ReadChar();
+  char next = state.currentChar;
+  if (next == '=') {
+    state.lineText += ':';
+    TakeAssignment(state, previous);
+    return;
+  }
+  state.tokenBefore = TokenBefore::Declares;
+  if (state.options.keepCompact) {
+    state.lineText += ':';
+  } else if (next == ' ') {
+    // Mostly a declaration's "x: T": the blank is taken with the ':', and any more after it.
+    state.ReadChar();
+    state.lineText.append(": ", 2);
+    while (state.currentChar == ' ') state.TakeChar(state.lineText);
+  } else if (IsIdentifierChar(next)) {
+    state.lineText.append(": ", 2);
+    ++state.column;
+  } else {
+    state.lineText += ':';
+  }
+  if (state.caseDepth != 0 && !IsDigit(state.currentChar)) PushCaseLabel(state);
+}
+
+void TakePeriod(FormatterState& state, char ch) {
+  char previous = LastInPiece(state);
+  TakeSymbol(state, ch, false);
+  if (!state.options.keepCompact && (IsIdentifierLetter(previous) || previous == '^') &&
+      IsIdentifierLetter(state.currentChar)) {
+    state.BlankAfter();
+  }
+  state.tokenBefore = TokenBefore::Other;
+}
+
+void TakeEquals(FormatterState& state, char ch) {
+  char before = state.previousChar;  // the source character in front of the '='
+  bool declares = before != ':' && before != '<' && before != '>';
+  HandleOperator(state, ch, !state.options.keepCompact,
+                 declares ? TokenBefore::Declares : TokenBefore::Other);
+}
+
+void TakeOperator(FormatterState& state, char ch) {
+  HandleOperator(state, ch, !state.options.keepCompact, TokenBefore::Other);
+}
+
+void TakeOpenParen(FormatterState& state, char ch) {
+  char previous = LastInPiece(state);
+  TakeSymbol(state, ch, !state.options.keepCompact && previous != 0 && previous != ' ');
+  if (state.currentChar == '*') {
+    OpenParenStarComment(state);
+    return;
+  }
+  ++state.parenDepth;
+  state.tokenBefore = TokenBefore::Other;
+}
+
+void TakeCloseParen(FormatterState& state, char) {
+  // The ')' of a "*)" that ended a comment was never counted, and is no token.
+  if (LastInPiece(state) != '*') {
+    --state.parenDepth;
+    state.tokenBefore = TokenBefore::Operand;
+  }
+  state.TakeChar(state.lineText);
+  if (!state.options.keepCompact && !Has(state.currentChar, kGluedToParen)) state.BlankAfter();
+}
+
+void TakeOpenBracket(FormatterState& state, char ch) {
+  char previous = LastInPiece(state);
+  bool spacing = !state.options.keepCompact;
+  // Outside assembler code a '[' after a '^' follows a pointer: a control character
+  // takes its '[' with it.
+  if (spacing && previous == '^' && state.asmDepth != 0) {
+    HandleAsmCaretBracket(state);
+    return;
+  }
+  TakeSymbol(state, ch, spacing && previous != 0 && previous != ' ');
+  state.tokenBefore = TokenBefore::Other;
+}
+
+void TakeCloseBracket(FormatterState& state, char) {
+  state.TakeChar(state.lineText);
+  if (!state.options.keepCompact && !Has(state.currentChar, kGluedToBracket)) state.BlankAfter();
+  state.tokenBefore = TokenBefore::Operand;
+}
+
+void TakeCaret(FormatterState& state, char) {
+  HandleCaret(state);
+}
+
+void TakeQuote(FormatterState& state, char) {
+  state.TakeChar(state.lineText);
+  state.lexState = LexState::QuoteString;
+  state.tokenBefore = TokenBefore::Other;
+}
+
+void TakeDoubleQuote(FormatterState& state, char) {
+  state.TakeChar(state.lineText);
+  state.lexState = LexState::DoubleQuoteString;
+  state.tokenBefore = TokenBefore::Other;
+}
+
+/// A comment leaves the token before it as it is.
+void TakeBrace(FormatterState& state, char) {
+  state.TakeChar(state.lineText);
+  state.lexState = LexState::BraceComment;
+}
+
+void TakeNumberPrefix(FormatterState& state, char) {
+  state.TakeChar(state.lineText);
+  state.tokenBefore = TokenBefore::Number;
+}
+
+/// The piece loop takes blanks and digits without calling here; like a tab they leave the
+/// token before them as it is, but a digit that follows no letter or digit begins a
+/// number.
+void TakeDigit(FormatterState& state, char) {
+  bool startsNumber = !IsIdentifierChar(state.previousChar);
+  state.TakeChar(state.lineText);
+  if (startsNumber) state.tokenBefore = TokenBefore::Number;
+}
+
+void TakeKept(FormatterState& state, char) {
+  state.TakeChar(state.lineText);
+}
+
+void TakeOther(FormatterState& state, char) {
+  state.TakeChar(state.lineText);
+  state.tokenBefore = TokenBefore::Other;
+}
+
+using SymbolHandler = void (*)(FormatterState&, char);
+
+constexpr std::array<SymbolHandler, 256> MakeHandlers() {
+  std::array<SymbolHandler, 256> handlers{};
+  constexpr SymbolHandler kByRule[] = {
+      TakeOther,        TakeKept,   TakeDigit,    TakeSemicolon,   TakeComma,      TakeColon,
+      TakePeriod,       TakeEquals, TakeOperator, TakeOpenParen,   TakeCloseParen, TakeOpenBracket,
+      TakeCloseBracket, TakeCaret,  TakeQuote,    TakeDoubleQuote, TakeBrace,      TakeNumberPrefix,
+  };
+  for (std::size_t c = 0; c < handlers.size(); ++c) {
+    handlers[c] = kByRule[static_cast<std::size_t>(kTables.rules[c])];
+  }
+  return handlers;
+}
+
+constexpr std::array<SymbolHandler, 256> kHandlers = MakeHandlers();
+
 }  // namespace
 
 void HandleSymbol(FormatterState& state, char ch) {
-  char before = state.previousChar;  // the source character in front of ch
-  state.TakeChar(state.lineText);
-  char next = state.currentChar;
-  bool spacing = !state.options.keepCompact;
-  // Most symbols are a token that a '^' after them does not take for a pointer; the cases
-  // below say otherwise.
-  TokenBefore noted = TokenBefore::Other;
-
-  switch (ch) {
-    case '\'':
-      state.lexState = LexState::QuoteString;
-      break;
-    case '"':
-      state.lexState = LexState::DoubleQuoteString;
-      break;
-    case '{':
-      state.lexState = LexState::BraceComment;
-      noted = state.tokenBefore;
-      break;
-    case '(': {
-      char previous = PreviousInPiece(state);
-      if (spacing && previous != 0 && previous != ' ') state.BlankBefore();
-      if (next == '*') {
-        state.lexState = LexState::ParenStarComment;
-        // The opener is taken whole: in (*) the '*' opens and does not close.
-        if (!state.AtEnd()) state.TakeChar(state.lineText);
-        noted = state.tokenBefore;
-      } else {
-        ++state.parenDepth;
-      }
-      break;
-    }
-    case '[': {
-      char previous = PreviousInPiece(state);
-      // Outside assembler code a '[' after a '^' follows a pointer: a control character
-      // takes its '[' with it.
-      if (spacing && previous != 0 && previous != ' ' &&
-          (previous != '^' || state.asmDepth == 0 || AsmCaretIsPointer(state))) {
-        state.BlankBefore();
-      }
-      break;
-    }
-    case ']':
-      if (spacing && !NextIsGap(next) && next != ',' && next != '.' && next != ';' && next != '^') {
-        state.BlankAfter();
-      }
-      noted = TokenBefore::Operand;
-      break;
-    case ')': {
-      // The ')' of a "*)" that ended a comment was never counted, and is no token.
-      if (PreviousInPiece(state) != '*') {
-        --state.parenDepth;
-        noted = TokenBefore::Operand;
-      } else {
-        noted = state.tokenBefore;
-      }
-      if (spacing && !NextIsGap(next) && next != ',' && next != '.' && next != ':' && next != ';' &&
-          next != '^') {
-        state.BlankAfter();
-      }
-      break;
-    }
-    case '^':
-      HandleCaret(state, before);
-      return;
-    case '=':
-      if (before != ':' && before != '<' && before != '>') noted = TokenBefore::Declares;
-      if (spacing) HandleOperator(state, ch);
-      break;
-    case '+':
-    case '-':
-    case '*':
-    case '/':
-    case '<':
-    case '>':
-      if (spacing) HandleOperator(state, ch);
-      break;
-    case '.': {
-      char previous = PreviousInPiece(state);
-      if (spacing && (IsIdentifierLetter(previous) || previous == '^') &&
-          IsIdentifierLetter(next)) {
-        state.BlankAfter();
-      }
-      break;
-    }
-    case ';':
-      PopClosers(state);
-      if (spacing && !NextIsGap(next)) state.BlankAfter();
-      break;
-    case ',':
-      if (spacing && !NextIsGap(next)) state.BlankAfter();
-      break;
-    case ':':
-      if (next != '=') noted = TokenBefore::Declares;
-      HandleColon(state);
-      break;
-    case '$':
-    case '#':
-      noted = TokenBefore::Number;  // $FF and #13 are read like numbers
-      break;
-    default:
-      // The piece loop takes blanks and digits without calling here; like a tab they leave
-      // the token before them as it is.
-      if (IsPlainCode(ch) || ch == '\t') noted = state.tokenBefore;
-      if (IsDigit(ch) && !IsIdentifierChar(before)) noted = TokenBefore::Number;  // a number
-      break;
-  }
-  state.tokenBefore = noted;
+  kHandlers[static_cast<unsigned char>(ch)](state, ch);
 }
 
 void HandleQuotedChar(FormatterState& state, char ch) {
+  // The one character that can close the string or comment: Code closes nothing.
+  static constexpr char kClosers[] = {0, '\'', '}', '*', '"'};
+  LexState lex = state.lexState;
   state.TakeChar(state.lineText);
-  switch (ch) {
-    case '\'':
-      if (state.lexState == LexState::QuoteString) state.lexState = LexState::Code;
-      break;
-    case '"':
-      if (state.lexState == LexState::DoubleQuoteString) state.lexState = LexState::Code;
-      break;
-    case '}':
-      if (state.lexState == LexState::BraceComment) {
-        state.lexState = LexState::Code;
-        char next = state.currentChar;
-        if (!state.options.keepCompact && !NextIsGap(next)) {
-          state.BlankAfter();
-        }
-      }
-      break;
-    case '*':
-      if (state.currentChar == ')' && state.lexState == LexState::ParenStarComment) {
-        state.lexState = LexState::Code;
-      }
-      break;
-    default:
-      break;
+  if (ch != kClosers[static_cast<std::uint8_t>(lex)]) return;
+  if (lex == LexState::ParenStarComment) {
+    if (state.currentChar != ')') return;  // only "*)" closes
+  } else if (lex == LexState::BraceComment) {
+    if (!state.options.keepCompact && !NextIsGap(state.currentChar)) state.BlankAfter();
   }
+  state.lexState = LexState::Code;
 }
 
 }  // namespace kempt
