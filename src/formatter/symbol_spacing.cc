@@ -11,83 +11,42 @@ namespace kempt {
 namespace {
 
 // Most calls are for a handful of symbols (';', ':', ',', '(', ')', '.', '=' and the
-// operators): each of them takes a short path with no call that it needs, so that the
-// common call saves few registers. The rare rules (the caret, a '[' after a caret in
-// assembler code, the "(*" that opens a comment) run out of line.
+// operators). HandleSymbol jumps to a handler of the symbol's own through a table indexed
+// by the character; the common handlers hold little across the reads and writes they
+// make, so that they save few registers, and the rare rules (the caret, a '[' after a
+// caret in assembler code, the "(*" that opens a comment, the sign of an exponent) run
+// out of line.
 
-/// What HandleSymbol does with a character.
-enum class Rule : std::uint8_t {
-  Other,  // taken as it is; a '^' after it starts a control character
-  Kept,   // a blank or a tab: taken as it is, the token before it stays
-  Digit,
-  Semicolon,
-  Comma,
-  Colon,
-  Period,
-  Equals,
-  Operator,
-  OpenParen,
-  CloseParen,
-  OpenBracket,
-  CloseBracket,
-  Caret,
-  Quote,
-  DoubleQuote,
-  Brace,
-  NumberPrefix,  // '$' and '#': $FF and #13 are read like numbers
-};
-
-// What may follow a symbol without a blank in front of it.
+// Classes of the characters around a symbol. The "glued" classes are the characters
+// that get no blank in front of them after the symbol named.
 inline constexpr std::uint8_t kGap = 1;              // CR, LF, the blank
 inline constexpr std::uint8_t kGluedToParen = 2;     // after ')': a gap , . : ; ^
 inline constexpr std::uint8_t kGluedToBracket = 4;   // after ']': a gap , . ; ^
 inline constexpr std::uint8_t kGluedToOperator = 8;  // after an operator: a gap < = >
 inline constexpr std::uint8_t kOperatorTail = 16;    // in front of an operator: : < = >
 inline constexpr std::uint8_t kExponentLetter = 32;  // e E: a sign after it may be an exponent's
+inline constexpr std::uint8_t kNothingOrBlank = 64;  // in front of a symbol: 0 (none) or a blank
 
-struct SymbolTables {
-  std::array<Rule, 256> rules{};
-  std::array<std::uint8_t, 256> flags{};
-};
-
-constexpr SymbolTables MakeTables() {
-  SymbolTables t{};
-  auto rule = [&t](char c, Rule r) { t.rules[static_cast<unsigned char>(c)] = r; };
-  auto flag = [&t](const char* chars, std::uint8_t f) {
-    for (const char* c = chars; *c != 0; ++c) t.flags[static_cast<unsigned char>(*c)] |= f;
+constexpr std::array<std::uint8_t, 256> MakeClasses() {
+  std::array<std::uint8_t, 256> classes{};
+  auto add = [&classes](const char* chars, std::uint8_t c) {
+    for (const char* p = chars; *p != 0; ++p) classes[static_cast<unsigned char>(*p)] |= c;
   };
-  rule(' ', Rule::Kept);
-  rule('\t', Rule::Kept);
-  for (char c = '0'; c <= '9'; ++c) rule(c, Rule::Digit);
-  rule(';', Rule::Semicolon);
-  rule(',', Rule::Comma);
-  rule(':', Rule::Colon);
-  rule('.', Rule::Period);
-  rule('=', Rule::Equals);
-  for (char c : {'+', '-', '*', '/', '<', '>'}) rule(c, Rule::Operator);
-  rule('(', Rule::OpenParen);
-  rule(')', Rule::CloseParen);
-  rule('[', Rule::OpenBracket);
-  rule(']', Rule::CloseBracket);
-  rule('^', Rule::Caret);
-  rule('\'', Rule::Quote);
-  rule('"', Rule::DoubleQuote);
-  rule('{', Rule::Brace);
-  rule('$', Rule::NumberPrefix);
-  rule('#', Rule::NumberPrefix);
-  flag("\r\n ", kGap | kGluedToParen | kGluedToBracket | kGluedToOperator);
-  flag(",.;^", kGluedToParen | kGluedToBracket);
-  flag(":", kGluedToParen);
-  flag("<=>", kGluedToOperator);
-  flag(":<=>", kOperatorTail);
-  flag("eE", kExponentLetter);
-  return t;
+  add("\r\n ", kGap | kGluedToParen | kGluedToBracket | kGluedToOperator);
+  add(",.;^", kGluedToParen | kGluedToBracket);
+  add(":", kGluedToParen);
+  add("<=>", kGluedToOperator);
+  add(":<=>", kOperatorTail);
+  add("eE", kExponentLetter);
+  add(" ", kNothingOrBlank);
+  classes[0] |= kNothingOrBlank;
+  return classes;
 }
 
-inline constexpr SymbolTables kTables = MakeTables();
+inline constexpr std::array<std::uint8_t, 256> kClasses = MakeClasses();
 
-bool Has(char c, std::uint8_t flag) {
-  return (kTables.flags[static_cast<unsigned char>(c)] & flag) != 0;
+bool Has(char c, std::uint8_t classes) {
+  return (kClasses[static_cast<unsigned char>(c)] & classes) != 0;
 }
 
 /// A blank or a line end: no blank is added in front of it.
@@ -107,10 +66,7 @@ bool IsIdentifierChar(char c) {
 }
 
 /// Takes the symbol `ch` (the look-ahead) with a blank in front of it when `blankBefore`.
-/// The look-ahead is read before the piece is written to, so that what the caller read
-/// from the state stays in registers.
 [[gnu::always_inline]] inline void TakeSymbol(FormatterState& state, char ch, bool blankBefore) {
-  state.ReadChar();
   PieceText& text = state.lineText;
   if (blankBefore) {
     const char spaced[] = {' ', ch};
@@ -119,6 +75,7 @@ bool IsIdentifierChar(char c) {
   } else {
     text += ch;
   }
+  state.ReadChar();
 }
 
 /// Inside assembler code: whether the '^' just before the '[' at the end of the piece
@@ -212,10 +169,19 @@ bool AsmCaretIsPointer(const FormatterState& state) {
   while (state.currentChar == ' ') state.TakeChar(state.lineText);
 }
 
+/// A sign right after an 'e' or 'E', which may be the sign of an exponent (1.5e-3): no
+/// blank in front of it, nor between it and a digit.
+[[gnu::noinline]] void TakeSignAfterLetterE(FormatterState& state) {
+  state.TakeChar(state.lineText);
+  state.tokenBefore = TokenBefore::Other;
+  char next = state.currentChar;
+  if (!Has(next, kGluedToOperator) && !IsDigit(next)) state.BlankAfter();
+}
+
 /// '=' and the operators + - * / < >.
-[[gnu::always_inline]] inline void HandleOperator(FormatterState& state, char ch, bool spacing,
+[[gnu::always_inline]] inline void HandleOperator(FormatterState& state, char ch,
                                                   TokenBefore noted) {
-  if (!spacing) {
+  if (state.options.keepCompact) {
     state.TakeChar(state.lineText);
     state.tokenBefore = noted;
     return;
@@ -223,35 +189,45 @@ bool AsmCaretIsPointer(const FormatterState& state) {
   char previous = LastInPiece(state);
   // The X of a control character in front (^: or ^e) is no part of an operator or number.
   bool afterConstant = state.tokenBefore == TokenBefore::Constant;
-  bool sign = ch == '+' || ch == '-';
-  bool afterExponentLetter = sign && !afterConstant && Has(previous, kExponentLetter);
-  bool blankBefore = previous != 0 && previous != ' ' &&
-                     (afterConstant || (!Has(previous, kOperatorTail) && !afterExponentLetter));
-  TakeSymbol(state, ch, blankBefore);
-  char next = state.currentChar;
+  if ((ch == '+' || ch == '-') && !afterConstant && Has(previous, kExponentLetter)) {
+    TakeSignAfterLetterE(state);
+    return;
+  }
+  // An operator joins the one in front of it (:= <= <> >=), but not the X of ^: or ^=.
+  bool blankBefore =
+      !Has(previous, afterConstant ? kNothingOrBlank : kNothingOrBlank | kOperatorTail);
   state.tokenBefore = noted;
-  if (!Has(next, kGluedToOperator) && !(afterExponentLetter && IsDigit(next))) {
-    state.BlankAfter();
+  TakeSymbol(state, ch, blankBefore);
+  if (!Has(state.currentChar, kGluedToOperator)) state.BlankAfter();
+}
+
+/// Takes `ch`, the look-ahead, with a blank after it unless a blank or a line end follows
+/// or `spacing` is false. The next character is read first, so that nothing the rule needs
+/// is held across the write into the piece.
+[[gnu::always_inline]] inline void TakeWithBlankAfter(FormatterState& state, char ch,
+                                                      bool spacing) {
+  state.ReadChar();
+  if (spacing && !NextIsGap(state.currentChar)) {
+    const char spaced[] = {ch, ' '};
+    state.lineText.append(spaced, 2);
+    ++state.column;
+  } else {
+    state.lineText += ch;
   }
 }
 
-// One handler for each rule; HandleSymbol jumps to it through a table indexed by the
-// character, so that each common symbol takes only its own short path.
-
-void TakeSemicolon(FormatterState& state, char) {
-  state.TakeChar(state.lineText);
-  if (!state.options.keepCompact && !NextIsGap(state.currentChar)) state.BlankAfter();
+void TakeSemicolon(FormatterState& state) {
   state.tokenBefore = TokenBefore::Other;
+  TakeWithBlankAfter(state, ';', !state.options.keepCompact);
   PopClosers(state);
 }
 
-void TakeComma(FormatterState& state, char) {
-  state.TakeChar(state.lineText);
-  if (!state.options.keepCompact && !NextIsGap(state.currentChar)) state.BlankAfter();
+void TakeComma(FormatterState& state) {
   state.tokenBefore = TokenBefore::Other;
+  TakeWithBlankAfter(state, ',', !state.options.keepCompact);
 }
 
-void TakeColon(FormatterState& state, char) {
+void TakeColon(FormatterState& state) {
   char previous = LastInPiece(state);
   state.ReadChar();
   char next = state.currentChar;
@@ -277,9 +253,9 @@ void TakeColon(FormatterState& state, char) {
   if (state.caseDepth != 0 && !IsDigit(state.currentChar)) PushCaseLabel(state);
 }
 
-void TakePeriod(FormatterState& state, char ch) {
+void TakePeriod(FormatterState& state) {
   char previous = LastInPiece(state);
-  TakeSymbol(state, ch, false);
+  TakeSymbol(state, '.', false);
   if (!state.options.keepCompact && (IsIdentifierLetter(previous) || previous == '^') &&
       IsIdentifierLetter(state.currentChar)) {
     state.BlankAfter();
@@ -287,20 +263,20 @@ void TakePeriod(FormatterState& state, char ch) {
   state.tokenBefore = TokenBefore::Other;
 }
 
-void TakeEquals(FormatterState& state, char ch) {
+void TakeEquals(FormatterState& state) {
   char before = state.previousChar;  // the source character in front of the '='
   bool declares = before != ':' && before != '<' && before != '>';
-  HandleOperator(state, ch, !state.options.keepCompact,
-                 declares ? TokenBefore::Declares : TokenBefore::Other);
+  HandleOperator(state, '=', declares ? TokenBefore::Declares : TokenBefore::Other);
 }
 
-void TakeOperator(FormatterState& state, char ch) {
-  HandleOperator(state, ch, !state.options.keepCompact, TokenBefore::Other);
+template <char kOperator>
+void TakeOperator(FormatterState& state) {
+  HandleOperator(state, kOperator, TokenBefore::Other);
 }
 
-void TakeOpenParen(FormatterState& state, char ch) {
+void TakeOpenParen(FormatterState& state) {
   char previous = LastInPiece(state);
-  TakeSymbol(state, ch, !state.options.keepCompact && previous != 0 && previous != ' ');
+  TakeSymbol(state, '(', !state.options.keepCompact && !Has(previous, kNothingOrBlank));
   if (state.currentChar == '*') {
     OpenParenStarComment(state);
     return;
@@ -309,7 +285,7 @@ void TakeOpenParen(FormatterState& state, char ch) {
   state.tokenBefore = TokenBefore::Other;
 }
 
-void TakeCloseParen(FormatterState& state, char) {
+void TakeCloseParen(FormatterState& state) {
   // The ')' of a "*)" that ended a comment was never counted, and is no token.
   if (LastInPiece(state) != '*') {
     --state.parenDepth;
@@ -319,7 +295,7 @@ void TakeCloseParen(FormatterState& state, char) {
   if (!state.options.keepCompact && !Has(state.currentChar, kGluedToParen)) state.BlankAfter();
 }
 
-void TakeOpenBracket(FormatterState& state, char ch) {
+void TakeOpenBracket(FormatterState& state) {
   char previous = LastInPiece(state);
   bool spacing = !state.options.keepCompact;
   // Outside assembler code a '[' after a '^' follows a pointer: a control character
@@ -328,39 +304,35 @@ void TakeOpenBracket(FormatterState& state, char ch) {
     HandleAsmCaretBracket(state);
     return;
   }
-  TakeSymbol(state, ch, spacing && previous != 0 && previous != ' ');
+  TakeSymbol(state, '[', spacing && !Has(previous, kNothingOrBlank));
   state.tokenBefore = TokenBefore::Other;
 }
 
-void TakeCloseBracket(FormatterState& state, char) {
+void TakeCloseBracket(FormatterState& state) {
   state.TakeChar(state.lineText);
   if (!state.options.keepCompact && !Has(state.currentChar, kGluedToBracket)) state.BlankAfter();
   state.tokenBefore = TokenBefore::Operand;
 }
 
-void TakeCaret(FormatterState& state, char) {
-  HandleCaret(state);
-}
-
-void TakeQuote(FormatterState& state, char) {
+void TakeQuote(FormatterState& state) {
   state.TakeChar(state.lineText);
   state.lexState = LexState::QuoteString;
   state.tokenBefore = TokenBefore::Other;
 }
 
-void TakeDoubleQuote(FormatterState& state, char) {
+void TakeDoubleQuote(FormatterState& state) {
   state.TakeChar(state.lineText);
   state.lexState = LexState::DoubleQuoteString;
   state.tokenBefore = TokenBefore::Other;
 }
 
 /// A comment leaves the token before it as it is.
-void TakeBrace(FormatterState& state, char) {
+void TakeBrace(FormatterState& state) {
   state.TakeChar(state.lineText);
   state.lexState = LexState::BraceComment;
 }
 
-void TakeNumberPrefix(FormatterState& state, char) {
+void TakeNumberPrefix(FormatterState& state) {
   state.TakeChar(state.lineText);
   state.tokenBefore = TokenBefore::Number;
 }
@@ -368,33 +340,53 @@ void TakeNumberPrefix(FormatterState& state, char) {
 /// The piece loop takes blanks and digits without calling here; like a tab they leave the
 /// token before them as it is, but a digit that follows no letter or digit begins a
 /// number.
-void TakeDigit(FormatterState& state, char) {
+void TakeDigit(FormatterState& state) {
   bool startsNumber = !IsIdentifierChar(state.previousChar);
   state.TakeChar(state.lineText);
   if (startsNumber) state.tokenBefore = TokenBefore::Number;
 }
 
-void TakeKept(FormatterState& state, char) {
+void TakeKept(FormatterState& state) {
   state.TakeChar(state.lineText);
 }
 
-void TakeOther(FormatterState& state, char) {
+void TakeOther(FormatterState& state) {
   state.TakeChar(state.lineText);
   state.tokenBefore = TokenBefore::Other;
 }
 
-using SymbolHandler = void (*)(FormatterState&, char);
+using SymbolHandler = void (*)(FormatterState&);
 
 constexpr std::array<SymbolHandler, 256> MakeHandlers() {
   std::array<SymbolHandler, 256> handlers{};
-  constexpr SymbolHandler kByRule[] = {
-      TakeOther,        TakeKept,   TakeDigit,    TakeSemicolon,   TakeComma,      TakeColon,
-      TakePeriod,       TakeEquals, TakeOperator, TakeOpenParen,   TakeCloseParen, TakeOpenBracket,
-      TakeCloseBracket, TakeCaret,  TakeQuote,    TakeDoubleQuote, TakeBrace,      TakeNumberPrefix,
+  auto set = [&handlers](char c, SymbolHandler handler) {
+    handlers[static_cast<unsigned char>(c)] = handler;
   };
-  for (std::size_t c = 0; c < handlers.size(); ++c) {
-    handlers[c] = kByRule[static_cast<std::size_t>(kTables.rules[c])];
-  }
+  for (SymbolHandler& handler : handlers) handler = TakeOther;
+  set(' ', TakeKept);
+  set('\t', TakeKept);
+  for (char c = '0'; c <= '9'; ++c) set(c, TakeDigit);
+  set(';', TakeSemicolon);
+  set(',', TakeComma);
+  set(':', TakeColon);
+  set('.', TakePeriod);
+  set('=', TakeEquals);
+  set('+', TakeOperator<'+'>);
+  set('-', TakeOperator<'-'>);
+  set('*', TakeOperator<'*'>);
+  set('/', TakeOperator<'/'>);
+  set('<', TakeOperator<'<'>);
+  set('>', TakeOperator<'>'>);
+  set('(', TakeOpenParen);
+  set(')', TakeCloseParen);
+  set('[', TakeOpenBracket);
+  set(']', TakeCloseBracket);
+  set('^', HandleCaret);
+  set('\'', TakeQuote);
+  set('"', TakeDoubleQuote);
+  set('{', TakeBrace);
+  set('$', TakeNumberPrefix);  // $FF and #13 are read like numbers
+  set('#', TakeNumberPrefix);
   return handlers;
 }
 
@@ -403,14 +395,16 @@ constexpr std::array<SymbolHandler, 256> kHandlers = MakeHandlers();
 }  // namespace
 
 void HandleSymbol(FormatterState& state, char ch) {
-  kHandlers[static_cast<unsigned char>(ch)](state, ch);
+  kHandlers[static_cast<unsigned char>(ch)](state);
 }
 
 void HandleQuotedChar(FormatterState& state, char ch) {
   // The one character that can close the string or comment: Code closes nothing.
   static constexpr char kClosers[] = {0, '\'', '}', '*', '"'};
+  TakeSymbol(state, ch, false);
+  // Most calls are for a character that does not close: the first of a comment's line, a
+  // '*' in a comment of braces, a quote in a comment.
   LexState lex = state.lexState;
-  state.TakeChar(state.lineText);
   if (ch != kClosers[static_cast<std::uint8_t>(lex)]) return;
   if (lex == LexState::ParenStarComment) {
     if (state.currentChar != ')') return;  // only "*)" closes
