@@ -1,9 +1,13 @@
 // Blanks around symbols, and the strings and comments in which nothing changes.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "platform/byte_stream.h"
 #include "support/corpus.h"
 #include "support/engine.h"
 #include "support/expect_output.h"
+#include "support/stream_doubles.h"
 #include "support/token_listing.h"
 
 namespace kempt {
@@ -27,6 +31,7 @@ const SpacingCase kSpacingCases[] = {
     {"z:=Size-1+Count-1;", "z := Size-1 + Count - 1;"},
     {"x:=-1;", "x := - 1;"},
     {"x:=1e+5;", "x := 1e+5;"},
+    {"z:=e-x+E+1;", "z := e- x + E+1;"},  // after an e, a sign takes no blank in front
     {"-x", "- x"},
     {"a/b=c", "a / b = c"},
     {"x<>y;x>=y", "x <> y; x >= y"},
@@ -49,6 +54,9 @@ const SpacingCase kSpacingCases[] = {
     {"3.14", "3.14"},
     {"c:=s[1..2]+'a'..'z';", "c := s [1..2] + 'a'..'z';"},
     {"Write(x:5);", "Write (x: 5);"},
+    {"x:T;y:  T;", "x: T; y:  T;"},  // the blanks after a ':' are kept as they are
+    {"x:=  y;x :=y", "x :=  y; x := y"},
+    {"a:(x)", "a: (x)"},  // the blank is the one in front of the parenthesis
     {"x;y,z;", "x; y, z;"},
     {"x, y", "x, y"},  // a blank that is there already is not doubled
     {"x; y", "x; y"},
@@ -76,6 +84,28 @@ std::string Line(const char* text) {
 TEST(SymbolSpacing, InsertsBlanksByTheHouseStyle) {
   for (const SpacingCase& c : kSpacingCases) {
     VerifyFormat(Line(c.source), Line(c.spaced), 2);
+  }
+}
+
+// A symbol rule may read a character or two past its symbol before it writes anything; a
+// read of the source may end between any two of them.
+TEST(SymbolSpacing, TheSameBytesWhateverTheReadSize) {
+  FormatOptions compact = PlainOptions();
+  compact.keepCompact = true;
+  for (const SpacingCase& c : kSpacingCases) {
+    for (std::size_t chunk = 1; chunk <= 7; ++chunk) {
+      for (bool keepCompact : {false, true}) {
+        testing::ChunkedSource input(Line(c.source), chunk);
+        MemorySink output;
+        ASSERT_EQ(RunPass(1, input, output, keepCompact ? compact : PlainOptions(),
+                          testing::EmptyDictionary()),
+                  0);
+        testing::ExpectEngineOutput(Line(c.source), output.text(),
+                                    Line(keepCompact ? c.source : c.spaced), 2,
+                                    std::string(keepCompact ? "-k, " : "") + "read " +
+                                        std::to_string(chunk) + " bytes at a time");
+      }
+    }
   }
 }
 
