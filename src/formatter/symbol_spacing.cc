@@ -65,6 +65,13 @@ bool IsIdentifierChar(char c) {
   return IsIdentifierLetter(c) || IsDigit(c);
 }
 
+/// The blank after a symbol where the source mostly has one already (after ';', ',', ')',
+/// ']', '.' and a comment's '}'): out of line, so that the one write into the piece that
+/// the handler makes inline is all it holds registers for.
+[[gnu::noinline]] void PutBlankAfter(FormatterState& state) {
+  state.BlankAfter();
+}
+
 /// Takes the symbol `ch` (the look-ahead) with a blank in front of it when `blankBefore`.
 [[gnu::always_inline]] inline void TakeSymbol(FormatterState& state, char ch, bool blankBefore) {
   PieceText& text = state.lineText;
@@ -178,18 +185,23 @@ bool AsmCaretIsPointer(const FormatterState& state) {
   if (!Has(next, kGluedToOperator) && !IsDigit(next)) state.BlankAfter();
 }
 
+/// An operator with -k: no blank around it.
+[[gnu::noinline]] void TakeCompact(FormatterState& state, TokenBefore noted) {
+  state.TakeChar(state.lineText);
+  state.tokenBefore = noted;
+}
+
 /// '=' and the operators + - * / < >.
 [[gnu::always_inline]] inline void HandleOperator(FormatterState& state, char ch,
                                                   TokenBefore noted) {
   if (state.options.keepCompact) {
-    state.TakeChar(state.lineText);
-    state.tokenBefore = noted;
+    TakeCompact(state, noted);
     return;
   }
   char previous = LastInPiece(state);
   // The X of a control character in front (^: or ^e) is no part of an operator or number.
   bool afterConstant = state.tokenBefore == TokenBefore::Constant;
-  if ((ch == '+' || ch == '-') && !afterConstant && Has(previous, kExponentLetter)) {
+  if ((ch == '+' || ch == '-') && !afterConstant && (previous == 'e' || previous == 'E')) {
     TakeSignAfterLetterE(state);
     return;
   }
@@ -202,29 +214,21 @@ bool AsmCaretIsPointer(const FormatterState& state) {
 }
 
 /// Takes `ch`, the look-ahead, with a blank after it unless a blank or a line end follows
-/// or `spacing` is false. The next character is read first, so that nothing the rule needs
-/// is held across the write into the piece.
-[[gnu::always_inline]] inline void TakeWithBlankAfter(FormatterState& state, char ch,
-                                                      bool spacing) {
-  state.ReadChar();
-  if (spacing && !NextIsGap(state.currentChar)) {
-    const char spaced[] = {ch, ' '};
-    state.lineText.append(spaced, 2);
-    ++state.column;
-  } else {
-    state.lineText += ch;
-  }
+/// or -k is given.
+[[gnu::always_inline]] inline void TakeWithBlankAfter(FormatterState& state, char ch) {
+  TakeSymbol(state, ch, false);
+  if (!state.options.keepCompact && !NextIsGap(state.currentChar)) PutBlankAfter(state);
 }
 
 void TakeSemicolon(FormatterState& state) {
   state.tokenBefore = TokenBefore::Other;
-  TakeWithBlankAfter(state, ';', !state.options.keepCompact);
+  TakeWithBlankAfter(state, ';');
   PopClosers(state);
 }
 
 void TakeComma(FormatterState& state) {
   state.tokenBefore = TokenBefore::Other;
-  TakeWithBlankAfter(state, ',', !state.options.keepCompact);
+  TakeWithBlankAfter(state, ',');
 }
 
 void TakeColon(FormatterState& state) {
@@ -258,7 +262,7 @@ void TakePeriod(FormatterState& state) {
   TakeSymbol(state, '.', false);
   if (!state.options.keepCompact && (IsIdentifierLetter(previous) || previous == '^') &&
       IsIdentifierLetter(state.currentChar)) {
-    state.BlankAfter();
+    PutBlankAfter(state);
   }
   state.tokenBefore = TokenBefore::Other;
 }
@@ -291,8 +295,8 @@ void TakeCloseParen(FormatterState& state) {
     --state.parenDepth;
     state.tokenBefore = TokenBefore::Operand;
   }
-  state.TakeChar(state.lineText);
-  if (!state.options.keepCompact && !Has(state.currentChar, kGluedToParen)) state.BlankAfter();
+  TakeSymbol(state, ')', false);
+  if (!state.options.keepCompact && !Has(state.currentChar, kGluedToParen)) PutBlankAfter(state);
 }
 
 void TakeOpenBracket(FormatterState& state) {
@@ -309,31 +313,32 @@ void TakeOpenBracket(FormatterState& state) {
 }
 
 void TakeCloseBracket(FormatterState& state) {
-  state.TakeChar(state.lineText);
-  if (!state.options.keepCompact && !Has(state.currentChar, kGluedToBracket)) state.BlankAfter();
+  TakeSymbol(state, ']', false);
+  if (!state.options.keepCompact && !Has(state.currentChar, kGluedToBracket)) PutBlankAfter(state);
   state.tokenBefore = TokenBefore::Operand;
 }
 
 void TakeQuote(FormatterState& state) {
-  state.TakeChar(state.lineText);
+  TakeSymbol(state, '\'', false);
   state.lexState = LexState::QuoteString;
   state.tokenBefore = TokenBefore::Other;
 }
 
 void TakeDoubleQuote(FormatterState& state) {
-  state.TakeChar(state.lineText);
+  TakeSymbol(state, '"', false);
   state.lexState = LexState::DoubleQuoteString;
   state.tokenBefore = TokenBefore::Other;
 }
 
 /// A comment leaves the token before it as it is.
 void TakeBrace(FormatterState& state) {
-  state.TakeChar(state.lineText);
+  TakeSymbol(state, '{', false);
   state.lexState = LexState::BraceComment;
 }
 
+template <char kPrefix>
 void TakeNumberPrefix(FormatterState& state) {
-  state.TakeChar(state.lineText);
+  TakeSymbol(state, kPrefix, false);
   state.tokenBefore = TokenBefore::Number;
 }
 
@@ -385,8 +390,8 @@ constexpr std::array<SymbolHandler, 256> MakeHandlers() {
   set('\'', TakeQuote);
   set('"', TakeDoubleQuote);
   set('{', TakeBrace);
-  set('$', TakeNumberPrefix);  // $FF and #13 are read like numbers
-  set('#', TakeNumberPrefix);
+  set('$', TakeNumberPrefix<'$'>);  // $FF and #13 are read like numbers
+  set('#', TakeNumberPrefix<'#'>);
   return handlers;
 }
 
@@ -409,7 +414,7 @@ void HandleQuotedChar(FormatterState& state, char ch) {
   if (lex == LexState::ParenStarComment) {
     if (state.currentChar != ')') return;  // only "*)" closes
   } else if (lex == LexState::BraceComment) {
-    if (!state.options.keepCompact && !NextIsGap(state.currentChar)) state.BlankAfter();
+    if (!state.options.keepCompact && !NextIsGap(state.currentChar)) PutBlankAfter(state);
   }
   state.lexState = LexState::Code;
 }
