@@ -85,6 +85,14 @@ bool IsIdentifierChar(char c) {
   state.ReadChar();
 }
 
+/// Takes the look-ahead, whatever it is: reads on first and then writes the character
+/// read, now previousChar, from where it is, so that nothing but the state is held across
+/// the read and the write.
+[[gnu::always_inline]] inline void TakeLookAhead(FormatterState& state) {
+  state.ReadChar();
+  state.lineText.append(&state.previousChar, 1);
+}
+
 /// Inside assembler code: whether the '^' just before the '[' at the end of the piece
 /// follows a pointer expression: ')', ']', '^' or the end of an identifier. Otherwise it is
 /// taken for a control character (^[ is Esc) and stays glued to its '['. Looks back across
@@ -352,11 +360,11 @@ void TakeDigit(FormatterState& state) {
 }
 
 void TakeKept(FormatterState& state) {
-  state.TakeChar(state.lineText);
+  TakeLookAhead(state);
 }
 
 void TakeOther(FormatterState& state) {
-  state.TakeChar(state.lineText);
+  TakeLookAhead(state);
   state.tokenBefore = TokenBefore::Other;
 }
 
@@ -403,14 +411,14 @@ void HandleSymbol(FormatterState& state, char ch) {
   kHandlers[static_cast<unsigned char>(ch)](state);
 }
 
-void HandleQuotedChar(FormatterState& state, char ch) {
+void HandleQuotedChar(FormatterState& state, char) {
   // The one character that can close the string or comment: Code closes nothing.
   static constexpr char kClosers[] = {0, '\'', '}', '*', '"'};
-  TakeSymbol(state, ch, false);
+  TakeLookAhead(state);
   // Most calls are for a character that does not close: the first of a comment's line, a
   // '*' in a comment of braces, a quote in a comment.
   LexState lex = state.lexState;
-  if (ch != kClosers[static_cast<std::uint8_t>(lex)]) return;
+  if (state.previousChar != kClosers[static_cast<std::uint8_t>(lex)]) return;
   if (lex == LexState::ParenStarComment) {
     if (state.currentChar != ')') return;  // only "*)" closes
   } else if (lex == LexState::BraceComment) {
