@@ -171,12 +171,14 @@ bool AsmCaretIsPointer(const FormatterState& state) {
   PushBlock(state, Closer::CaseLabel, state.options.keepCompact ? state.lineIndent : state.column);
 }
 
-/// The ":=" of an assignment; the '=' is the look-ahead, `previous` the character in front
-/// of the ':'.
-[[gnu::noinline]] void TakeAssignment(FormatterState& state, char previous) {
+/// The ":=" of an assignment: the ':' is the last character of the piece, the '=' the
+/// look-ahead.
+[[gnu::noinline]] void TakeAssignment(FormatterState& state) {
   state.tokenBefore = TokenBefore::Other;
   if (state.options.keepCompact) return;
-  if (previous != 0 && previous != ' ') {
+  const PieceText& text = state.lineText;
+  char previous = text.size() > 1 ? text[text.size() - 2] : 0;  // the character before ':'
+  if (!Has(previous, kNothingOrBlank)) {
     state.BlankBefore();
     state.TakeChar(state.lineText);  // the '='
     if (state.currentChar != ' ') state.BlankAfter();
@@ -240,12 +242,11 @@ void TakeComma(FormatterState& state) {
 }
 
 void TakeColon(FormatterState& state) {
-  char previous = LastInPiece(state);
   state.ReadChar();
   char next = state.currentChar;
   if (next == '=') {
     state.lineText += ':';
-    TakeAssignment(state, previous);
+    TakeAssignment(state);
     return;
   }
   state.tokenBefore = TokenBefore::Declares;
