@@ -12,10 +12,11 @@ namespace {
 
 // Most calls are for a handful of symbols (';', ':', ',', '(', ')', '.', '=' and the
 // operators). HandleSymbol jumps to a handler of the symbol's own through a table indexed
-// by the character; the common handlers hold little across the reads and writes they
-// make, so that they save few registers, and the rare rules (the caret, a '[' after a
-// caret in assembler code, the "(*" that opens a comment, the sign of an exponent) run
-// out of line.
+// by the character. The common handlers write a constant character and hold little but the
+// state across the reads and writes they make, so that they save few registers; the rare
+// rules (the caret, a '[' after a caret in assembler code, the "(*" that opens a comment,
+// the sign of an exponent, the operators of -k, most blanks after a symbol) run out of
+// line.
 
 // Classes of the characters around a symbol. The "glued" classes are the characters
 // that get no blank in front of them after the symbol named.
@@ -24,8 +25,7 @@ inline constexpr std::uint8_t kGluedToParen = 2;     // after ')': a gap , . : ;
 inline constexpr std::uint8_t kGluedToBracket = 4;   // after ']': a gap , . ; ^
 inline constexpr std::uint8_t kGluedToOperator = 8;  // after an operator: a gap < = >
 inline constexpr std::uint8_t kOperatorTail = 16;    // in front of an operator: : < = >
-inline constexpr std::uint8_t kExponentLetter = 32;  // e E: a sign after it may be an exponent's
-inline constexpr std::uint8_t kNothingOrBlank = 64;  // in front of a symbol: 0 (none) or a blank
+inline constexpr std::uint8_t kNothingOrBlank = 32;  // in front of a symbol: 0 (none) or a blank
 
 constexpr std::array<std::uint8_t, 256> MakeClasses() {
   std::array<std::uint8_t, 256> classes{};
@@ -37,7 +37,6 @@ constexpr std::array<std::uint8_t, 256> MakeClasses() {
   add(":", kGluedToParen);
   add("<=>", kGluedToOperator);
   add(":<=>", kOperatorTail);
-  add("eE", kExponentLetter);
   add(" ", kNothingOrBlank);
   classes[0] |= kNothingOrBlank;
   return classes;
@@ -360,10 +359,12 @@ void TakeDigit(FormatterState& state) {
   if (startsNumber) state.tokenBefore = TokenBefore::Number;
 }
 
+/// A blank or a tab: the token before it stays as it is.
 void TakeKept(FormatterState& state) {
   TakeLookAhead(state);
 }
 
+/// Any other character: taken as it is; a '^' after it starts a control character.
 void TakeOther(FormatterState& state) {
   TakeLookAhead(state);
   state.tokenBefore = TokenBefore::Other;

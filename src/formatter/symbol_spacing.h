@@ -7,13 +7,13 @@ namespace kempt {
 
 struct FormatterState;
 
-/// Appends `ch` (a character of code that does not start a word) to lineText with the
-/// blanks the house style puts around it, reads on, and notices strings, comments,
-/// parentheses, semicolons and case labels.
+/// Appends `ch`, the look-ahead (a character of code that does not start a word), to
+/// lineText with the blanks the house style puts around it, reads on, and notices strings,
+/// comments, parentheses, semicolons and case labels.
 void HandleSymbol(FormatterState& state, char ch);
 
-/// Appends `ch` (the first character of a piece inside a string or comment), reads on,
-/// and returns to code when `ch` closes the string or comment.
+/// Appends `ch`, the look-ahead (the first character of a piece inside a string or
+/// comment), reads on, and returns to code when `ch` closes the string or comment.
 void HandleQuotedChar(FormatterState& state, char ch);
 
 }  // namespace kempt
