@@ -8,14 +8,16 @@ namespace {
 
 constexpr std::size_t kInputBufferSize = 64 * 1024;
 
-/// Writes `count` blanks; most indentations are short enough for two fixed-size moves.
-void FillBlanks(char* to, std::size_t count) {
-  static constexpr char kBlanks[] = "                ";  // 16
-  if (count <= 16) {
-    MoveBytes(to, kBlanks, count);
-  } else {
-    std::memset(to, ' ', count);
+bool IsSolid(char c) {
+  return c != ' ' && c != '\r' && c != '\n';
+}
+
+/// The last solid byte of the last `count` bytes before `end`; 0 when there is none.
+char LastSolidBefore(const char* end, std::size_t count) {
+  for (const char* at = end; at != end - count; --at) {
+    if (IsSolid(at[-1])) return at[-1];
   }
+  return 0;
 }
 
 }  // namespace
@@ -154,15 +156,7 @@ void FormatterState::PutPrefix(PieceStart start) {
   } else if (newLineDue) {
     blanks = lineIndent;
   }
-  std::size_t lineBreak = newLineDue ? 2 : 0;
-  if (lineBreak + blanks > 0) {
-    char* prefix = lineText.OpenGap(0, lineBreak + blanks);
-    if (newLineDue) {
-      prefix[0] = '\r';
-      prefix[1] = '\n';
-    }
-    FillBlanks(prefix + lineBreak, blanks);
-  }
+  if (newLineDue || blanks > 0) lineText.PutInFront(newLineDue, blanks);
 }
 
 bool FormatterState::OpensComment() const {
@@ -186,7 +180,7 @@ void FormatterState::WriteMovedPiece(WrapBreak wrap, bool last) {
   *gap++ = '\n';
   gap = std::fill_n(gap, lineIndent, ' ');
   std::copy(continuing.begin(), continuing.end(), gap);
-  recentText.Append(lineText.view());
+  recentText.Append(lineText.size());
   lineText.Commit();
   if (lineText.start_ >= kOutputFlushSize) Flush();
 }
@@ -201,9 +195,25 @@ std::uint16_t FormatterState::Flush() {
     }
   }
   // The tail stays for the rules that look back at what was written.
+  if (lineText.start_ > RecentText::kKept) recentText.BeforeDrop();
   lineText.DropWrittenBefore(RecentText::kKept);
   outFlushed_ = lineText.start_;
   return ioError;
+}
+
+char RecentText::LastSolid() const {
+  std::size_t window = size();
+  std::size_t kept = written_->start_;
+  char last = LastSolidBefore(written_->data_.get() + kept, std::min(window, kept));
+  if (last != 0 || window <= kept) return last;
+  return solidBeforeKept_;
+}
+
+void RecentText::BeforeDrop() {
+  std::size_t window = size();
+  // A window within the kept bytes needs nothing kept aside.
+  if (window <= kKept) return;
+  solidBeforeKept_ = LastSolidBefore(written_->data_.get() + written_->start_, window);
 }
 
 std::string FormatterState::RecentTextKept() const {

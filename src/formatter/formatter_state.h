@@ -2,6 +2,7 @@
 // every pass uses.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -125,6 +126,7 @@ class PieceText {
 
  private:
   friend struct FormatterState;
+  friend class RecentText;
 
   /// Empties the whole buffer; makes it at the first call.
   void Reset(std::size_t capacity);
@@ -133,10 +135,42 @@ class PieceText {
   /// Moves the piece's bytes from `offset` on by `count` bytes, and returns where the
   /// gap begins, for the caller to fill.
   char* OpenGap(std::size_t offset, std::size_t count);
+  /// Puts CR LF, when `lineBreak`, and `blanks` blanks in front of the piece, as OpenGap
+  /// and a fill would. Most pieces are short, and so are most prefixes: the piece's first
+  /// kHead bytes are kept aside while the prefix is written with stores of 16 bytes, which
+  /// may reach into their place, and are then put behind it; the bytes behind a shorter
+  /// piece go along. Only a longer piece's bytes behind its head are moved as such.
+  void PutInFront(bool lineBreak, std::size_t blanks) {
+    std::size_t prefix = (lineBreak ? 2 : 0) + blanks;
+    if (capacity_ - end_ < prefix + kHead) Grow(prefix + kHead);
+    std::size_t size = end_ - start_;
+    char* at = data_.get() + start_;
+    char head[kHead];
+    std::memcpy(head, at, kHead);
+    if (size > kHead) std::memmove(at + kHead + prefix, at + kHead, size - kHead);
+    char* fill = at;
+    if (lineBreak) {
+      fill[0] = '\r';
+      fill[1] = '\n';
+      fill += 2;
+    }
+    for (char* end = at + prefix; fill < end; fill += kBlanks.size()) {
+      std::memcpy(fill, kBlanks.data(), kBlanks.size());
+    }
+    std::memcpy(at + prefix, head, kHead);
+    end_ += prefix;
+  }
   /// The piece becomes written text; the next piece begins empty behind it.
   void Commit() { start_ = end_; }
   /// Keeps only the last `kept` bytes of the written text, and the piece behind them.
   void DropWrittenBefore(std::size_t kept);
+
+  static constexpr std::size_t kHead = 32;  // no less than a store of blanks
+  static constexpr std::array<char, 16> kBlanks = [] {
+    std::array<char, 16> blanks{};
+    blanks.fill(' ');
+    return blanks;
+  }();
 
   std::unique_ptr<char[]> data_;
   std::size_t capacity_ = 0;
@@ -157,9 +191,9 @@ struct FormatterState {
   std::string wordText;     // a word that TakeWord could not view in the input buffer
   char charBeforeWord = 0;  // the source character in front of the word being handled
   PieceText lineText;       // the piece being assembled; may exceed 255 bytes, nothing is cut
-  RecentText recentText;    // the tail of what this pass has written
-  char currentChar = 0;     // the look-ahead character
-  char previousChar = 0;    // the character read before currentChar
+  RecentText recentText{lineText};  // the tail of what this pass has written
+  char currentChar = 0;             // the look-ahead character
+  char previousChar = 0;            // the character read before currentChar
   std::uint8_t column = 0;
   std::uint8_t lineIndent = 0;
   bool newLineDue = false;
@@ -370,11 +404,20 @@ struct FormatterState {
 
   void WritePieceInPlace(PieceStart start, bool last) {
     if (last && AtEnd()) lineText += currentChar;
-    // Most pieces go on their line with nothing in front of them.
-    if (newLineDue || options.commentColumnSet) PutPrefix(start);
+    // Most pieces go on their line with nothing in front of them; a line break without a
+    // comment column asks nothing more.
+    if (newLineDue) {
+      if (options.commentColumnSet) {
+        PutPrefix(start);
+      } else {
+        lineText.PutInFront(true, lineIndent);
+      }
+    } else if (options.commentColumnSet) {
+      PutPrefix(start);
+    }
     // The bytes stay in the buffer after a failure too, for the rules that look back;
     // Flush writes nothing more then.
-    recentText.Append(lineText.view());
+    recentText.Append(lineText.size());
     lineText.Commit();
     if (lineText.start_ >= kOutputFlushSize) Flush();
   }
@@ -403,6 +446,14 @@ struct FormatterState {
   // The written text before this has gone to the sink (lineText holds the buffer).
   std::size_t outFlushed_ = 0;
 };
+
+inline std::size_t RecentText::size() const {
+  if (lastPiece_ >= kMinimumWindow) return lastPiece_;
+  // Until the first flush the buffer holds every byte written; from then on it holds at
+  // least kKept of them, more than the shortest window.
+  std::size_t written = written_->start_;
+  return written < kMinimumWindow ? written : kMinimumWindow;
+}
 
 template <typename Text, typename IsStop>
 void FormatterState::TakeRun(Text& out, IsStop isStop, bool stopAtEnd) {

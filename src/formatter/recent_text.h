@@ -2,58 +2,56 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
-#include <string_view>
 
 namespace kempt {
 
+class PieceText;
+
 /// After every piece of L bytes it stands for the last max(50, L) bytes written: the
 /// window. The bytes themselves stay in the writer's buffer, which keeps at least the last
-/// kKept of them; this records the window's length and the last byte of the window that
-/// is not CR, LF or a blank, however long the window is.
+/// kKept of them. Per piece only its length is recorded; the rules ask for the window's
+/// last solid byte seldom, so it is looked up in the buffer when asked for.
 class RecentText {
  public:
   static constexpr std::size_t kMinimumWindow = 50;
   static constexpr std::size_t kKept = 256;
 
-  void Clear() { *this = RecentText(); }
+  /// `written` is the writer's buffer, whose written text ends where its piece begins.
+  explicit RecentText(const PieceText& written) : written_(&written) {}
+  // It looks into the buffer of the state it belongs to.
+  RecentText(const RecentText&) = delete;
+  RecentText& operator=(const RecentText&) = delete;
 
-  /// Records the bytes of one written piece, the line break and blanks in front of it
+  void Clear() {
+    lastPiece_ = 0;
+    solidBeforeKept_ = 0;
+  }
+
+  /// Records one written piece of `length` bytes, the line break and blanks in front of it
   /// included.
-  void Append(std::string_view piece) {
-    std::size_t length = piece.size();
-    if (length == 0) return;  // an empty piece leaves the window as it was
-    written_ += length;
-    lastPiece_ = length;
-    // Most pieces end in a character that counts.
-    for (std::size_t i = length; i > 0; --i) {
-      char c = piece[i - 1];
-      if (c != ' ' && c != '\r' && c != '\n') {
-        lastSolid_ = c;
-        lastSolidEnd_ = written_ - (length - i);
-        break;
-      }
-    }
+  void Append(std::size_t length) {
+    if (length != 0) lastPiece_ = length;  // an empty piece leaves the window as it was
   }
 
   /// The window's length: a piece of 50 bytes or more is the window by itself; after a
   /// shorter one the window is the last 50 bytes, or all bytes while fewer are written.
-  std::size_t size() const {
-    if (lastPiece_ >= kMinimumWindow) return lastPiece_;
-    return written_ < kMinimumWindow ? written_ : kMinimumWindow;
-  }
+  std::size_t size() const;
 
   /// The last byte of the window that is not CR, LF or a blank; 0 when there is none.
-  char LastSolid() const {
-    if (lastSolidEnd_ == 0 || written_ - lastSolidEnd_ >= size()) return 0;
-    return lastSolid_;
-  }
+  char LastSolid() const;
+
+  /// Called before the writer drops all but the last kKept bytes of its written text: a
+  /// window longer than those (a long comment or run of blanks as the last piece) keeps
+  /// its last solid byte here, as the bytes that hold it may go.
+  void BeforeDrop();
 
  private:
-  std::size_t written_ = 0;    // bytes written since Clear
-  std::size_t lastPiece_ = 0;  // the length of the last piece
-  char lastSolid_ = 0;
-  std::size_t lastSolidEnd_ = 0;  // written_ just after lastSolid_ was written
+  const PieceText* written_;
+  std::size_t lastPiece_ = 0;  // the length of the last piece that was not empty
+  // The window's last solid byte, as BeforeDrop found it. The window reaches further back
+  // than the buffer's bytes only until the next piece: the window is then that piece, or
+  // the last 50 bytes, and both lie within what is kept.
+  char solidBeforeKept_ = 0;
 };
 
 }  // namespace kempt
