@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/engine.h"
 #include "support/stream_doubles.h"
@@ -14,6 +16,172 @@ namespace {
 
 using testing::PlainOptions;
 using testing::Visible;
+
+// A state bound to a source that is not at its end, so that WritePiece adds no look-ahead.
+struct PieceWriter {
+  explicit PieceWriter(const FormatOptions& options = PlainOptions())
+      : state(options, testing::EmptyDictionary()) {
+    state.Bind(source, sink);
+    state.ReadChar();
+  }
+  void Write(std::string_view piece, bool newLine = false, std::uint8_t indent = 0) {
+    state.lineText = piece;
+    state.newLineDue = newLine;
+    state.lineIndent = indent;
+    state.WritePiece();
+  }
+
+  std::string input = "xx";
+  MemorySource source{input};
+  MemorySink sink;
+  FormatterState state;
+};
+
+// Bytes that show where each one went: a piece moved by one byte too few or too many, or
+// cut, reads differently.
+std::string Numbered(std::size_t length) {
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('0' + i % 43);
+  return text;
+}
+
+// The line break and indentation go in front of a piece whatever their lengths and the
+// piece's: short ones take fixed-size stores, longer ones a move, and a piece beyond the
+// buffer's room makes it grow.
+TEST(FormatterState, LineBreakAndIndentationGoInFrontOfEveryPiece) {
+  const std::vector<std::size_t> lengths = {0, 1, 15, 16, 17, 31, 32, 33, 64, 300, 70000};
+  const std::vector<std::uint8_t> indents = {0, 1, 14, 15, 16, 17, 30, 31, 32, 33, 100, 127};
+  for (std::size_t length : lengths) {
+    for (std::uint8_t indent : indents) {
+      SCOPED_TRACE(::testing::Message() << "piece of " << length << ", indent " << int{indent});
+      PieceWriter writer;
+      writer.Write("a;");
+      writer.Write(Numbered(length), true, indent);
+      writer.Write("z");
+      EXPECT_EQ(writer.state.Flush(), 0);
+      EXPECT_EQ(Visible(writer.sink.text()),
+                Visible("a;\r\n" + std::string(indent, ' ') + Numbered(length) + "z"));
+    }
+  }
+}
+
+// With a comment column, a piece that opens a comment gets the blanks to it, after the
+// line break if one is due; other pieces get only the line break and indentation.
+TEST(FormatterState, CommentColumnPutsBlanksInFrontOfComments) {
+  struct Case {
+    const char* piece;
+    std::uint16_t column;
+    bool newLine;
+    const char* expected;  // what follows "a;"
+  };
+  const Case cases[] = {
+      {"{c}", 1, false, "{c}"},
+      {"{c}", 2, false, " {c}"},
+      {"(*c*)", 20, false, "                   (*c*)"},
+      {"{c}", 20, true, "\r\n                   {c}"},
+      {"{a long comment that is longer than thirty-two bytes}", 40, true,
+       "\r\n                                       "
+       "{a long comment that is longer than thirty-two bytes}"},
+      {"x := 1;", 20, true, "\r\n    x := 1;"},
+      {"x := 1;", 20, false, "x := 1;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.piece);
+    FormatOptions options = PlainOptions();
+    options.commentColumnSet = true;
+    options.commentColumn = c.column;
+    PieceWriter writer(options);
+    writer.Write("a;");
+    writer.Write(c.piece, c.newLine, 4);
+    EXPECT_EQ(writer.state.Flush(), 0);
+    EXPECT_EQ(Visible(writer.sink.text()), Visible(std::string("a;") + c.expected));
+  }
+}
+
+// The last solid byte of the window (not CR, LF or a blank) is found in the written text,
+// also when a flush at 64 KiB has dropped all but the last 256 bytes of a long last piece.
+TEST(FormatterState, LastSolidByteOfTheWindow) {
+  const std::string filler(65436, 'a');  // the next piece of 100 bytes or more flushes
+  const std::string blanks300(300, ' ');
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;
+    char lastSolid;
+    std::string kept;
+  };
+  const std::vector<Case> cases = {
+      {"nothing written", {}, 0, ""},
+      {"blanks only", {"  "}, 0, "  "},
+      {"a short piece looks back 50 bytes",
+       {"abc", std::string(10, ' ')},
+       'c',
+       "abc" + std::string(10, ' ')},
+      {"50 blanks hide what is before them",
+       {"abc", std::string(60, ' ')},
+       0,
+       std::string(60, ' ')},
+      {"a long piece is the window by itself",
+       {"q" + std::string(60, ' ')},
+       'q',
+       "q" + std::string(60, ' ')},
+      {"an empty piece leaves the window as it was",
+       {"q" + std::string(60, ' '), ""},
+       'q',
+       "q" + std::string(60, ' ')},
+      {"its solid byte dropped by the flush",
+       {filler, "x" + blanks300},
+       'x',
+       std::string(256, ' ')},
+      {"and then an empty piece", {filler, "x" + blanks300, ""}, 'x', std::string(256, ' ')},
+      {"and then a short piece of blanks",
+       {filler, "x" + blanks300, "   "},
+       0,
+       std::string(50, ' ')},
+      {"a long piece of blanks after solid bytes", {filler, blanks300}, 0, std::string(256, ' ')},
+      {"a comment longer than what is kept",
+       {filler, "{" + std::string(400, 'c') + "}"},
+       '}',
+       std::string(255, 'c') + "}"},
+      {"a comment and blanks", {filler, "{c}" + blanks300}, '}', std::string(256, ' ')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PieceWriter writer;
+    std::string all;
+    for (const std::string& piece : c.pieces) {
+      writer.Write(piece);
+      all += piece;
+    }
+    EXPECT_EQ(writer.state.recentText.LastSolid(), c.lastSolid);
+    EXPECT_EQ(Visible(writer.state.RecentTextKept()), Visible(c.kept));
+    EXPECT_EQ(writer.state.Flush(), 0);
+    EXPECT_EQ(writer.sink.text().size(), all.size());
+    EXPECT_TRUE(writer.sink.text() == all);
+  }
+}
+
+// PROCEDURE after "=" in a type section begins a procedural type and stays on its line;
+// the "=" is found behind 300 blanks in the last piece, also where the output is flushed
+// at 64 KiB right after that piece and only its last 256 blanks are kept. The rows put the
+// piece's line break at 64 KiB less 308 (the piece ends in front of the flush), at the
+// first and last places where the flush cuts it, and at 64 KiB (the flush comes before it).
+TEST(FormatterState, ProceduralTypeAcrossTheOutputFlush) {
+  const std::string tail =
+      "type\r\n  t =" + std::string(300, ' ') + "procedure;\r\n  p = integer;\r\n";
+  const std::string expectedTail =
+      "type\r\n  t =" + std::string(300, ' ') + "procedure;\r\n  p = integer;\r\n  \x1A\x1A";
+  for (std::size_t lineBreakAt : {65536 - 308, 65536 - 307, 65536 - 150, 65535, 65536}) {
+    SCOPED_TRACE(lineBreakAt);
+    // Comment lines, which come out as they are, fill the output in front of "type".
+    std::size_t fill = lineBreakAt - 4;
+    std::string filler;
+    while (filler.size() + 200 < fill) filler += "{" + std::string(96, 'a') + "}\r\n";
+    filler += "{" + std::string(fill - filler.size() - 4, 'b') + "}\r\n";
+    std::string formatted = testing::Format(filler + tail);
+    EXPECT_TRUE(formatted.compare(0, filler.size(), filler) == 0);
+    EXPECT_EQ(Visible(formatted.substr(filler.size())), Visible(expectedTail));
+  }
+}
 
 // The writer keeps at least the last 50 bytes written.
 TEST(FormatterState, RecentTextKeepsTheTailOfTheOutput) {
