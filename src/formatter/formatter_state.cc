@@ -22,35 +22,43 @@ char LastSolidBefore(const char* end, std::size_t count) {
 
 }  // namespace
 
-void PieceText::Reset(std::size_t capacity) {
+void PieceText::Reset(std::size_t capacity, std::size_t full) {
   if (!data_) {
     data_.reset(new char[capacity]);
-    capacity_ = capacity;
+    limit_ = data_.get() + capacity;
+    full_ = data_.get() + full;
   }
-  start_ = 0;
-  end_ = 0;
+  start_ = data_.get();
+  end_ = start_;
 }
 
 void PieceText::Grow(std::size_t count) {
-  std::size_t capacity = std::max(capacity_ * 2, end_ + count);
+  char* old = data_.get();
+  std::size_t used = end_ - old;
+  std::size_t capacity = std::max(2 * static_cast<std::size_t>(limit_ - old), used + count);
   std::unique_ptr<char[]> grown(new char[capacity]);
-  std::memcpy(grown.get(), data_.get(), end_);
+  std::memcpy(grown.get(), old, used);
+  char* data = grown.get();
+  limit_ = data + capacity;
+  full_ = data + (full_ - old);
+  start_ = data + (start_ - old);
+  end_ = data + used;
   data_ = std::move(grown);
-  capacity_ = capacity;
 }
 
 char* PieceText::OpenGap(std::size_t offset, std::size_t count) {
-  if (capacity_ - end_ < count) Grow(count);
-  char* gap = data_.get() + start_ + offset;
-  MoveBytes(gap + count, gap, end_ - start_ - offset);
+  if (static_cast<std::size_t>(limit_ - end_) < count) Grow(count);
+  char* gap = start_ + offset;
+  MoveBytes(gap + count, gap, end_ - gap);
   end_ += count;
   return gap;
 }
 
 void PieceText::DropWrittenBefore(std::size_t kept) {
-  if (start_ <= kept) return;
-  std::size_t dropped = start_ - kept;
-  std::memmove(data_.get(), data_.get() + dropped, end_ - dropped);
+  std::size_t written = Written();
+  if (written <= kept) return;
+  std::size_t dropped = written - kept;
+  std::memmove(data_.get(), data_.get() + dropped, end_ - data_.get() - dropped);
   start_ -= dropped;
   end_ -= dropped;
 }
@@ -61,7 +69,7 @@ FormatterState::FormatterState(const FormatOptions& formatOptions, const Keyword
 void FormatterState::Bind(ByteSource& source, ByteSink& sink) {
   // The buffers are made by the first pass and kept by every later one.
   if (!inBuffer_) inBuffer_.reset(new char[kInputBufferSize + 1]);
-  lineText.Reset(kOutputFlushSize + 512);
+  lineText.Reset(kOutputFlushSize + 512, kOutputFlushSize);
 
   wordText.clear();
   charBeforeWord = 0;
@@ -182,11 +190,11 @@ void FormatterState::WriteMovedPiece(WrapBreak wrap, bool last) {
   std::copy(continuing.begin(), continuing.end(), gap);
   recentText.Append(lineText.size());
   lineText.Commit();
-  if (lineText.start_ >= kOutputFlushSize) Flush();
+  if (lineText.WrittenFull()) Flush();
 }
 
 std::uint16_t FormatterState::Flush() {
-  std::size_t written = lineText.start_;
+  std::size_t written = lineText.Written();
   if (ioError == 0 && written > outFlushed_) {
     Status error = 0;
     if (!sink_->Write(lineText.data_.get() + outFlushed_, written - outFlushed_, &error)) {
@@ -195,16 +203,16 @@ std::uint16_t FormatterState::Flush() {
     }
   }
   // The tail stays for the rules that look back at what was written.
-  if (lineText.start_ > RecentText::kKept) recentText.BeforeDrop();
+  if (written > RecentText::kKept) recentText.BeforeDrop();
   lineText.DropWrittenBefore(RecentText::kKept);
-  outFlushed_ = lineText.start_;
+  outFlushed_ = lineText.Written();
   return ioError;
 }
 
 char RecentText::LastSolid() const {
   std::size_t window = size();
-  std::size_t kept = written_->start_;
-  char last = LastSolidBefore(written_->data_.get() + kept, std::min(window, kept));
+  std::size_t kept = written_->Written();
+  char last = LastSolidBefore(written_->start_, std::min(window, kept));
   if (last != 0 || window <= kept) return last;
   return solidBeforeKept_;
 }
@@ -213,12 +221,12 @@ void RecentText::BeforeDrop() {
   std::size_t window = size();
   // A window within the kept bytes needs nothing kept aside.
   if (window <= kKept) return;
-  solidBeforeKept_ = LastSolidBefore(written_->data_.get() + written_->start_, window);
+  solidBeforeKept_ = LastSolidBefore(written_->start_, window);
 }
 
 std::string FormatterState::RecentTextKept() const {
   std::string kept;
-  for (std::size_t back = std::min(recentText.size(), lineText.start_); back > 0; --back) {
+  for (std::size_t back = std::min(recentText.size(), lineText.Written()); back > 0; --back) {
     kept += RecentBack(back - 1);
   }
   return kept;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -91,28 +92,29 @@ inline void MoveBytes(char* to, const char* from, std::size_t count) {
 /// The writer's output buffer. It holds the kept tail of what was flushed, what was
 /// written since, and at its end the piece being assembled: the piece's bytes are put
 /// where they will be written, so that they are copied only once more, to the sink. The
-/// members a rule uses (size, [], back, +=) speak of the piece alone.
+/// members a rule uses (size, [], back, +=) speak of the piece alone. It is kept as
+/// pointers, which save the base's load in every byte put into the piece.
 class PieceText {
  public:
   std::size_t size() const { return end_ - start_; }
   bool empty() const { return end_ == start_; }
-  char operator[](std::size_t i) const { return data_[start_ + i]; }
-  char back() const { return data_[end_ - 1]; }
-  char& back() { return data_[end_ - 1]; }
-  std::string_view view() const { return {data_.get() + start_, end_ - start_}; }
+  char operator[](std::size_t i) const { return start_[i]; }
+  char back() const { return end_[-1]; }
+  char& back() { return end_[-1]; }
+  std::string_view view() const { return {start_, size()}; }
 
   void clear() { end_ = start_; }
   void push_back(char c) {
-    if (end_ == capacity_) Grow(1);
-    data_[end_++] = c;
+    if (end_ == limit_) Grow(1);
+    *end_++ = c;
   }
   PieceText& operator+=(char c) {
     push_back(c);
     return *this;
   }
   void append(const char* text, std::size_t count) {
-    if (capacity_ - end_ < count) Grow(count);
-    MoveBytes(data_.get() + end_, text, count);
+    if (static_cast<std::size_t>(limit_ - end_) < count) Grow(count);
+    MoveBytes(end_, text, count);
     end_ += count;
   }
   PieceText& operator+=(std::string_view text) {
@@ -128,8 +130,13 @@ class PieceText {
   friend struct FormatterState;
   friend class RecentText;
 
-  /// Empties the whole buffer; makes it at the first call.
-  void Reset(std::size_t capacity);
+  /// Empties the whole buffer; makes it at the first call, with room for `capacity` bytes,
+  /// and WrittenFull true from `full` bytes of written text on.
+  void Reset(std::size_t capacity, std::size_t full);
+  /// The written text the buffer holds.
+  std::size_t Written() const { return start_ - data_.get(); }
+  /// Whether the written text has reached the size given to Reset.
+  bool WrittenFull() const { return start_ >= full_; }
   /// Makes room for `count` more bytes at the end.
   void Grow(std::size_t count);
   /// Moves the piece's bytes from `offset` on by `count` bytes, and returns where the
@@ -142,9 +149,9 @@ class PieceText {
   /// piece go along. Only a longer piece's bytes behind its head are moved as such.
   void PutInFront(bool lineBreak, std::size_t blanks) {
     std::size_t prefix = (lineBreak ? 2 : 0) + blanks;
-    if (capacity_ - end_ < prefix + kHead) Grow(prefix + kHead);
+    if (static_cast<std::size_t>(limit_ - end_) < prefix + kHead) Grow(prefix + kHead);
     std::size_t size = end_ - start_;
-    char* at = data_.get() + start_;
+    char* at = start_;
     char head[kHead];
     std::memcpy(head, at, kHead);
     if (size > kHead) std::memmove(at + kHead + prefix, at + kHead, size - kHead);
@@ -173,9 +180,10 @@ class PieceText {
   }();
 
   std::unique_ptr<char[]> data_;
-  std::size_t capacity_ = 0;
-  std::size_t start_ = 0;  // where the piece begins: the end of the written text
-  std::size_t end_ = 0;
+  char* limit_ = nullptr;  // the end of the room
+  char* full_ = nullptr;
+  char* start_ = nullptr;  // where the piece begins: the end of the written text
+  char* end_ = nullptr;
 };
 
 /// Everything the formatter knows about the text it is rewriting. Columns, indents and
@@ -391,9 +399,8 @@ struct FormatterState {
   /// The byte of recentText `back` places before its end (0 is the last one); 0 past
   /// its start or past the last RecentText::kKept bytes.
   char RecentBack(std::size_t back) const {
-    std::size_t written = lineText.start_;
-    if (back >= recentText.size() || back >= written) return 0;
-    return lineText.data_[written - 1 - back];
+    if (back >= recentText.size() || back >= lineText.Written()) return 0;
+    return lineText.start_[-1 - static_cast<std::ptrdiff_t>(back)];
   }
 
   /// recentText as far as its bytes are kept.
@@ -419,7 +426,7 @@ struct FormatterState {
     // Flush writes nothing more then.
     recentText.Append(lineText.size());
     lineText.Commit();
-    if (lineText.start_ >= kOutputFlushSize) Flush();
+    if (lineText.WrittenFull()) Flush();
   }
   /// Puts the line break and indentation, or the blanks to the comment column, in front of
   /// the piece in lineText.
@@ -451,7 +458,7 @@ inline std::size_t RecentText::size() const {
   if (lastPiece_ >= kMinimumWindow) return lastPiece_;
   // Until the first flush the buffer holds every byte written; from then on it holds at
   // least kKept of them, more than the shortest window.
-  std::size_t written = written_->start_;
+  std::size_t written = written_->Written();
   return written < kMinimumWindow ? written : kMinimumWindow;
 }
 
