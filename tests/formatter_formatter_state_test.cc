@@ -143,6 +143,10 @@ TEST(FormatterState, LastSolidByteOfTheWindow) {
        '}',
        std::string(255, 'c') + "}"},
       {"a comment and blanks", {filler, "{c}" + blanks300}, '}', std::string(256, ' ')},
+      {"a piece longer than the buffer, and then blanks",
+       {std::string(70000, 'x') + " ", "  "},
+       'x',
+       std::string(47, 'x') + "   "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -182,12 +182,16 @@ void FormatterState::WriteMovedPiece(WrapBreak wrap, bool last) {
   column = static_cast<std::uint8_t>(lineIndent + continuing.size() + lineText.size() - inFront);
   if (last && AtEnd()) lineText += currentChar;
 
-  char* gap = lineText.OpenGap(inFront, closing.size() + 2 + lineIndent + continuing.size());
-  gap = std::copy(closing.begin(), closing.end(), gap);
-  *gap++ = '\r';
-  *gap++ = '\n';
-  gap = std::fill_n(gap, lineIndent, ' ');
-  std::copy(continuing.begin(), continuing.end(), gap);
+  if (wrap == WrapBreak::InCode) {
+    lineText.PutInFront(true, lineIndent);  // most breaks: nothing else to put
+  } else {
+    char* gap = lineText.OpenGap(inFront, closing.size() + 2 + lineIndent + continuing.size());
+    gap = std::copy(closing.begin(), closing.end(), gap);
+    *gap++ = '\r';
+    *gap++ = '\n';
+    gap = std::fill_n(gap, lineIndent, ' ');
+    std::copy(continuing.begin(), continuing.end(), gap);
+  }
   recentText.Append(lineText.size());
   lineText.Commit();
   if (lineText.WrittenFull()) Flush();

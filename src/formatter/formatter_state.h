@@ -161,7 +161,11 @@ class PieceText {
       fill[1] = '\n';
       fill += 2;
     }
-    for (char* end = at + prefix; fill < end; fill += kBlanks.size()) {
+    // Two stores cover most indentations. The blanks begin no further in than the prefix
+    // is long, so what the stores put behind the prefix lies in the head's place.
+    std::memcpy(fill, kBlanks.data(), kBlanks.size());
+    std::memcpy(fill + kBlanks.size(), kBlanks.data(), kBlanks.size());
+    for (fill += 2 * kBlanks.size(); fill < at + prefix; fill += kBlanks.size()) {
       std::memcpy(fill, kBlanks.data(), kBlanks.size());
     }
     std::memcpy(at + prefix, head, kHead);
@@ -172,12 +176,13 @@ class PieceText {
   /// Keeps only the last `kept` bytes of the written text, and the piece behind them.
   void DropWrittenBefore(std::size_t kept);
 
-  static constexpr std::size_t kHead = 32;  // no less than a store of blanks
+  static constexpr std::size_t kHead = 32;
   static constexpr std::array<char, 16> kBlanks = [] {
     std::array<char, 16> blanks{};
     blanks.fill(' ');
     return blanks;
   }();
+  static_assert(kHead >= 2 * kBlanks.size(), "the head covers what the first stores put behind it");
 
   std::unique_ptr<char[]> data_;
   char* limit_ = nullptr;  // the end of the room
