@@ -186,7 +186,7 @@ class PieceText {
 
   std::unique_ptr<char[]> data_;
   char* limit_ = nullptr;  // the end of the room
-  char* full_ = nullptr;
+  char* full_ = nullptr;   // WrittenFull from here on
   char* start_ = nullptr;  // where the piece begins: the end of the written text
   char* end_ = nullptr;
 };
