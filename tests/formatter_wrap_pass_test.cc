@@ -253,6 +253,97 @@ TEST(WrapPass, StringConstantsStayWhole) {
   });
 }
 
+// The token in front of a '^' decides what it is: after an operand a pointer, so that the
+// "-" behind it is a minus and a break may follow; after anything else the start of ^X,
+// here ^-, which the literal behind it is glued to.
+TEST(WrapPass, TheTokenInFrontOfACaret) {
+  ExpectWraps({
+      {"an identifier", "x\n  s := aaaa + bbbb + ccccc + GG^-'dddddddd';\ny",
+       "x\n  s := aaaa + bbbb + ccccc + GG^-\n  'dddddddd';\ny"},
+      {"an identifier longer than any reserved word",
+       "x\n  s := aaaa + b + implementations^-'dd';\ny",
+       "x\n  s := aaaa + b + implementations^-\n  'dd';\ny"},
+      {"a closing parenthesis", "x\n  s := aaaa + bbbb + ccccc + (g)^-'dddddddd';\ny",
+       "x\n  s := aaaa + bbbb + ccccc + (g)^-\n  'dddddddd';\ny"},
+      {"a reserved word", "x\n  s := aaaa + bbbb + ccccc + mod^-'dddddddd';\ny",
+       "x\n  s := aaaa + bbbb + ccccc + mod^-'dddddddd';\ny"},
+      {"the longest reserved word", "x\n  s := aaaa + b + implementation^-'ddd';\ny",
+       "x\n  s := aaaa + b + implementation^-'ddd';\ny"},
+      {"a reserved word and a blank", "x\n  s := aaaa + bbbb + ccccc + not ^-'dddddddd';\ny",
+       "x\n  s := aaaa + bbbb + ccccc + not ^-'dddddddd';\ny"},
+      {"a hexadecimal number, whose digits are letters",
+       "x\n  s := aaaa + bbbb + ccccc + $FF^-'dddddddd';\ny",
+       "x\n  s := aaaa + bbbb + ccccc + $FF^-'dddddddd';\ny"},
+      {"a number with an exponent", "x\n  s := aaaa + bbbb + ccccc + 1E5^-'dddddddd';\ny",
+       "x\n  s := aaaa + bbbb + ccccc + 1E5^-'dddddddd';\ny"},
+      // In a declaration a caret with a blank behind it is the pointer of a type.
+      {"a colon", "x\n  type aaaa = record bbbbbbbbbbb: ^ 'dddddddd';\ny",
+       "x\n  type aaaa = record bbbbbbbbbbb: ^ \n  'dddddddd';\ny"},
+      {"an assignment", "x\n  type aaaa = record bbbbbbbbbbb:= ^ 'dddddddd';\ny",
+       "x\n  type aaaa = record bbbbbbbbbbb:= ^ 'dddddddd';\ny"},
+      {"an equals sign", "x\n  type aaaa = record bbbbbbbbbbbb = ^ 'ddddddd';\ny",
+       "x\n  type aaaa = record bbbbbbbbbbbb = ^ \n  'ddddddd';\ny"},
+      {"less or equal", "x\n  type aaaa = record bbbbbbbbbbb <= ^ 'ddddddd';\ny",
+       "x\n  type aaaa = record bbbbbbbbbbb <= ^ 'ddddddd';\ny"},
+  });
+}
+
+// Code is looked at in blocks of bytes; whatever keeps a break out of a literal, a
+// directive or an assembler block counts at every place in a block, and across the end of
+// one, as anywhere else.
+TEST(WrapPass, HazardsAtEveryPlaceInABlock) {
+  struct Hazard {
+    std::string text;
+    std::string whole;  // what no break may part: not a literal, which "+'" continues
+  };
+  const std::vector<Hazard> hazards = {
+      {"'aa bb cc dd ee ff gg'", ""},
+      {"(*$I aa bb cc dd ee ff*)", "(*$I aa bb cc dd ee ff*)"},
+      {"{$I aa bb cc dd ee ff gg}", "{$I aa bb cc dd ee ff gg}"},
+      {"\"aa bb cc dd ee ff gg\"", "\"aa bb cc dd ee ff gg\""},
+      {"1; asm mov ax, bx; mov cx, dx; mov dx, ax end",
+       "asm mov ax, bx; mov cx, dx; mov dx, ax end"},
+      {"1; ASM mov ax, bx; mov cx, dx; mov dx, ax END",
+       "ASM mov ax, bx; mov cx, dx; mov dx, ax END"},
+      {"#13asm mov ax, bx; mov cx, dx; mov dx, ax end",
+       "asm mov ax, bx; mov cx, dx; mov dx, ax end"},
+  };
+  for (const Hazard& hazard : hazards) {
+    for (int shift = 0; shift <= 36; ++shift) {
+      // The name in front moves the hazard through the first blocks of the line, which the
+      // pass takes whole up to the last piece that fits.
+      std::string source = Crlf("x\n  " + std::string(shift, 'a') + " := " + hazard.text + ";\ny");
+      std::string wrapped = Wrap(source, 40);
+      std::string name = hazard.text + " after " + std::to_string(shift) + " letters";
+      if (!hazard.whole.empty()) {
+        EXPECT_NE(wrapped.find(hazard.whole), std::string::npos) << name << ":\n" << wrapped;
+      }
+      if (hazard.text[0] == '"') continue;  // no Pascal the token check accepts
+      testing::MeaningResult meaning =
+          testing::CompareMeaning(source, wrapped, testing::TokenRules{.wrapAllowances = true});
+      EXPECT_EQ(meaning.verdict, testing::MeaningVerdict::Same) << name << ": " << meaning.detail;
+    }
+  }
+}
+
+// A comment opened by the last character of a line, wherever that falls in a block: the
+// quote on the next line is in the comment, so the break there parts no literal.
+TEST(WrapPass, ACommentOpenedAtTheEndOfALine) {
+  for (const std::string opener : {"{", "(*"}) {
+    const std::string closer = opener == "{" ? "}" : "*)";
+    for (std::size_t shift = 0; shift + opener.size() <= 30; ++shift) {
+      std::string name(shift, 'a');
+      std::string source = Crlf("x\n  " + name + " := 1; " + opener +
+                                "\n  it's aa bb cc dd ee ff gg hh ii jj kk " + closer + "\ny");
+      std::string firstLine = "  " + name + " := 1; " + opener;  // which fits
+      ExpectEngineOutput(source, Wrap(source, 40),
+                         Crlf("x\n" + firstLine + "\n  it's aa bb cc dd ee ff gg hh ii jj \n  kk " +
+                              closer + "\ny"),
+                         0, opener + " after " + std::to_string(shift) + " letters");
+    }
+  }
+}
+
 // No line is left holding only its indentation blanks.
 TEST(WrapPass, NoLineIsLeftWithOnlyIndentation) {
   const std::string long45(45, 'a');

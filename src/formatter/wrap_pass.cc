@@ -79,6 +79,40 @@ constexpr std::array<CodeAction, 256> MakeCodeActions() {
 
 constexpr std::array<CodeAction, 256> kCodeActions = MakeCodeActions();
 
+/// Sixteen bytes, compared all at once.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+constexpr std::size_t kBlock = 16;
+
+/// One bit for each of the 16 positions from `at`, whose bytes up to at[17] are read: set
+/// where code has to be looked at one character at a time. That is where a quote, a double
+/// quote, a brace, a caret or "(*" stands, and where "end" or "asm" begins in any letter
+/// case, which may be a word of its own.
+std::uint32_t StopBits(const char* at) {
+  Bytes16 c0, c1, c2;
+  std::memcpy(&c0, at, kBlock);
+  std::memcpy(&c1, at + 1, kBlock);
+  std::memcpy(&c2, at + 2, kBlock);
+  auto stops = (c0 == '\'') | (c0 == '"') | (c0 == '{') | (c0 == '^') | ((c0 == '(') & (c1 == '*'));
+  // Or-ing 0x20 makes every upper-case letter lower case and no other byte a letter.
+  Bytes16 l0 = c0 | 0x20, l1 = c1 | 0x20, l2 = c2 | 0x20;
+  auto words =
+      ((l0 == 'e') & (l1 == 'n') & (l2 == 'd')) | ((l0 == 'a') & (l1 == 's') & (l2 == 'm'));
+  Bytes16 flags = reinterpret_cast<Bytes16>(stops | words) & 0x80;
+  std::uint32_t bits = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The high bit of each byte, gathered by a multiplication per half.
+    std::uint64_t low, high;
+    std::memcpy(&low, &flags, 8);
+    std::memcpy(&high, reinterpret_cast<const char*>(&flags) + 8, 8);
+    constexpr std::uint64_t kGather = 0x0102040810204080u;
+    bits = static_cast<std::uint32_t>(((low >> 7) * kGather) >> 56) |
+           static_cast<std::uint32_t>(((high >> 7) * kGather) >> 56) << 8;
+  } else {
+    for (std::size_t i = 0; i < kBlock; ++i) bits |= static_cast<std::uint32_t>(flags[i] >> 7) << i;
+  }
+  return bits;
+}
+
 /// Follows the text closely enough to know where a break is safe: which quotes delimit
 /// string literals, where comments and directives are, where assembler code runs, which
 /// carets start a control character ^X, and what follows a string constant.
@@ -255,43 +289,168 @@ class WrapScanner {
   const char* TakeCodeRun(const char* p, const char* end, char after) {
     while (p != end && !watching_) {
       char c = *p;
-      switch (kCodeActions[static_cast<unsigned char>(c)]) {
-        case CodeAction::Blank:
-          previous_ = c;
-          ++p;
-          continue;
-        case CodeAction::Other:
-          previous_ = c;
-          token_ = Token::Other;
-          ++p;
-          continue;
-        case CodeAction::Closer:
-          previous_ = c;
-          token_ = Token::Operand;
-          ++p;
-          continue;
-        case CodeAction::Digit:
-          if (wordLength_ == 0) {
-            // Most digits follow no '#' and belong to a number, as the one before did.
-            if (digits_ != Digits::Number || previous_ == '#') NoteDigitAfter(previous_);
-            previous_ = c;
-            token_ = Token::Number;
-            ++p;
-            continue;
-          }
-          p = TakeWord(p, end, after);
-          continue;
-        case CodeAction::Letter:
-          p = TakeWord(p, end, after);
-          continue;
-        case CodeAction::Rule:
-          TakeCode(c, p + 1 != end ? p[1] : after);
-          ++p;
-          if (mode_ != Mode::Code) return p;
-          continue;
+      if (kCodeActions[static_cast<unsigned char>(c)] == CodeAction::Rule) {
+        TakeCode(c, p + 1 != end ? p[1] : after);
+        ++p;
+        if (mode_ != Mode::Code) return p;
+        continue;
+      }
+      // A stretch is taken at once where it starts a token, not inside a word or a number.
+      const char* taken = p;
+      if (wordLength_ == 0 && !IsWordChar(previous_)) taken = TakeStretch(p, end, after);
+      if (taken == p) {
+        p = TakeCodeToken(p, end, after);
+      } else if (taken != end && IsIdentifierLetter(*taken)) {
+        p = TakeWord(taken, end, after);  // END, ASM, or a word that goes on after `end`
+      } else {
+        p = taken;
       }
     }
     return p;
+  }
+
+  /// Takes the token or the blank at `p`, which has no rule of its own; returns where the
+  /// rest begins.
+  const char* TakeCodeToken(const char* p, const char* end, char after) {
+    char c = *p;
+    switch (kCodeActions[static_cast<unsigned char>(c)]) {
+      case CodeAction::Blank:
+        previous_ = c;
+        return p + 1;
+      case CodeAction::Closer:
+        previous_ = c;
+        token_ = Token::Operand;
+        return p + 1;
+      case CodeAction::Digit:
+        if (wordLength_ == 0) {
+          // Most digits follow no '#' and belong to a number, as the one before did.
+          if (digits_ != Digits::Number || previous_ == '#') NoteDigitAfter(previous_);
+          previous_ = c;
+          token_ = Token::Number;
+          return p + 1;
+        }
+        return TakeWord(p, end, after);
+      case CodeAction::Letter:
+        return TakeWord(p, end, after);
+      case CodeAction::Other:
+      case CodeAction::Rule:
+        break;
+    }
+    previous_ = c;
+    token_ = Token::Other;
+    return p + 1;
+  }
+
+  /// Takes the characters from `p` on, where `p` starts a token and nothing is watched, up
+  /// to the next one that has to be looked at by itself: a quote, a double quote, a brace,
+  /// a caret, "(*", a word that may be END or ASM, or a word that goes on after `end`.
+  /// Returns where it stopped, having left the state as TakeCodeToken and TakeCode would.
+  const char* TakeStretch(const char* p, const char* end, char after) {
+    const char* stop = FindStop(p, end, after);
+    if (stop == end && IsWordChar(after)) {
+      while (stop != p && IsWordChar(stop[-1])) --stop;  // left to TakeWord
+    }
+    FinishStretch(p, stop, stop != end ? *stop : after);
+    return stop;
+  }
+
+  /// The first position from `p` on where TakeStretch stops, or `end`.
+  const char* FindStop(const char* p, const char* end, char after) const {
+    const char* block = p;
+    // The bytes are compared in blocks of 16, each of which reads two bytes beyond itself.
+    for (; end - block >= static_cast<std::ptrdiff_t>(kBlock + 2); block += kBlock) {
+      for (std::uint32_t bits = StopBits(block); bits != 0; bits &= bits - 1) {
+        const char* at = block + std::countr_zero(bits);
+        if (IsStop(at, p, end, after)) return at;
+      }
+    }
+    // The rest is compared in a copy, with `after` behind it.
+    std::size_t left = static_cast<std::size_t>(end - block);
+    char rest[3 * kBlock] = {};
+    std::memcpy(rest, block, left);
+    rest[left] = after;
+    for (std::size_t offset = 0; offset < left; offset += kBlock) {
+      std::uint32_t bits = StopBits(rest + offset);
+      if (left - offset < kBlock) bits &= (1u << (left - offset)) - 1;
+      for (; bits != 0; bits &= bits - 1) {
+        const char* at = block + offset + std::countr_zero(bits);
+        if (IsStop(at, p, end, after)) return at;
+      }
+    }
+    return end;
+  }
+
+  /// Whether TakeStretch, which began at `stretch`, stops at `at`, which StopBits marked.
+  bool IsStop(const char* at, const char* stretch, const char* end, char after) const {
+    char c = *at;
+    if ((c & ~0x20) != 'E' && (c & ~0x20) != 'A') return true;  // a quote, brace, caret, "(*"
+    // "end" or "asm": a word of its own, unless letters or digits follow, or letters come
+    // before, or it is glued to a prefix that makes it a name.
+    if (end - at < 3) return false;  // it goes on behind `end`: TakeWord sees it
+    if (IsWordChar(end - at > 3 ? at[3] : after)) return false;
+    const char* before = at;
+    while (before != stretch && IsDigit(before[-1])) --before;
+    char first = before != stretch ? before[-1] : previous_;
+    if (IsIdentifierLetter(first)) return false;
+    return before != at || (first != '@' && first != '&' && first != '$');
+  }
+
+  /// Leaves the state as the characters from `p` up to `q` would, which hold no character
+  /// TakeStretch stops at and end with a whole token or a blank; `next` is the character at
+  /// `q`. Of their tokens only the last leaves a trace.
+  void FinishStretch(const char* p, const char* q, char next) {
+    if (q == p) return;
+    char before = previous_;  // the character in front of `p`
+    auto at = [&](const char* r) { return r != p ? r[-1] : before; };  // the one before r
+    previous_ = q[-1];
+    const char* last = q;  // just behind the last character that is no blank or tab
+    while (last != p && (last[-1] == ' ' || last[-1] == '\t')) --last;
+    if (last == p) return;
+    char c = last[-1];
+    if (!IsWordChar(c)) {
+      switch (c) {
+        case ')':
+        case ']':
+          token_ = Token::Operand;
+          break;
+        case ':':
+          token_ = (last != q ? *last : next) == '=' ? Token::Other : Token::Declares;
+          break;
+        case '=': {
+          char op = at(last - 1);
+          token_ = op == ':' || op == '<' || op == '>' ? Token::Other : Token::Declares;
+          break;
+        }
+        case '$':
+        case '#':
+          token_ = Token::Number;
+          break;
+        default:
+          token_ = Token::Other;
+          break;
+      }
+      return;
+    }
+    const char* first = last - 1;  // of the run of letters and digits
+    while (first != p && IsWordChar(first[-1])) --first;
+    const char* letters = first;
+    while (letters != last && IsDigit(*letters)) ++letters;
+    if (letters != first) {
+      // A number: after '#' the digits of a character code, which glue no word to them.
+      digits_ = at(first) == '#' ? Digits::CharacterCode : Digits::Number;
+      token_ = Token::Number;
+      // The letters glued to a number belong to it (1E5).
+      if (letters == last || digits_ == Digits::Number) return;
+    }
+    wordStartsAfter_ = at(letters);
+    // The letters of $FF belong to the number.
+    if (wordStartsAfter_ == '$') {
+      token_ = Token::Number;
+      return;
+    }
+    token_ = Token::Word;
+    lastWordLength_ = static_cast<std::size_t>(last - letters);
+    std::memcpy(word_, letters, std::min(lastWordLength_, sizeof word_));
   }
 
   /// Takes the letters and digits of a word from `p` on; returns where they end.
