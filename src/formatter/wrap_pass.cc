@@ -83,6 +83,30 @@ constexpr std::array<CodeAction, 256> kCodeActions = MakeCodeActions();
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
 constexpr std::size_t kBlock = 16;
 
+/// The result of comparing 16 bytes (0 or 0xFF each) as 16 bits, the first byte lowest.
+template <typename Mask>
+std::uint32_t HighBits(Mask mask) {
+#if defined(__SSE2__)
+  using Chars16 = char __attribute__((vector_size(16)));
+  return static_cast<std::uint32_t>(__builtin_ia32_pmovmskb128(reinterpret_cast<Chars16>(mask)));
+#else
+  Bytes16 flags = reinterpret_cast<Bytes16>(mask) & 0x80;
+  std::uint32_t bits = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The high bit of each byte, gathered by a multiplication per half.
+    std::uint64_t low, high;
+    std::memcpy(&low, &flags, 8);
+    std::memcpy(&high, reinterpret_cast<const char*>(&flags) + 8, 8);
+    constexpr std::uint64_t kGather = 0x0102040810204080u;
+    bits = static_cast<std::uint32_t>(((low >> 7) * kGather) >> 56) |
+           static_cast<std::uint32_t>(((high >> 7) * kGather) >> 56) << 8;
+  } else {
+    for (std::size_t i = 0; i < kBlock; ++i) bits |= static_cast<std::uint32_t>(flags[i] >> 7) << i;
+  }
+  return bits;
+#endif
+}
+
 /// One bit for each of the 16 positions from `at`, whose bytes up to at[17] are read: set
 /// where code has to be looked at one character at a time. That is where a quote, a double
 /// quote, a brace, a caret or "(*" stands, and where "end" or "asm" begins in any letter
@@ -97,21 +121,21 @@ std::uint32_t StopBits(const char* at) {
   Bytes16 l0 = c0 | 0x20, l1 = c1 | 0x20, l2 = c2 | 0x20;
   auto words =
       ((l0 == 'e') & (l1 == 'n') & (l2 == 'd')) | ((l0 == 'a') & (l1 == 's') & (l2 == 'm'));
-  Bytes16 flags = reinterpret_cast<Bytes16>(stops | words) & 0x80;
-  std::uint32_t bits = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    // The high bit of each byte, gathered by a multiplication per half.
-    std::uint64_t low, high;
-    std::memcpy(&low, &flags, 8);
-    std::memcpy(&high, reinterpret_cast<const char*>(&flags) + 8, 8);
-    constexpr std::uint64_t kGather = 0x0102040810204080u;
-    bits = static_cast<std::uint32_t>(((low >> 7) * kGather) >> 56) |
-           static_cast<std::uint32_t>(((high >> 7) * kGather) >> 56) << 8;
-  } else {
-    for (std::size_t i = 0; i < kBlock; ++i) bits |= static_cast<std::uint32_t>(flags[i] >> 7) << i;
-  }
-  return bits;
+  return HighBits(stops | words);
 }
+
+/// What StopBits looks for, one character at a time.
+enum StopChar : std::uint8_t { kNoStop, kAlwaysStop, kParenStop, kWordStop };
+
+constexpr std::array<std::uint8_t, 256> MakeStopChars() {
+  std::array<std::uint8_t, 256> table{};
+  for (char c : {'\'', '"', '{', '^'}) table[static_cast<unsigned char>(c)] = kAlwaysStop;
+  table['('] = kParenStop;
+  for (char c : {'a', 'A', 'e', 'E'}) table[static_cast<unsigned char>(c)] = kWordStop;
+  return table;
+}
+
+constexpr std::array<std::uint8_t, 256> kStopChars = MakeStopChars();
 
 /// Follows the text closely enough to know where a break is safe: which quotes delimit
 /// string literals, where comments and directives are, where assembler code runs, which
@@ -356,28 +380,51 @@ class WrapScanner {
 
   /// The first position from `p` on where TakeStretch stops, or `end`.
   const char* FindStop(const char* p, const char* end, char after) const {
+    constexpr std::ptrdiff_t kRead = kBlock + 2;  // the bytes StopBits reads
+    if (end - p < kRead) {
+      for (const char* at = p; at != end; ++at) {
+        if (IsStopChar(at, p, end, after)) return at;
+      }
+      return end;
+    }
     const char* block = p;
-    // The bytes are compared in blocks of 16, each of which reads two bytes beyond itself.
-    for (; end - block >= static_cast<std::ptrdiff_t>(kBlock + 2); block += kBlock) {
+    for (; end - block >= kRead; block += kBlock) {
       for (std::uint32_t bits = StopBits(block); bits != 0; bits &= bits - 1) {
         const char* at = block + std::countr_zero(bits);
         if (IsStop(at, p, end, after)) return at;
       }
     }
-    // The rest is compared in a copy, with `after` behind it.
-    std::size_t left = static_cast<std::size_t>(end - block);
-    char rest[3 * kBlock] = {};
-    std::memcpy(rest, block, left);
-    rest[left] = after;
-    for (std::size_t offset = 0; offset < left; offset += kBlock) {
-      std::uint32_t bits = StopBits(rest + offset);
-      if (left - offset < kBlock) bits &= (1u << (left - offset)) - 1;
-      for (; bits != 0; bits &= bits - 1) {
-        const char* at = block + offset + std::countr_zero(bits);
-        if (IsStop(at, p, end, after)) return at;
-      }
+    // The last block that can be read whole ends two bytes before `end`; of it only the
+    // bytes from `block` on are new.
+    const char* last = end - kRead;
+    std::uint32_t bits = StopBits(last) & ~((1u << (block - last)) - 1);
+    for (; bits != 0; bits &= bits - 1) {
+      const char* at = last + std::countr_zero(bits);
+      if (IsStop(at, p, end, after)) return at;
+    }
+    for (const char* at = end - 2; at != end; ++at) {
+      if (IsStopChar(at, p, end, after)) return at;
     }
     return end;
+  }
+
+  /// What StopBits and IsStop make of `at`, one character at a time.
+  bool IsStopChar(const char* at, const char* stretch, const char* end, char after) const {
+    switch (kStopChars[static_cast<unsigned char>(*at)]) {
+      case kAlwaysStop:
+        return true;
+      case kParenStop:
+        return (at + 1 != end ? at[1] : after) == '*';
+      case kWordStop: {
+        if (end - at < 3) return false;
+        char second = static_cast<char>(at[1] | 0x20), third = static_cast<char>(at[2] | 0x20);
+        bool asmOrEnd =
+            (*at | 0x20) == 'a' ? second == 's' && third == 'm' : second == 'n' && third == 'd';
+        return asmOrEnd && IsStop(at, stretch, end, after);
+      }
+      default:
+        return false;
+    }
   }
 
   /// Whether TakeStretch, which began at `stretch`, stops at `at`, which StopBits marked.
@@ -860,28 +907,18 @@ struct HeldPieces {
 namespace {
 
 /// The index of the first CR, LF or 0x1A among the first `count` bytes of `text`, or
-/// `count` when there is none.
-std::size_t FindLineEndOrStop(const char* text, std::size_t count) {
+/// `count` when there is none; `readable` >= `count` bytes of `text` may be read.
+std::size_t FindLineEndOrStop(const char* text, std::size_t count, std::size_t readable) {
   std::size_t i = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    // Eight bytes at a time, looking for any control character; the lowest flag is exact.
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    constexpr std::uint64_t kHighs = 0x8080808080808080u;
-    while (i + 8 <= count) {
-      std::uint64_t word;
-      std::memcpy(&word, text + i, 8);
-      std::uint64_t control = (word - kOnes * 0x20) & ~word & kHighs;
-      if (control == 0) {
-        i += 8;
-        continue;
-      }
-      i += static_cast<std::size_t>(std::countr_zero(control)) / 8;
-      if (WrapClass(text[i]) & (kLineEnd | kEndOfTextByte)) return i;
-      ++i;  // a tab, or another control character
-    }
+  // Sixteen bytes at a time while they can be read, though some may lie past `count`.
+  for (; i < count && i + kBlock <= readable; i += kBlock) {
+    Bytes16 c;
+    std::memcpy(&c, text + i, kBlock);
+    std::uint32_t bits = HighBits((c == '\r') | (c == '\n') | (c == kEndOfText));
+    if (bits != 0) return std::min(count, i + static_cast<std::size_t>(std::countr_zero(bits)));
   }
   while (i < count && (WrapClass(text[i]) & (kLineEnd | kEndOfTextByte)) == 0) ++i;
-  return i;
+  return std::min(i, count);
 }
 
 /// How many blanks begin the first `count` bytes of `text`.
@@ -930,7 +967,7 @@ std::size_t UnbrokenStretch(const FormatterState& state, std::uint8_t lastColumn
     }
     return stretch;
   }
-  std::size_t stop = FindLineEndOrStop(ahead.data(), limit);
+  std::size_t stop = FindLineEndOrStop(ahead.data(), limit, ahead.size());
   if (stop < limit && WrapClass(ahead[stop]) == kLineEnd) return stop + 1;
   for (std::size_t i = stop; i > 0; --i) {
     if (endsPiece(i)) return i;
@@ -970,7 +1007,7 @@ void FindWholeLinesAfter(std::string_view ahead, std::size_t lineEnd, std::uint8
       break;
     }
     std::size_t room = std::min<std::size_t>(lastColumn - blanks + 1u, ahead.size() - start);
-    std::size_t length = FindLineEndOrStop(ahead.data() + start, room);
+    std::size_t length = FindLineEndOrStop(ahead.data() + start, room, ahead.size() - start);
     if (length == room || ahead[start + length] != '\r') break;
     whole.lines[whole.count++] = {start, length};
     whole.lastIndent = static_cast<std::uint8_t>(blanks);
