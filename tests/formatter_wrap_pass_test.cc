@@ -379,6 +379,12 @@ TEST(WrapPass, OnlyLiteralQuotesCount) {
       {"a literal left open ends with its line",
        "x\n  s := 'it;\n  aaaaa := bbbbb + ccccc + ddddd + eeeee + fffff;\ny",
        "x\n  s := 'it;\n  aaaaa := bbbbb + ccccc + ddddd + \n  eeeee + fffff;\ny", false},
+      // Lines that fit are taken together; the quote left open is still closed by its line
+      // end, so the brace after it is in a literal and the literal below is code.
+      {"a literal left open ends with its line among lines that fit",
+       "x\n  c := 'it;\n  s := 'a {';\n  t := 'aaaa bbbb cccc dddd eeee ffff gggg';\ny",
+       "x\n  c := 'it;\n  s := 'a {';\n  t := 'aaaa bbbb cccc dddd eeee ffff '\n  +'gggg';\ny",
+       false},
       // Two literals side by side without "+" would not compile.
       {"a piece that begins with a doubled quote continues the literal",
        "x\n  s := 'aaaa bbbb cccc dddd eeee ffff '' gggg';\ny",

@@ -232,6 +232,27 @@ class WrapScanner {
     }
   }
 
+  /// Takes `text`, which may hold whole lines, each ended by CR LF, as TakeText would take
+  /// each line and EndLine each line end; `after` is the character after the last.
+  void TakeLines(std::string_view text, char after) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p != end) {
+      // In code where nothing is watched a line end changes nothing but the character
+      // before the next: such code is taken across line ends, up to its next stop.
+      if (mode_ == Mode::Code && !watching_ && wordLength_ == 0 && !IsWordChar(previous_)) {
+        p = TakeStretch(p, end, after);
+        if (p == end) return;
+      }
+      const char* lineEnd = std::find(p, end, '\r');
+      TakeText({p, static_cast<std::size_t>(lineEnd - p)}, lineEnd != end ? '\r' : after);
+      if (lineEnd == end) return;
+      EndLine();
+      p = lineEnd + 1;
+      if (p != end && *p == '\n') ++p;
+    }
+  }
+
   /// A line ends: literals cannot run past it.
   void EndLine() {
     FinishWord();
@@ -444,14 +465,15 @@ class WrapScanner {
 
   /// Leaves the state as the characters from `p` up to `q` would, which hold no character
   /// TakeStretch stops at and end with a whole token or a blank; `next` is the character at
-  /// `q`. Of their tokens only the last leaves a trace.
+  /// `q`. Of their tokens only the last leaves a trace. Line ends among them (from
+  /// TakeLines) count as blanks.
   void FinishStretch(const char* p, const char* q, char next) {
     if (q == p) return;
     char before = previous_;  // the character in front of `p`
     auto at = [&](const char* r) { return r != p ? r[-1] : before; };  // the one before r
     previous_ = q[-1];
     const char* last = q;  // just behind the last character that is no blank or tab
-    while (last != p && (last[-1] == ' ' || last[-1] == '\t')) --last;
+    while (last != p && IsBlankOrLineEnd(last[-1])) --last;
     if (last == p) return;
     char c = last[-1];
     if (!IsWordChar(c)) {
@@ -499,6 +521,8 @@ class WrapScanner {
     lastWordLength_ = static_cast<std::size_t>(last - letters);
     std::memcpy(word_, letters, std::min(lastWordLength_, sizeof word_));
   }
+
+  static bool IsBlankOrLineEnd(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
   /// Takes the letters and digits of a word from `p` on; returns where they end.
   const char* TakeWord(const char* p, const char* end, char after) {
@@ -1100,13 +1124,7 @@ void WrapPass(FormatterState& state) {
         facts.lineIndent = state.lineIndent;
         facts.newLine = state.newLineDue;
         state.TakeBuffered(state.lineText, more.count > 0 ? more.taken : count);
-        std::string_view text = state.lineText.view();
-        scanner.TakeText(text.substr(0, count),
-                         count < text.size() ? text[count] : state.currentChar);
-        for (std::size_t i = 0; i < more.count; ++i) {
-          scanner.EndLine();
-          scanner.TakeText(text.substr(more.lines[i].start + 1, more.lines[i].length), '\r');
-        }
+        scanner.TakeLines(state.lineText.view(), state.currentChar);
         writer.Write(facts, false, true);
         if (more.count > 0) {
           // As the pieces of the last line would have left them.
