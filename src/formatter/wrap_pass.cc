@@ -772,9 +772,11 @@ class WrapScanner {
   char name_[8] = {};
   std::size_t nameLength_ = 0;
   std::uint32_t openConditionals_ = 0;
-  bool afterEnd_ = false;           // the last token is the word END
-  bool afterProgram_ = false;       // past the end of the program
-  Digits digits_ = Digits::Number;  // what the digit last taken belongs to
+  bool afterEnd_ = false;      // the last token is the word END
+  bool afterProgram_ = false;  // past the end of the program
+  // What the digit last taken belongs to; it counts only while previous_ is that digit, so
+  // a stretch sets it only when it ends in a number.
+  Digits digits_ = Digits::Number;
   bool openerStar_ = false;
   bool commentCloser_ = false;
   bool inAsm_ = false;
