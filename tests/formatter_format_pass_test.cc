@@ -175,5 +175,48 @@ TEST(FormatPass, TheSameBytesWhateverTheReadSize) {
   }
 }
 
+// Blanks and digits are taken as runs where they lie in the buffer, a line end with the
+// next line's blanks and tabs at once; a block of the source may end anywhere in them, and
+// the text may end in them. A digit that follows no letter or digit begins a number, after
+// which a caret begins a control character (^e - 1), however the run is read.
+TEST(FormatPass, RunsOfBlanksAndDigitsWhateverTheReadSize) {
+  const std::string blanks260(260, ' ');
+  const PassCase cases[] = {
+      {"blanks and digits between tokens", "x   :=   12345  ;\r\ny := 10  20 ;",
+       "x   :=   12345  ;\r\ny := 10  20 ;"},
+      {"a number before a caret", "y := (5 ^e-1) + a5 5 ^e-1 - a5  ^e-1 + a55 ^e-1;",
+       "y := (5 ^e - 1) + a5 5 ^e - 1 - a5  ^e-1 + a55 ^e-1;"},
+      // Outside blocks a line keeps the indentation its blanks and tabs make.
+      {"blanks and tabs that begin lines",
+       "x;\r\n          \t  x;\r\n\n\t\ty;\n\r   z;\r\n\t \t w;\r   v;",
+       "x;\r\n" + std::string(20, ' ') + "x;\r\n\r\n" + std::string(16, ' ') +
+           "y;\r\n\r\n   z;\r\n" + std::string(18, ' ') + "w;\r\n   v;"},
+      {"an indentation past 255 columns wraps",
+       "x;\r\n" + blanks260 + "y;\r\n" + std::string(33, '\t') + "z;",
+       "x;\r\n    y;\r\n        z;"},
+      {"the text ends in digits", "x := 12", "x := 12"},
+      {"the text ends in blanks", "x := 1  ", "x := 1  "},
+      {"end-of-text after a run", "x := 1 \x1Ay", "x := 1 "},
+      {"end-of-text in a number",
+       "x := 12\x1A"
+       "34",
+       "x := 12"},
+      {"the text ends in leading blanks", "x;\r\n   ", "x;\r\n   ", 2},
+      {"end-of-text in leading blanks", "x;\r\n  \x1Ay;", "x;\r\n  ", 2},
+  };
+  const FormatOptions options = PlainOptions();
+  for (const PassCase& c : cases) {
+    VerifyFormat(c.source, c.expected, c.endMarks, options, c.name);
+    for (std::size_t chunk = 1; chunk <= 9; ++chunk) {
+      testing::ChunkedSource input(c.source, chunk);
+      MemorySink output;
+      ASSERT_EQ(RunPass(1, input, output, options, testing::EmptyDictionary()), 0);
+      testing::ExpectEngineOutput(
+          c.source, output.text(), c.expected, c.endMarks,
+          std::string(c.name) + ", read " + std::to_string(chunk) + " bytes at a time");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kempt

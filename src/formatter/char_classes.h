@@ -38,6 +38,9 @@ inline bool Is(char c, std::uint8_t classes) {
 inline bool IsIdentifierLetter(char c) {
   return char_class::Is(c, char_class::kIdentifierLetter);
 }
+inline bool IsIdentifierLetterOrDigit(char c) {
+  return char_class::Is(c, char_class::kIdentifierLetter | char_class::kDigit);
+}
 inline bool IsDigit(char c) {
   return char_class::Is(c, char_class::kDigit);
 }

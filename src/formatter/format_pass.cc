@@ -30,18 +30,19 @@ void BeginPiece(FormatterState& state) {
 }
 
 void ContinuePiece(FormatterState& state) {
-  while (state.lexState == LexState::Code && !IsWordRunStop(state.currentChar) && !state.AtEnd()) {
-    // Blanks and digits meet no spacing rule: they are taken without asking for one.
-    if (IsPlainCode(state.currentChar)) {
-      // A digit (plain code that is no blank) that follows no letter or digit begins a
-      // number, which a '^' may follow.
-      if (state.currentChar != ' ' &&
-          !char_class::Is(state.previousChar, char_class::kIdentifierLetter | char_class::kDigit)) {
-        state.tokenBefore = TokenBefore::Number;
+  // Only HandleSymbol changes the lexical state.
+  if (state.lexState == LexState::Code) {
+    for (;;) {
+      char c = state.currentChar;
+      if (IsWordRunStop(c)) break;
+      // Blanks and digits meet no spacing rule: they are taken without asking for one.
+      if (IsPlainCode(c)) {
+        if (!state.TakePlainCode()) break;
+        continue;
       }
-      state.TakeChar(state.lineText);
-    } else {
-      HandleSymbol(state, state.currentChar);
+      if (state.AtEnd()) break;
+      HandleSymbol(state, c);
+      if (state.lexState != LexState::Code) break;
     }
   }
   if (state.lexState != LexState::Code) {

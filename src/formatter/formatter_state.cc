@@ -1,12 +1,14 @@
 #include "formatter/formatter_state.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace kempt {
 namespace {
 
 constexpr std::size_t kInputBufferSize = 64 * 1024;
+constexpr std::size_t kInputPadding = 7;
 
 bool IsSolid(char c) {
   return c != ' ' && c != '\r' && c != '\n';
@@ -18,6 +20,23 @@ char LastSolidBefore(const char* end, std::size_t count) {
     if (IsSolid(at[-1])) return at[-1];
   }
   return 0;
+}
+
+/// The blanks at `text`, counted eight at a time: up to seven bytes past the first byte
+/// that is no blank are read, which the input buffer's padding allows.
+std::size_t CountBlanks(const char* text) {
+  std::size_t count = 0;
+  for (;;) {
+    std::uint64_t word;
+    std::memcpy(&word, text + count, 8);
+    std::uint64_t notBlank = word ^ 0x2020202020202020u;
+    if (notBlank != 0) {
+      int bits = std::endian::native == std::endian::little ? std::countr_zero(notBlank)
+                                                            : std::countl_zero(notBlank);
+      return count + static_cast<std::size_t>(bits) / 8;
+    }
+    count += 8;
+  }
 }
 
 }  // namespace
@@ -68,7 +87,9 @@ FormatterState::FormatterState(const FormatOptions& formatOptions, const Keyword
 
 void FormatterState::Bind(ByteSource& source, ByteSink& sink) {
   // The buffers are made by the first pass and kept by every later one.
-  if (!inBuffer_) inBuffer_.reset(new char[kInputBufferSize + 1]);
+  // Behind the 0x1A that ends the read bytes, the buffer has room for the reads of
+  // CountBlanks; all its bytes have a value from the start.
+  if (!inBuffer_) inBuffer_.reset(new char[kInputBufferSize + 1 + kInputPadding]());
   lineText.Reset(kOutputFlushSize + 512, kOutputFlushSize);
 
   wordText.clear();
@@ -108,6 +129,17 @@ void FormatterState::ReadAtStop() {
   }
 }
 
+bool FormatterState::TakePlainCodeByBytes() {
+  while (IsPlainCode(currentChar)) {
+    if (AtEnd()) return false;
+    if (currentChar != ' ' && !IsIdentifierLetterOrDigit(previousChar)) {
+      tokenBefore = TokenBefore::Number;
+    }
+    TakeChar(lineText);
+  }
+  return true;
+}
+
 bool FormatterState::Refill() {
   if (sourceExhausted_ || ioError != 0) return false;
   Status error = 0;
@@ -133,12 +165,38 @@ bool FormatterState::EndsAtStart() {
   return true;
 }
 
+[[gnu::always_inline]] inline bool FormatterState::SkipLineEndInBuffer() {
+  // The line end is the look-ahead, so nothing of it or of the blanks after it has been
+  // read: they are scanned where they lie.
+  const char* buffer = inBuffer_.get();
+  std::size_t from = inPosition_;
+  std::size_t at = from;
+  if (currentChar == '\r' && buffer[at] == '\n') ++at;
+  std::size_t blanks = CountBlanks(buffer + at);
+  at += blanks;
+  std::uint8_t indent = static_cast<std::uint8_t>(blanks);  // wraps at 256 as a sum of ones
+  while (buffer[at] == ' ' || buffer[at] == '\t') {
+    indent = static_cast<std::uint8_t>(indent + (buffer[at] == '\t' ? kTabWidth : 1));
+    ++at;
+  }
+  // The 0x1A at the buffer's end or in the text: a refill or the end of the text decides.
+  char next = buffer[at];
+  if (next == kEndOfText) return false;
+  previousChar = at > from ? buffer[at - 1] : currentChar;
+  currentChar = next;
+  inPosition_ = at + 1;
+  lineIndent = indent;
+  return true;
+}
+
 void FormatterState::StartLine() {
-  lineIndent = 0;
   newLineDue = true;
-  if (currentChar == '\r') ReadChar();
-  if (currentChar == '\n') ReadChar();
-  SkipLeadingBlanks();
+  if (!SkipLineEndInBuffer()) {
+    lineIndent = 0;
+    if (currentChar == '\r') ReadChar();
+    if (currentChar == '\n') ReadChar();
+    SkipLeadingBlanks();
+  }
   // Entries opened since the last line start form the top of the stack: once a broken
   // entry is met, all below it are broken too.
   for (int i = blocks.blockDepth; i > 0 && !blocks.entries[i].lineBroken; --i) {

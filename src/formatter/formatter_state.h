@@ -339,6 +339,52 @@ struct FormatterState {
     }
   }
 
+  /// Takes the blanks and digits (plain code) from currentChar on into lineText while input
+  /// is left after them, as TakeChar would one by one, and notes a number where a digit
+  /// follows no letter or digit. currentChar is plain code. Returns false when the input
+  /// ends at currentChar, which is then left as it is.
+  [[gnu::always_inline]] bool TakePlainCode() {
+    const char* buffer = inBuffer_.get();
+    std::size_t position = inPosition_;
+    char taken = currentChar;
+    char next = buffer[position];
+    if (!IsPlainCode(next)) {
+      // Most runs are one blank between two tokens. The 0x1A at the buffer's end, or one
+      // in the text, leaves the case to the byte-by-byte loop.
+      if (next == kEndOfText) return TakePlainCodeByBytes();
+      if (taken != ' ' && !IsIdentifierLetterOrDigit(previousChar)) {
+        tokenBefore = TokenBefore::Number;
+      }
+      previousChar = taken;
+      currentChar = next;
+      inPosition_ = position + 1;
+      ++column;
+      lineText.push_back(taken);
+      return true;
+    }
+    // A longer run is scanned in the buffer (the 0x1A at its end stops the scan); the
+    // byte that stops it becomes the look-ahead.
+    std::size_t end = position + 1;
+    while (IsPlainCode(buffer[end])) ++end;
+    char stop = buffer[end];
+    // The run may go on after a refill, or the text may end in it; and the look-ahead
+    // must lie in front of inPosition_.
+    if (stop == kEndOfText || position == 0) return TakePlainCodeByBytes();
+    bool number = taken != ' ' && !IsIdentifierLetterOrDigit(previousChar);
+    // Inside the run a digit begins a number where it follows a blank.
+    for (std::size_t i = position; i < end && !number; ++i) {
+      number = buffer[i] != ' ' && buffer[i - 1] == ' ';
+    }
+    if (number) tokenBefore = TokenBefore::Number;
+    std::size_t count = end - position + 1;
+    previousChar = buffer[end - 1];
+    currentChar = stop;
+    inPosition_ = end + 1;
+    column = static_cast<std::uint8_t>(column + count);
+    lineText.append(buffer + position - 1, count);
+    return true;
+  }
+
   /// Appends currentChar to `out` and reads on while `isStop` does not hold for
   /// currentChar, and, when `stopAtEnd`, while input is left. Runs that lie in the input
   /// buffer are copied at once.
@@ -441,6 +487,10 @@ struct FormatterState {
   void WriteMovedPiece(WrapBreak wrap, bool last);
   bool Refill();
   void ReadAtStop();
+  bool TakePlainCodeByBytes();
+  /// StartLine's reading when the line end, the blanks and tabs after it and the
+  /// character after them lie in the input buffer; false, having read nothing, otherwise.
+  bool SkipLineEndInBuffer();
   // Nothing more is read: after a 0x1A in the text, or after a failure.
   void EndTextHere() {
     inEnd_ = inPosition_;
