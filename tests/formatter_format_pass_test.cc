@@ -175,11 +175,12 @@ TEST(FormatPass, TheSameBytesWhateverTheReadSize) {
   }
 }
 
-// Blanks and digits are taken as runs where they lie in the buffer, a line end with the
-// next line's blanks and tabs at once; a block of the source may end anywhere in them, and
-// the text may end in them. A digit that follows no letter or digit begins a number, after
-// which a caret begins a control character (^e - 1), however the run is read.
-TEST(FormatPass, RunsOfBlanksAndDigitsWhateverTheReadSize) {
+// Blanks and digits, and the text of strings and comments, are taken as runs where they lie
+// in the buffer, a line end with the next line's blanks and tabs at once; a block of the
+// source may end anywhere in them, and the text may end in them. A digit that follows no
+// letter or digit begins a number, after which a caret begins a control character (^e - 1),
+// however the run is read.
+TEST(FormatPass, RunsWhateverTheReadSize) {
   const std::string blanks260(260, ' ');
   const PassCase cases[] = {
       {"blanks and digits between tokens", "x   :=   12345  ;\r\ny := 10  20 ;",
@@ -203,6 +204,12 @@ TEST(FormatPass, RunsOfBlanksAndDigitsWhateverTheReadSize) {
        "x := 12"},
       {"the text ends in leading blanks", "x;\r\n   ", "x;\r\n   ", 2},
       {"end-of-text in leading blanks", "x;\r\n  \x1Ay;", "x;\r\n  ", 2},
+      {"strings and comments", "x := 'a string'+'it''s';{ a comment }(* one * more *)y;",
+       "x := 'a string' + 'it''s'; { a comment } (* one * more *) y;"},
+      {"a comment over lines", "begin\r\n{ one\r\n      two }\r\nend.",
+       "begin\r\n  { one\r\n  two }\r\nend."},
+      {"the text ends in a comment", "x; { open", "x; { open"},
+      {"end-of-text in a comment", "x; { open\x1A }", "x; { open"},
   };
   const FormatOptions options = PlainOptions();
   for (const PassCase& c : cases) {

@@ -47,8 +47,7 @@ void ContinuePiece(FormatterState& state) {
   }
   if (state.lexState != LexState::Code) {
     // The text of strings and comments is copied unchanged.
-    state.TakeRun(
-        state.lineText, [](char c) { return IsQuotedRunStop(c); }, true);
+    state.TakeQuotedText();
   }
 }
 

@@ -385,6 +385,29 @@ struct FormatterState {
     return true;
   }
 
+  /// Takes the text of a string or comment from currentChar on into lineText while input is
+  /// left, up to the next character that may end it (IsQuotedRunStop), as TakeRun would.
+  void TakeQuotedText() {
+    while (!IsQuotedRunStop(currentChar) && !AtEnd()) {
+      // The bytes that follow up to a stop or a 0x1A are taken with the look-ahead, which
+      // lies in front of them, and the last of them becomes the look-ahead.
+      const char* buffer = inBuffer_.get();
+      std::size_t start = inPosition_;
+      std::size_t end = start;
+      while (!char_class::Is(buffer[end], char_class::kQuotedScanStop)) ++end;
+      std::size_t count = end - start;
+      if (count == 0 || start == 0) {
+        TakeChar(lineText);
+        continue;
+      }
+      previousChar = count > 1 ? buffer[end - 2] : currentChar;
+      currentChar = buffer[end - 1];
+      inPosition_ = end;
+      column = static_cast<std::uint8_t>(column + count);
+      lineText.append(buffer + start - 1, count);
+    }
+  }
+
   /// Appends currentChar to `out` and reads on while `isStop` does not hold for
   /// currentChar, and, when `stopAtEnd`, while input is left. Runs that lie in the input
   /// buffer are copied at once.
