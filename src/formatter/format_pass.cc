@@ -56,8 +56,8 @@ void ContinuePiece(FormatterState& state) {
 void FormatPass(FormatterState& state) {
   StartPass(state);
   if (state.EndsAtStart()) return;
+  // Bind and every WritePiece leave the next piece empty.
   while (!state.AtEnd()) {
-    state.lineText.clear();
     state.newLineDue = false;
     if (IsLineEnd(state.currentChar)) state.StartLine();
     if (!IsLineEnd(state.currentChar)) {

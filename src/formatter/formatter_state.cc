@@ -189,14 +189,7 @@ bool FormatterState::EndsAtStart() {
   return true;
 }
 
-void FormatterState::StartLine() {
-  newLineDue = true;
-  if (!SkipLineEndInBuffer()) {
-    lineIndent = 0;
-    if (currentChar == '\r') ReadChar();
-    if (currentChar == '\n') ReadChar();
-    SkipLeadingBlanks();
-  }
+[[gnu::always_inline]] inline void FormatterState::IndentLine() {
   // Entries opened since the last line start form the top of the stack: once a broken
   // entry is met, all below it are broken too.
   for (int i = blocks.blockDepth; i > 0 && !blocks.entries[i].lineBroken; --i) {
@@ -212,6 +205,23 @@ void FormatterState::StartLine() {
   }
   lineIndent = std::min<std::uint8_t>(lineIndent, options.lineLength / 2);
   column = lineIndent;
+}
+
+void FormatterState::StartLine() {
+  newLineDue = true;
+  if (SkipLineEndInBuffer()) {
+    IndentLine();
+  } else {
+    ReadLineEnd();
+  }
+}
+
+[[gnu::noinline]] void FormatterState::ReadLineEnd() {
+  lineIndent = 0;
+  if (currentChar == '\r') ReadChar();
+  if (currentChar == '\n') ReadChar();
+  SkipLeadingBlanks();
+  IndentLine();
 }
 
 void FormatterState::PutPrefix(PieceStart start) {

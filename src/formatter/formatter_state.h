@@ -363,18 +363,22 @@ struct FormatterState {
       return true;
     }
     // A longer run is scanned in the buffer (the 0x1A at its end stops the scan); the
-    // byte that stops it becomes the look-ahead.
+    // byte that stops it becomes the look-ahead. Inside the run a digit begins a number
+    // where it follows a blank.
+    bool number = taken == ' ' ? next != ' ' : !IsIdentifierLetterOrDigit(previousChar);
+    bool afterBlank = next == ' ';
     std::size_t end = position + 1;
-    while (IsPlainCode(buffer[end])) ++end;
+    for (;; ++end) {
+      char c = buffer[end];
+      if (!IsPlainCode(c)) break;
+      bool blank = c == ' ';
+      number |= afterBlank & !blank;
+      afterBlank = blank;
+    }
     char stop = buffer[end];
     // The run may go on after a refill, or the text may end in it; and the look-ahead
     // must lie in front of inPosition_.
     if (stop == kEndOfText || position == 0) return TakePlainCodeByBytes();
-    bool number = taken != ' ' && !IsIdentifierLetterOrDigit(previousChar);
-    // Inside the run a digit begins a number where it follows a blank.
-    for (std::size_t i = position; i < end && !number; ++i) {
-      number = buffer[i] != ' ' && buffer[i - 1] == ' ';
-    }
     if (number) tokenBefore = TokenBefore::Number;
     std::size_t count = end - position + 1;
     previousChar = buffer[end - 1];
@@ -514,6 +518,11 @@ struct FormatterState {
   /// StartLine's reading when the line end, the blanks and tabs after it and the
   /// character after them lie in the input buffer; false, having read nothing, otherwise.
   bool SkipLineEndInBuffer();
+  /// StartLine's reading byte by byte, which may refill the buffer, then IndentLine.
+  void ReadLineEnd();
+  /// Sets the new line's indentation from the top of the block stack, or keeps the one
+  /// its blanks and tabs gave outside blocks.
+  void IndentLine();
   // Nothing more is read: after a 0x1A in the text, or after a failure.
   void EndTextHere() {
     inEnd_ = inPosition_;
