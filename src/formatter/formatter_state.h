@@ -289,8 +289,10 @@ struct FormatterState {
   template <typename Text>
   char TakeChar(Text& out) {
     char taken = currentChar;
-    out += taken;
+    // Read first: the store into `out` goes through a char pointer, after which the reader's
+    // state would have to be loaded again.
     ReadChar();
+    out += taken;
     return taken;
   }
 
@@ -355,11 +357,13 @@ struct FormatterState {
       if (taken != ' ' && !IsIdentifierLetterOrDigit(previousChar)) {
         tokenBefore = TokenBefore::Number;
       }
+      // The piece's byte goes first: the reader's state stored after it stays known to
+      // the caller's code, which a store through a char pointer would make it read again.
+      lineText.push_back(taken);
       previousChar = taken;
       currentChar = next;
       inPosition_ = position + 1;
       ++column;
-      lineText.push_back(taken);
       return true;
     }
     // A longer run is scanned in the buffer (the 0x1A at its end stops the scan); the
@@ -381,11 +385,11 @@ struct FormatterState {
     if (stop == kEndOfText || position == 0) return TakePlainCodeByBytes();
     if (number) tokenBefore = TokenBefore::Number;
     std::size_t count = end - position + 1;
+    lineText.append(buffer + position - 1, count);
     previousChar = buffer[end - 1];
     currentChar = stop;
     inPosition_ = end + 1;
     column = static_cast<std::uint8_t>(column + count);
-    lineText.append(buffer + position - 1, count);
     return true;
   }
 
@@ -393,22 +397,24 @@ struct FormatterState {
   /// left, up to the next character that may end it (IsQuotedRunStop), as TakeRun would.
   void TakeQuotedText() {
     while (!IsQuotedRunStop(currentChar) && !AtEnd()) {
-      // The bytes that follow up to a stop or a 0x1A are taken with the look-ahead, which
-      // lies in front of them, and the last of them becomes the look-ahead.
+      // The look-ahead and the bytes after it up to a stop are taken at once, the look-ahead
+      // lying in front of them; the stop becomes the look-ahead, or, where a 0x1A stops the
+      // scan, the byte before it does, and the read after that decides.
       const char* buffer = inBuffer_.get();
       std::size_t start = inPosition_;
-      std::size_t end = start;
-      while (!char_class::Is(buffer[end], char_class::kQuotedScanStop)) ++end;
-      std::size_t count = end - start;
-      if (count == 0 || start == 0) {
+      if (start == 0) {
         TakeChar(lineText);
         continue;
       }
-      previousChar = count > 1 ? buffer[end - 2] : currentChar;
-      currentChar = buffer[end - 1];
-      inPosition_ = end;
-      column = static_cast<std::uint8_t>(column + count);
+      std::size_t last = start;
+      while (!char_class::Is(buffer[last], char_class::kQuotedScanStop)) ++last;
+      if (buffer[last] == kEndOfText) --last;  // start <= last: AtEnd saw no 0x1A at start
+      std::size_t count = last - start + 1;
       lineText.append(buffer + start - 1, count);
+      previousChar = last > start ? buffer[last - 1] : currentChar;
+      currentChar = buffer[last];
+      inPosition_ = last + 1;
+      column = static_cast<std::uint8_t>(column + count);
     }
   }
 
