@@ -206,6 +206,10 @@ TEST(FormatPass, RunsWhateverTheReadSize) {
       {"end-of-text in leading blanks", "x;\r\n  \x1Ay;", "x;\r\n  ", 2},
       {"strings and comments", "x := 'a string'+'it''s';{ a comment }(* one * more *)y;",
        "x := 'a string' + 'it''s'; { a comment } (* one * more *) y;"},
+      // A long run is scanned 16 bytes at a time: stops in either half and further on.
+      {"longer strings and comments",
+       "x:='0123456789abcdefghij''k';{ 123456789 * 123456789abcdef } (* 1234567*)y;",
+       "x := '0123456789abcdefghij''k'; { 123456789 * 123456789abcdef } (* 1234567*) y;"},
       {"a comment over lines", "begin\r\n{ one\r\n      two }\r\nend.",
        "begin\r\n  { one\r\n  two }\r\nend."},
       {"the text ends in a comment", "x; { open", "x; { open"},

@@ -12,9 +12,6 @@ inline constexpr std::uint8_t kWordRunStop = 2;       // a run of code character
 inline constexpr std::uint8_t kQuotedRunStop = 4;     // a run of string or comment text ends here
 inline constexpr std::uint8_t kDigit = 8;
 inline constexpr std::uint8_t kPlainCode = 16;  // code that no spacing rule looks at
-// A scan of string or comment text in the input buffer ends here: at a quoted run's stop
-// or at 0x1A, which ends the text and the buffer.
-inline constexpr std::uint8_t kQuotedScanStop = 32;
 
 constexpr std::array<std::uint8_t, 256> MakeTable() {
   std::array<std::uint8_t, 256> table{};
@@ -25,9 +22,8 @@ constexpr std::array<std::uint8_t, 256> MakeTable() {
   table[' '] |= kPlainCode;
   for (char c : {'\r', '\n', '\'', ';', '{'}) table[static_cast<unsigned char>(c)] |= kWordRunStop;
   for (char c : {'\r', '\n', '\'', '"', '*', '}'}) {
-    table[static_cast<unsigned char>(c)] |= kQuotedRunStop | kQuotedScanStop;
+    table[static_cast<unsigned char>(c)] |= kQuotedRunStop;
   }
-  table[0x1A] |= kQuotedScanStop;
   return table;
 }
 

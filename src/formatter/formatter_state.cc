@@ -8,7 +8,7 @@ namespace kempt {
 namespace {
 
 constexpr std::size_t kInputBufferSize = 64 * 1024;
-constexpr std::size_t kInputPadding = 7;
+constexpr std::size_t kInputPadding = 15;
 
 bool IsSolid(char c) {
   return c != ' ' && c != '\r' && c != '\n';
@@ -88,7 +88,7 @@ FormatterState::FormatterState(const FormatOptions& formatOptions, const Keyword
 void FormatterState::Bind(ByteSource& source, ByteSink& sink) {
   // The buffers are made by the first pass and kept by every later one.
   // Behind the 0x1A that ends the read bytes, the buffer has room for the reads of
-  // CountBlanks; all its bytes have a value from the start.
+  // CountBlanks and FindQuotedScanStop; all its bytes have a value from the start.
   if (!inBuffer_) inBuffer_.reset(new char[kInputBufferSize + 1 + kInputPadding]());
   lineText.Reset(kOutputFlushSize + 512, kOutputFlushSize);
 

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,6 +64,44 @@ enum class WrapBreak : std::uint8_t {
   AfterClosingQuote,  // the piece begins with the quote that ends its string: the break goes
                       // after that quote
 };
+
+/// The characters that may end a run of string or comment text, as IsQuotedRunStop has them.
+inline constexpr char kQuotedRunStops[] = {'\r', '\n', '\'', '"', '*', '}'};
+
+constexpr bool QuotedRunStopsMatchTheTable() {
+  for (int c = 0; c < 256; ++c) {
+    bool listed = false;
+    for (char stop : kQuotedRunStops) listed |= static_cast<unsigned char>(stop) == c;
+    if (listed != ((char_class::kTable[c] & char_class::kQuotedRunStop) != 0)) return false;
+  }
+  return true;
+}
+static_assert(QuotedRunStopsMatchTheTable(), "FindQuotedScanStop looks for other characters");
+
+/// How many bytes from `text` on come before the first that may end a run of string or
+/// comment text or is 0x1A, looked at 16 at a time: up to 15 bytes past that one are read,
+/// which the input buffer's padding allows.
+inline std::size_t FindQuotedScanStop(const char* text) {
+  using Bytes = unsigned char __attribute__((vector_size(16)));
+  for (std::size_t at = 0;; at += 16) {
+    Bytes b;
+    std::memcpy(&b, text + at, 16);
+    auto is = [&b](char c) { return b == static_cast<unsigned char>(c); };
+    static_assert(std::size(kQuotedRunStops) == 6);
+    auto hit = is(kEndOfText) | is(kQuotedRunStops[0]) | is(kQuotedRunStops[1]) |
+               is(kQuotedRunStops[2]) | is(kQuotedRunStops[3]) | is(kQuotedRunStops[4]) |
+               is(kQuotedRunStops[5]);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &hit, 16);
+    for (int half = 0; half < 2; ++half) {
+      if (halves[half] != 0) {
+        int bits = std::endian::native == std::endian::little ? std::countr_zero(halves[half])
+                                                              : std::countl_zero(halves[half]);
+        return at + 8 * half + static_cast<std::size_t>(bits) / 8;
+      }
+    }
+  }
+}
 
 /// Moves `count` bytes; the two ranges may overlap. Most pieces and words are short: up to
 /// 16 bytes are moved as two overlapping loads and then two stores of a fixed size, with no
@@ -406,8 +446,7 @@ struct FormatterState {
         TakeChar(lineText);
         continue;
       }
-      std::size_t last = start;
-      while (!char_class::Is(buffer[last], char_class::kQuotedScanStop)) ++last;
+      std::size_t last = start + FindQuotedScanStop(buffer + start);
       if (buffer[last] == kEndOfText) --last;  // start <= last: AtEnd saw no 0x1A at start
       std::size_t count = last - start + 1;
       lineText.append(buffer + start - 1, count);
