@@ -88,8 +88,8 @@ FormatterState::FormatterState(const FormatOptions& formatOptions, const Keyword
 void FormatterState::Bind(ByteSource& source, ByteSink& sink) {
   // The buffers are made by the first pass and kept by every later one.
   // Behind the 0x1A that ends the read bytes, the buffer has room for the reads of
-  // CountBlanks and FindQuotedScanStop; all its bytes have a value from the start.
-  if (!inBuffer_) inBuffer_.reset(new char[kInputBufferSize + 1 + kInputPadding]());
+  // CountBlanks and FindQuotedScanStop.
+  if (!inBuffer_) inBuffer_.reset(new char[kInputBufferSize + 1 + kInputPadding]);
   lineText.Reset(kOutputFlushSize + 512, kOutputFlushSize);
 
   wordText.clear();
@@ -112,7 +112,7 @@ void FormatterState::Bind(ByteSource& source, ByteSink& sink) {
   sink_ = &sink;
   inPosition_ = 0;
   inEnd_ = 0;
-  inBuffer_[0] = kEndOfText;
+  MarkEnd();
   sourceExhausted_ = false;
   readFromSource_ = false;
   outFlushed_ = 0;
@@ -140,6 +140,13 @@ bool FormatterState::TakePlainCodeByBytes() {
   return true;
 }
 
+void FormatterState::MarkEnd() {
+  inBuffer_[inEnd_] = kEndOfText;
+  // The scans that read past the 0x1A find bytes with a value there, not what the memory
+  // held before the first read.
+  std::memset(inBuffer_.get() + inEnd_ + 1, 0, kInputPadding);
+}
+
 bool FormatterState::Refill() {
   if (sourceExhausted_ || ioError != 0) return false;
   Status error = 0;
@@ -151,7 +158,7 @@ bool FormatterState::Refill() {
   }
   inPosition_ = 0;
   inEnd_ = count;
-  inBuffer_[inEnd_] = kEndOfText;
+  MarkEnd();
   return true;
 }
 

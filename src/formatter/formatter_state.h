@@ -558,6 +558,8 @@ struct FormatterState {
   bool OpensComment() const;
   void WriteMovedPiece(WrapBreak wrap, bool last);
   bool Refill();
+  /// Puts the 0x1A at inEnd_ and sets the padding behind it.
+  void MarkEnd();
   void ReadAtStop();
   bool TakePlainCodeByBytes();
   /// StartLine's reading when the line end, the blanks and tabs after it and the
