@@ -77,6 +77,7 @@ constexpr bool QuotedRunStopsMatchTheTable() {
   return true;
 }
 static_assert(QuotedRunStopsMatchTheTable(), "FindQuotedScanStop looks for other characters");
+static_assert(std::size(kQuotedRunStops) == 6, "FindQuotedScanStop compares with six of them");
 
 /// How many bytes from `text` on come before the first that may end a run of string or
 /// comment text or is 0x1A, looked at 16 at a time: up to 15 bytes past that one are read,
@@ -87,7 +88,6 @@ inline std::size_t FindQuotedScanStop(const char* text) {
     Bytes b;
     std::memcpy(&b, text + at, 16);
     auto is = [&b](char c) { return b == static_cast<unsigned char>(c); };
-    static_assert(std::size(kQuotedRunStops) == 6);
     auto hit = is(kEndOfText) | is(kQuotedRunStops[0]) | is(kQuotedRunStops[1]) |
                is(kQuotedRunStops[2]) | is(kQuotedRunStops[3]) | is(kQuotedRunStops[4]) |
                is(kQuotedRunStops[5]);
@@ -561,6 +561,8 @@ struct FormatterState {
   /// Puts the 0x1A at inEnd_ and sets the padding behind it.
   void MarkEnd();
   void ReadAtStop();
+  /// TakePlainCode one byte at a time, where a 0x1A in the buffer may end the run: the
+  /// end of the buffer, which a refill may continue, or of the text.
   bool TakePlainCodeByBytes();
   /// StartLine's reading when the line end, the blanks and tabs after it and the
   /// character after them lie in the input buffer; false, having read nothing, otherwise.
@@ -570,7 +572,8 @@ struct FormatterState {
   /// Sets the new line's indentation from the top of the block stack, or keeps the one
   /// its blanks and tabs gave outside blocks.
   void IndentLine();
-  // Nothing more is read: after a 0x1A in the text, or after a failure.
+  // Nothing more is read: after a 0x1A in the text, or after a failure. The bytes behind
+  // the new end were read or set before, so the padding needs nothing.
   void EndTextHere() {
     inEnd_ = inPosition_;
     inBuffer_[inEnd_] = kEndOfText;
