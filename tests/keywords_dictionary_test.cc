@@ -491,7 +491,7 @@ TEST(KeywordDictionary, FindWordTellsEveryLengthAndPositionApart) {
     std::string word = LowerCase(letters.substr(0, length));
     SCOPED_TRACE(word);
     EXPECT_EQ(WordHash(word), KeyHash(UpperCase(word)));
-    const KeywordNode* node = FindWord(dictionary, word, WordHash(word));
+    const KeywordNode* node = FindWord(dictionary, MakeWordKey(word));
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->DisplayForm(), letters.substr(0, length));
     std::string key = UpperCase(word);
@@ -501,11 +501,11 @@ TEST(KeywordDictionary, FindWordTellsEveryLengthAndPositionApart) {
       changed[at] = changed[at] == 'q' ? 'w' : 'q';
       // Equal hashes are rare, so the comparison is asked directly as well.
       EXPECT_FALSE(SameKey(changed.data(), key.data(), length, kFoldLetters)) << Visible(changed);
-      EXPECT_EQ(FindWord(dictionary, changed, WordHash(changed)), nullptr) << Visible(changed);
+      EXPECT_EQ(FindWord(dictionary, MakeWordKey(changed)), nullptr) << Visible(changed);
     }
   }
   std::string longer = letters + "a";
-  EXPECT_EQ(FindWord(dictionary, longer, WordHash(longer)), nullptr);
+  EXPECT_EQ(FindWord(dictionary, MakeWordKey(longer)), nullptr);
 }
 
 }  // namespace

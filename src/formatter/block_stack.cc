@@ -100,8 +100,6 @@ constexpr BlockWord kBlockWords[] = {
     {"CONSTRUCTOR", Role::Other, {}, {}},
     {"IMPLEMENTATION", Role::Implementation, {}, {}},
 };
-constexpr BlockWord kOtherWord = {"", Role::Other, {}, {}};
-
 // A word of Role::Other is not looked at by the block rules at all.
 constexpr bool OtherWordsMoveNoBlocks() {
   for (const BlockWord& word : kBlockWords) {
@@ -111,18 +109,33 @@ constexpr bool OtherWordsMoveNoBlocks() {
 }
 static_assert(OtherWordsMoveNoBlocks());
 
+/// The bytes each row's text is held in for the comparison in chunks: the longest block
+/// word and the zero bytes that fill up its last chunk.
+inline constexpr std::size_t kBlockKeyBytes = 16;
+
+constexpr bool BlockWordsFitTheirKeys() {
+  for (const BlockWord& word : kBlockWords) {
+    if (word.text.size() >= kBlockKeyBytes) return false;
+  }
+  return true;
+}
+static_assert(BlockWordsFitTheirKeys());
+
 /// An open-addressing index of kBlockWords by the dictionary's key hash, so that a word
 /// hashed once is classified by one or two probes: most identifiers meet an empty slot at
 /// once. Each slot is 0 (free) or row + 1.
 struct BlockWordIndex {
   static constexpr std::size_t kSlots = 256;  // a power of two, five times the rows
   std::uint8_t slots[kSlots] = {};
+  char keys[std::size(kBlockWords)][kBlockKeyBytes] = {};  // each row's text, zero-filled
 };
 
 BlockWordIndex MakeBlockWordIndex() {
   BlockWordIndex index;
   for (std::size_t row = 0; row < std::size(kBlockWords); ++row) {
-    std::size_t slot = KeyHash(kBlockWords[row].text) % BlockWordIndex::kSlots;
+    std::string_view text = kBlockWords[row].text;
+    text.copy(index.keys[row], text.size());
+    std::size_t slot = KeyHash(text) % BlockWordIndex::kSlots;
     while (index.slots[slot] != 0) slot = (slot + 1) % BlockWordIndex::kSlots;
     index.slots[slot] = static_cast<std::uint8_t>(row + 1);
   }
@@ -131,17 +144,16 @@ BlockWordIndex MakeBlockWordIndex() {
 
 const BlockWordIndex kBlockWordIndex = MakeBlockWordIndex();
 
-/// The row of a word of letters and '_' in any case whose hash is `hash` (WordHash),
-/// kOtherWord for an identifier.
-inline const BlockWord& Classify(std::string_view word, std::uint32_t hash) {
-  for (std::size_t slot = hash % BlockWordIndex::kSlots;;
+/// The row of a word of letters and '_' in any case, null for an identifier.
+inline const BlockWord* Classify(const WordKey& word) {
+  for (std::size_t slot = word.hash % BlockWordIndex::kSlots;;
        slot = (slot + 1) % BlockWordIndex::kSlots) {
     std::uint8_t row = kBlockWordIndex.slots[slot];
-    if (row == 0) return kOtherWord;
+    if (row == 0) return nullptr;
     const BlockWord& candidate = kBlockWords[row - 1];
-    if (candidate.text.size() == word.size() &&
-        SameKey(word.data(), candidate.text.data(), word.size(), kFoldLetters)) {
-      return candidate;
+    if (candidate.text.size() == word.length &&
+        SamePaddedKey(word, kBlockWordIndex.keys[row - 1])) {
+      return &candidate;
     }
   }
 }
@@ -239,7 +251,7 @@ void Open(FormatterState& state, const BlockWord& word) {
 }  // namespace
 
 bool IsReservedWord(std::string_view upperWord) {
-  return !upperWord.empty() && &Classify(upperWord, WordHash(upperWord)) != &kOtherWord;
+  return !upperWord.empty() && Classify(MakeWordKey(upperWord)) != nullptr;
 }
 
 bool PushBlock(FormatterState& state, Closer closer, std::uint8_t indent) {
@@ -265,14 +277,15 @@ namespace {
 
 /// Whether the word is the X of a control character ^X: a single letter right after a '^'
 /// that starts one. Such a letter is copied as it is.
-bool IsControlCharacterLetter(const FormatterState& state, std::string_view word) {
-  return state.tokenBefore == TokenBefore::CaretLetter && word.size() == 1 &&
+bool IsControlCharacterLetter(const FormatterState& state, const WordKey& word) {
+  return state.tokenBefore == TokenBefore::CaretLetter && word.length == 1 &&
          !IsDigit(state.currentChar);
 }
 
-/// Notes the word as the token before what follows it; `gluedToNumber`: digits glued to it
-/// in front belong to a number or an identifier.
-void NoteWord(FormatterState& state, const BlockWord& word, bool gluedToNumber) {
+/// Notes the word, a reserved word when `block` is not null, as the token before what
+/// follows it; `gluedToNumber`: digits glued to it in front belong to a number or an
+/// identifier.
+void NoteWord(FormatterState& state, const BlockWord* block, bool gluedToNumber) {
   char before = state.charBeforeWord;
   TokenBefore& token = state.tokenBefore;
   // Digits reach no handler, so the token before them is the one before the number or
@@ -283,7 +296,7 @@ void NoteWord(FormatterState& state, const BlockWord& word, bool gluedToNumber) 
     return;
   }
   if (token == TokenBefore::Number && before == '$') return;  // the letters of $FF
-  token = &word == &kOtherWord ? TokenBefore::Operand : TokenBefore::Reserved;
+  token = block == nullptr ? TokenBefore::Operand : TokenBefore::Reserved;
 }
 
 /// Whether the digits in front of the word are those of a character code (#13) or the X of a
@@ -299,8 +312,10 @@ bool AfterCharacterCode(const FormatterState& state) {
 
 /// Opens, closes or pops blocks for a block word (a row of kBlockWords that does something
 /// to the stack), or without block structuring follows assembler code; `gluedToNumber`: digits
-/// glued to it in front belong to a number or an identifier.
-void MoveBlocks(FormatterState& state, const BlockWord& word, bool gluedToNumber) {
+/// glued to it in front belong to a number or an identifier. Most words are identifiers:
+/// kept out of line, this leaves their path through HandleWord short.
+[[gnu::noinline]] void MoveBlocks(FormatterState& state, const BlockWord& word,
+                                  bool gluedToNumber) {
   // The tail of an identifier or a number (CO80Type, Rec1End, 1end), but not a word after
   // #13 or ^1, the letters of a hexadecimal number ($FF, and the malformed $end) and an
   // assembler label (@@End) are no keywords.
@@ -337,26 +352,50 @@ void MoveBlocks(FormatterState& state, const BlockWord& word, bool gluedToNumber
   Open(state, word);
 }
 
-}  // namespace
+/// Writes the word, or its display form, into the piece.
+[[gnu::always_inline]] inline void WriteWord(FormatterState& state, const WordKey& word) {
+  const KeywordNode* known =
+      state.options.convertKeywords ? FindWord(state.dictionary, word) : nullptr;
+  // The display form has the word's length.
+  state.lineText.append(known != nullptr ? known->displayForm : word.text, word.length);
+}
 
-void HandleWord(FormatterState& state, std::string_view text) {
-  if (IsControlCharacterLetter(state, text)) {
-    state.lineText += text;
+/// HandleWord for any word already taken, `text` as the source has it.
+[[gnu::noinline]] void HandleTakenWord(FormatterState& state, std::string_view text) {
+  // Out of the common path the word's key is made once more, so that the common path keeps
+  // it in registers.
+  WordKey word = MakeWordKey(text);
+  if (IsControlCharacterLetter(state, word)) {
+    state.lineText += word.View();
     state.tokenBefore = TokenBefore::Constant;
     return;
   }
-  // The word is hashed once, for the block words and the dictionary.
-  std::uint32_t hash = WordHash(text);
-  const BlockWord& word = Classify(text, hash);
+  const BlockWord* block = Classify(word);
   bool gluedToNumber = IsDigit(state.charBeforeWord) && !AfterCharacterCode(state);
-  NoteWord(state, word, gluedToNumber);
-  const KeywordNode* known =
-      state.options.convertKeywords ? FindWord(state.dictionary, text, hash) : nullptr;
-  // The display form has the word's length.
-  state.lineText.append(known != nullptr ? known->displayForm : text.data(), text.size());
+  NoteWord(state, block, gluedToNumber);
+  WriteWord(state, word);
+  if (block != nullptr && block->role != Role::Other) MoveBlocks(state, *block, gluedToNumber);
+}
+
+}  // namespace
+
+void HandleWord(FormatterState& state) {
+  WordKey word = state.TakeBufferedWord();
+  if (word.length == 0) [[unlikely]] {
+    HandleTakenWord(state, state.TakeWord().View());
+    return;
+  }
+  // A word after a '^' or glued to digits in front needs a closer look.
+  if (state.tokenBefore == TokenBefore::CaretLetter || IsDigit(state.charBeforeWord)) [[unlikely]] {
+    HandleTakenWord(state, word.View());
+    return;
+  }
+  const BlockWord* block = Classify(word);
+  NoteWord(state, block, false);
+  WriteWord(state, word);
   // Identifiers and the reserved words of Role::Other (no block opened, no closer) leave
   // the stack and the assembler code as they are.
-  if (word.role != Role::Other) MoveBlocks(state, word, gluedToNumber);
+  if (block != nullptr && block->role != Role::Other) MoveBlocks(state, *block, false);
 }
 
 }  // namespace kempt

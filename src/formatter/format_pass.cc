@@ -22,8 +22,8 @@ void BeginPiece(FormatterState& state) {
   }
   if (IsIdentifierLetter(state.currentChar)) {
     state.charBeforeWord = state.previousChar;
-    // HandleWord writes the word, or its display form, into the piece.
-    HandleWord(state, state.TakeWord());
+    // HandleWord takes the word and writes it, or its display form, into the piece.
+    HandleWord(state);
   } else {
     HandleSymbol(state, state.currentChar);
   }

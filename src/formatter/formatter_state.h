@@ -17,6 +17,7 @@
 #include "formatter/format.h"
 #include "formatter/recent_text.h"
 #include "keywords/dictionary.h"
+#include "keywords/word_key.h"
 #include "platform/byte_stream.h"
 
 namespace kempt {
@@ -298,31 +299,55 @@ struct FormatterState {
   // lineText and column in step: ReadChar counts the look-ahead, so every blank put into
   // the piece moves it one column on.
 
-  /// Takes the word (identifier letters) that begins at currentChar and returns its text,
-  /// which stays valid until the next read. A word that lies in the input buffer is viewed
-  /// there; one that may go on past the buffer's end is assembled in wordText.
-  std::string_view TakeWord() {
+  /// Takes the word (identifier letters) that begins at currentChar and returns it with its
+  /// key; its text stays valid until the next read. A word that lies in the input buffer is
+  /// viewed there; one that may go on past the buffer's end is assembled in wordText.
+  [[gnu::noinline]] WordKey TakeWord() {
+    WordKey word = TakeBufferedWord();
+    return word.length != 0 ? word : TakeWordSlowly();
+  }
+
+  /// TakeWord for the common word, which lies in the input buffer with 16 bytes or more
+  /// behind its start; for any other it takes nothing and returns a key of length 0.
+  [[gnu::always_inline]] WordKey TakeBufferedWord() {
     // While currentChar came from the buffer it is the byte before inPosition_.
-    if (readFromSource_ && inPosition_ > 0) {
-      std::size_t begin = inPosition_ - 1;
-      std::size_t end = inPosition_;
-      // The 0x1A at the buffer's end stops the scan.
-      while (IsIdentifierLetter(inBuffer_[end])) ++end;
-      // Unless the source is exhausted, the next block may continue the word; otherwise
-      // the read below refills nothing, and the word's bytes stay where they are.
-      if (end < inEnd_ || sourceExhausted_) {
-        std::size_t length = end - begin;
-        currentChar = inBuffer_[end - 1];
-        inPosition_ = end;
-        column = static_cast<std::uint8_t>(column + length - 1);
-        ReadChar();  // the look-ahead behind the word
-        return {inBuffer_.get() + begin, length};
+    if (!readFromSource_ || inPosition_ == 0) return {};
+    using namespace word_key;
+    // The word is read 16 bytes at a time and hashed chunk by chunk as it is read. Bytes
+    // are read only where all of them are text of the buffer or the 0x1A behind it.
+    const char* buffer = inBuffer_.get();
+    std::size_t begin = inPosition_ - 1;
+    std::size_t end = begin;
+    std::uint64_t hash = kSeed;
+    while (end + 16 <= inEnd_ + 1) {
+      unsigned letters = LetterRun16(buffer + end);
+      std::uint64_t chunk = Load8(buffer + end);
+      if (letters >= 8) {
+        hash = Mix(hash, chunk & kFoldLetters);
+        chunk = Load8(buffer + end + 8);
+        if (letters == 16) {
+          hash = Mix(hash, chunk & kFoldLetters);
+          end += 16;
+          continue;
+        }
+        letters -= 8;
+        end += 8;
       }
+      // The letters in front of the byte that ends the word make the last chunk.
+      std::uint64_t tail = chunk & kFoldLetters & ((std::uint64_t{1} << (8 * letters)) - 1);
+      end += letters;
+      // Unless the source is exhausted, the next block may continue a word that reaches
+      // the buffer's end; otherwise the read below refills nothing, and the word's bytes
+      // stay where they are.
+      if (end >= inEnd_ && !sourceExhausted_) return {};
+      std::size_t length = end - begin;
+      currentChar = inBuffer_[end - 1];
+      inPosition_ = end;
+      column = static_cast<std::uint8_t>(column + length - 1);
+      ReadChar();  // the look-ahead behind the word
+      return {buffer + begin, length, Finish(Mix(hash, tail)), tail};
     }
-    wordText.clear();
-    TakeRun(
-        wordText, [](char c) { return !IsIdentifierLetter(c); }, false);
-    return wordText;
+    return {};
   }
 
   /// Appends currentChar to `out` and reads the next one; returns the character taken.
@@ -557,6 +582,27 @@ struct FormatterState {
   /// Whether lineText begins with "{" or "(*", which open a comment.
   bool OpensComment() const;
   void WriteMovedPiece(WrapBreak wrap, bool last);
+  /// TakeWord for a word that lies within 16 bytes of the buffer's end or may go on past it.
+  WordKey TakeWordSlowly() {
+    if (readFromSource_ && inPosition_ > 0) {
+      std::size_t begin = inPosition_ - 1;
+      std::size_t end = inPosition_;
+      // The 0x1A at the buffer's end stops the scan.
+      while (IsIdentifierLetter(inBuffer_[end])) ++end;
+      if (end < inEnd_ || sourceExhausted_) {
+        std::size_t length = end - begin;
+        currentChar = inBuffer_[end - 1];
+        inPosition_ = end;
+        column = static_cast<std::uint8_t>(column + length - 1);
+        ReadChar();  // the look-ahead behind the word
+        return MakeWordKey({inBuffer_.get() + begin, length});
+      }
+    }
+    wordText.clear();
+    TakeRun(
+        wordText, [](char c) { return !IsIdentifierLetter(c); }, false);
+    return MakeWordKey(wordText);
+  }
   bool Refill();
   /// Puts the 0x1A at inEnd_ and sets the padding behind it.
   void MarkEnd();

@@ -19,10 +19,14 @@ enum class CaseMode : std::uint8_t { Lower = 0, AsListed = 1, Upper = 2 };
 /// Longest key the dictionary holds; longer words are never converted.
 inline constexpr std::size_t kMaxKeywordLength = 26;
 
+/// The bytes a key is held in: the longest key and the zero bytes that fill up its last chunk
+/// of 8 (see word_key.h).
+inline constexpr std::size_t kKeyBytes = (kMaxKeywordLength / 8 + 1) * 8;
+
 /// One known word. Both texts are held inline, so that a node needs no allocation of its own.
 struct KeywordNode {
   std::uint8_t length = 0;                   // 1 to 26
-  char key[kMaxKeywordLength] = {};          // the word in upper case
+  char key[kKeyBytes] = {};                  // the word in upper case, then zero bytes
   char displayForm[kMaxKeywordLength] = {};  // what is written for the word; same upper case
 
   std::string_view Key() const { return {key, length}; }
@@ -88,15 +92,21 @@ const KeywordNode* FindKeywordNode(const KeywordDictionary& dictionary, std::siz
   }
 }
 
-/// The node of `word`, a word of letters and '_' in any case whose hash is
-/// WordHash(word), or null when the dictionary does not know it (always for words of 0 or
-/// more than 26 bytes). Inline: the formatter asks once per word.
-inline const KeywordNode* FindWord(const KeywordDictionary& dictionary, std::string_view word,
-                                   std::uint32_t hash) {
-  if (word.empty() || word.size() > kMaxKeywordLength) return nullptr;
-  return FindKeywordNode(dictionary, word.size(), hash, [word](const KeywordNode& node) {
-    return SameKey(word.data(), node.key, word.size(), kFoldLetters);
-  });
+/// The node of `word` (any length, in any case), or null when the dictionary does not know
+/// it (always for words of more than 26 bytes). Inline: the formatter asks once per word.
+[[gnu::always_inline]] inline const KeywordNode* FindWord(const KeywordDictionary& dictionary,
+                                                          const WordKey& word) {
+  const std::vector<std::uint64_t>& slots = dictionary.slots;
+  if (slots.empty()) return nullptr;
+  std::size_t mask = slots.size() - 1;
+  for (std::size_t i = word.hash & mask;; i = (i + 1) & mask) {
+    std::uint64_t slot = slots[i];
+    if (slot == 0) return nullptr;
+    if (SlotHash(slot) != word.hash) continue;
+    // A node of the word's length holds the whole key and its filling of zero bytes.
+    const KeywordNode& node = dictionary.nodes[SlotNodeIndex(slot)];
+    if (node.length == word.length && SamePaddedKey(word, node.key)) return &node;
+  }
 }
 
 /// Replaces `word` by the display form of `upperKey` when the dictionary knows it, and

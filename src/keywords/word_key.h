@@ -1,13 +1,20 @@
-// The hash and the comparison of dictionary keys, read a whole chunk of up to 8 bytes at a
-// time. A key of n bytes is read as the chunks that begin at 0, 8, 16, ... while a full
-// chunk fits, and the one that ends at n (they may overlap), so that a word is neither
-// copied nor read past its end; keys of fewer than 8 bytes are read in two overlapping
-// halves, or byte by byte below 4.
+// The hash and the comparison of dictionary keys, read in chunks of 8 bytes. A key of n
+// bytes is read as its n / 8 full chunks and a last one of the n % 8 bytes left, filled up
+// with zero bytes (0 when no byte is left). Keys are letters and '_', never a zero byte, so
+// the chunks alone tell keys of different lengths apart. The word scan of the formatter
+// makes the same chunks while it looks for the word's end (TakeWord), so a word is hashed
+// as it is read; every other caller reads a key with KeyHash or MakeWordKey, which read no
+// byte outside it.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kempt {
 
@@ -17,6 +24,8 @@ inline constexpr std::uint64_t kExactBytes = ~std::uint64_t{0};
 inline constexpr std::uint64_t kFoldLetters = 0xDFDFDFDFDFDFDFDFull;
 
 namespace word_key {
+
+inline constexpr std::uint64_t kSeed = 0x9E3779B97F4A7C15ull;
 
 inline std::uint64_t Load8(const char* p) {
   std::uint64_t value;
@@ -30,51 +39,119 @@ inline std::uint64_t Load4(const char* p) {
   return value;
 }
 
-inline std::uint64_t ShortKey(const char* p, std::size_t n) {
-  if (n >= 4) return Load4(p) | Load4(p + n - 4) << 32;
+/// The last chunk of the n bytes at p: the n % 8 bytes behind the full chunks, zero-filled.
+inline std::uint64_t LastChunk(const char* p, std::size_t n) {
+  std::size_t rest = n % 8;
+  if (rest == 0) return 0;
+  if (n > 8) return Load8(p + n - 8) >> (64 - 8 * rest);
+  if (rest >= 4) return Load4(p) | Load4(p + rest - 4) << (8 * (rest - 4));
   auto byte = [](char c) { return std::uint64_t{static_cast<unsigned char>(c)}; };
-  return byte(p[0]) | byte(p[n / 2]) << 8 | byte(p[n - 1]) << 16;
+  return byte(p[0]) | byte(p[rest / 2]) << (8 * (rest / 2)) | byte(p[rest - 1]) << (8 * (rest - 1));
 }
 
 inline std::uint64_t Mix(std::uint64_t hash, std::uint64_t chunk) {
   return (hash ^ chunk) * 0xBF58476D1CE4E5B9ull;
 }
 
+/// The bytes of a chunk that are no letter and no '_', as their high bit (0x80) set; the
+/// other bits are 0. Per byte b: a letter is (b & 0x5F) in 'A'..'Z' with the high bit clear
+/// (lower case differs by 0x20); '_' is 0x5F exactly. No sum carries into the next byte.
+inline std::uint64_t NonLetterBytes(std::uint64_t chunk) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x80 * kOnes;
+  std::uint64_t folded = chunk & (0x5F * kOnes);
+  std::uint64_t fromA = folded + (0x80 - 'A') * kOnes;      // high bit: folded >= 'A'
+  std::uint64_t pastZ = folded + (0x80 - 'Z' - 1) * kOnes;  // high bit: folded > 'Z'
+  std::uint64_t underscore = chunk ^ ('_' * kOnes);         // 0 where '_'
+  std::uint64_t notUnderscore = ((underscore & ~kHigh) + ~kHigh) | underscore;
+  return (~fromA | pastZ | chunk) & notUnderscore & kHigh;
+}
+
+/// How many of the 16 bytes at p are letters or '_' in front of the first that is not (16
+/// when all are).
+inline unsigned LetterRun16(const char* p) {
+#if defined(__SSE2__)
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i lower = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+  // Moved by 0x80 - 'a', the lower-case letters become -128 to -103 as signed bytes, and no
+  // other byte goes below -102.
+  __m128i moved = _mm_add_epi8(lower, _mm_set1_epi8(static_cast<char>(0x80 - 'a')));
+  __m128i letters = _mm_cmplt_epi8(moved, _mm_set1_epi8(-128 + 26));
+  __m128i underscores = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'));
+  auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(letters, underscores)));
+  return static_cast<unsigned>(std::countr_one(mask));  // 16 bits: 16 when all are set
+#else
+  // The first byte that stops the run has its bit 7 as the lowest bit set.
+  std::uint64_t stops = NonLetterBytes(Load8(p));
+  if (stops != 0) return static_cast<unsigned>(std::countr_zero(stops)) / 8;
+  stops = NonLetterBytes(Load8(p + 8));
+  return stops != 0 ? 8 + static_cast<unsigned>(std::countr_zero(stops)) / 8 : 16;
+#endif
+}
+
+inline std::uint32_t Finish(std::uint64_t hash) {
+  return static_cast<std::uint32_t>(hash >> 32);
+}
+
 }  // namespace word_key
 
-/// The hash of the n bytes at p (n >= 1), each chunk masked with `mask`; with kFoldLetters,
-/// the hash of a word of letters and '_' is that of its upper case under kExactBytes.
+/// A word of letters and '_' in any case, with what a lookup needs: its hash (that of its
+/// upper case under KeyHash) and its last chunk, upper case.
+struct WordKey {
+  const char* text = nullptr;
+  std::size_t length = 0;
+  std::uint32_t hash = 0;
+  std::uint64_t tail = 0;
+
+  std::string_view View() const { return {text, length}; }
+};
+
+/// The hash of the n bytes at p, each chunk masked with `mask`; with kFoldLetters, the
+/// hash of a word of letters and '_' is that of its upper case under kExactBytes.
 inline std::uint32_t ChunkedKeyHash(const char* p, std::size_t n, std::uint64_t mask) {
   using namespace word_key;
-  std::uint64_t hash = (n + 1) * 0x9E3779B97F4A7C15ull;
-  if (n < 8) {
-    hash = Mix(hash, ShortKey(p, n) & mask);
-  } else {
-    for (std::size_t at = 0; at + 8 < n; at += 8) hash = Mix(hash, Load8(p + at) & mask);
-    hash = Mix(hash, Load8(p + n - 8) & mask);
-  }
-  return static_cast<std::uint32_t>(hash >> 32);
+  std::uint64_t hash = kSeed;
+  std::size_t at = 0;
+  for (; at + 8 <= n; at += 8) hash = Mix(hash, Load8(p + at) & mask);
+  return Finish(Mix(hash, LastChunk(p, n) & mask));
 }
 
 /// Whether the n bytes at p, each chunk masked with `mask`, equal the n bytes of `key`.
 inline bool SameKey(const char* p, const char* key, std::size_t n, std::uint64_t mask) {
   using namespace word_key;
-  if (n < 8) return (ShortKey(p, n) & mask) == ShortKey(key, n);
-  for (std::size_t at = 0; at + 8 < n; at += 8) {
+  std::size_t at = 0;
+  for (; at + 8 <= n; at += 8) {
     if ((Load8(p + at) & mask) != Load8(key + at)) return false;
   }
-  return (Load8(p + n - 8) & mask) == Load8(key + n - 8);
+  return (LastChunk(p, n) & mask) == LastChunk(key, n);
+}
+
+/// Whether `word` equals the upper-case key of word.length bytes at `key`, which is filled
+/// up with zero bytes to a whole number of chunks past its end (n / 8 + 1 chunks).
+inline bool SamePaddedKey(const WordKey& word, const char* key) {
+  using namespace word_key;
+  std::size_t full = word.length & ~std::size_t{7};
+  for (std::size_t at = 0; at < full; at += 8) {
+    if ((Load8(word.text + at) & kFoldLetters) != Load8(key + at)) return false;
+  }
+  return word.tail == Load8(key + full);
 }
 
 /// The hash the dictionary files an upper-case key under.
 inline std::uint32_t KeyHash(std::string_view upperKey) {
-  return upperKey.empty() ? 0 : ChunkedKeyHash(upperKey.data(), upperKey.size(), kExactBytes);
+  return ChunkedKeyHash(upperKey.data(), upperKey.size(), kExactBytes);
 }
 
-/// The hash of a word of letters and '_' (1 byte or more) in any case: KeyHash of its upper
-/// case, without making it.
+/// The hash of a word of letters and '_' in any case: KeyHash of its upper case, without
+/// making it.
 inline std::uint32_t WordHash(std::string_view word) {
   return ChunkedKeyHash(word.data(), word.size(), kFoldLetters);
+}
+
+/// The key of a word of letters and '_' in any case, read without a byte outside it.
+inline WordKey MakeWordKey(std::string_view word) {
+  return {word.data(), word.size(), WordHash(word),
+          word_key::LastChunk(word.data(), word.size()) & kFoldLetters};
 }
 
 }  // namespace kempt
