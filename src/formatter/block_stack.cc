@@ -125,7 +125,7 @@ static_assert(BlockWordsFitTheirKeys());
 /// hashed once is classified by one or two probes: most identifiers meet an empty slot at
 /// once. Each slot is 0 (free) or row + 1.
 struct BlockWordIndex {
-  static constexpr std::size_t kSlots = 256;  // a power of two, five times the rows
+  static constexpr std::size_t kSlots = 1024;  // a power of two, twenty times the rows
   std::uint8_t slots[kSlots] = {};
   char keys[std::size(kBlockWords)][kBlockKeyBytes] = {};  // each row's text, zero-filled
 };

@@ -32,9 +32,11 @@ void PlaceSlot(std::vector<std::uint64_t>& slots, std::uint64_t slot) {
   slots[i] = slot;
 }
 
-// Keeps at most half of the slots in use, so that probe runs stay short.
+// Keeps at most a quarter of the slots in use, so that probe runs stay short: most words
+// the formatter looks up are identifiers the dictionary does not know, and the search for
+// one ends at the first free slot.
 void ReserveSlotFor(KeywordDictionary& dictionary) {
-  std::size_t needed = (dictionary.nodes.size() + 1) * 2;
+  std::size_t needed = (dictionary.nodes.size() + 1) * 4;
   if (needed <= dictionary.slots.size()) return;
   std::size_t count = dictionary.slots.empty() ? kFirstSlotCount : dictionary.slots.size();
   while (count < needed) count *= 2;

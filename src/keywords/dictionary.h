@@ -39,7 +39,7 @@ struct KeywordNode {
 struct KeywordDictionary {
   std::vector<KeywordNode> nodes;
   // Each slot is 0 (free) or the key's hash in the high 32 bits and node index + 1 in the
-  // low 32 bits. The size is 0 or a power of two, and at most half of the slots are used.
+  // low 32 bits. The size is 0 or a power of two, and at most a quarter of the slots are used.
   std::vector<std::uint64_t> slots;
 };
 
