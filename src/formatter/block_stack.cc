@@ -6,6 +6,7 @@
 
 #include "formatter/formatter_state.h"
 #include "formatter/symbol_spacing.h"
+#include "formatter/word_handler.h"
 #include "keywords/word_key.h"
 
 namespace kempt {
@@ -109,53 +110,35 @@ constexpr bool OtherWordsMoveNoBlocks() {
 }
 static_assert(OtherWordsMoveNoBlocks());
 
-/// The bytes each row's text is held in for the comparison in chunks: the longest block
-/// word and the zero bytes that fill up its last chunk.
-inline constexpr std::size_t kBlockKeyBytes = 16;
+static_assert(std::size(kBlockWords) <= ReservedWordIndex::kMaxRows);
 
 constexpr bool BlockWordsFitTheirKeys() {
   for (const BlockWord& word : kBlockWords) {
-    if (word.text.size() >= kBlockKeyBytes) return false;
+    if (word.text.size() >= ReservedWordIndex::kKeyBytes) return false;
   }
   return true;
 }
 static_assert(BlockWordsFitTheirKeys());
 
-/// An open-addressing index of kBlockWords by the dictionary's key hash, so that a word
-/// hashed once is classified by one or two probes: most identifiers meet an empty slot at
-/// once. Each slot is 0 (free) or row + 1.
-struct BlockWordIndex {
-  static constexpr std::size_t kSlots = 1024;  // a power of two, twenty times the rows
-  std::uint8_t slots[kSlots] = {};
-  char keys[std::size(kBlockWords)][kBlockKeyBytes] = {};  // each row's text, zero-filled
-};
-
-BlockWordIndex MakeBlockWordIndex() {
-  BlockWordIndex index;
+ReservedWordIndex MakeReservedWordIndex() {
+  ReservedWordIndex index;
+  constexpr std::size_t kMask = ReservedWordIndex::kSlots - 1;
   for (std::size_t row = 0; row < std::size(kBlockWords); ++row) {
-    std::string_view text = kBlockWords[row].text;
-    text.copy(index.keys[row], text.size());
-    std::size_t slot = KeyHash(text) % BlockWordIndex::kSlots;
-    while (index.slots[slot] != 0) slot = (slot + 1) % BlockWordIndex::kSlots;
+    const BlockWord& word = kBlockWords[row];
+    word.text.copy(index.rows[row].key, word.text.size());
+    index.rows[row].length = static_cast<std::uint8_t>(word.text.size());
+    index.rows[row].movesBlocks = word.role != Role::Other;
+    std::size_t slot = KeyHash(word.text) & kMask;
+    while (index.slots[slot] != 0) slot = (slot + 1) & kMask;
     index.slots[slot] = static_cast<std::uint8_t>(row + 1);
   }
   return index;
 }
 
-const BlockWordIndex kBlockWordIndex = MakeBlockWordIndex();
-
 /// The row of a word of letters and '_' in any case, null for an identifier.
-inline const BlockWord* Classify(const WordKey& word) {
-  for (std::size_t slot = word.hash % BlockWordIndex::kSlots;;
-       slot = (slot + 1) % BlockWordIndex::kSlots) {
-    std::uint8_t row = kBlockWordIndex.slots[slot];
-    if (row == 0) return nullptr;
-    const BlockWord& candidate = kBlockWords[row - 1];
-    if (candidate.text.size() == word.length &&
-        SamePaddedKey(word, kBlockWordIndex.keys[row - 1])) {
-      return &candidate;
-    }
-  }
+const BlockWord* Classify(const WordKey& word) {
+  std::size_t found = FindReservedWord(word);
+  return found != 0 ? &kBlockWords[found - 1] : nullptr;
 }
 
 /// Whether the word closes `closer` by being equal to it.
@@ -250,8 +233,10 @@ void Open(FormatterState& state, const BlockWord& word) {
 
 }  // namespace
 
+const ReservedWordIndex kReservedWordIndex = MakeReservedWordIndex();
+
 bool IsReservedWord(std::string_view upperWord) {
-  return !upperWord.empty() && Classify(MakeWordKey(upperWord)) != nullptr;
+  return !upperWord.empty() && FindReservedWord(MakeWordKey(upperWord)) != 0;
 }
 
 bool PushBlock(FormatterState& state, Closer closer, std::uint8_t indent) {
@@ -312,10 +297,8 @@ bool AfterCharacterCode(const FormatterState& state) {
 
 /// Opens, closes or pops blocks for a block word (a row of kBlockWords that does something
 /// to the stack), or without block structuring follows assembler code; `gluedToNumber`: digits
-/// glued to it in front belong to a number or an identifier. Most words are identifiers:
-/// kept out of line, this leaves their path through HandleWord short.
-[[gnu::noinline]] void MoveBlocks(FormatterState& state, const BlockWord& word,
-                                  bool gluedToNumber) {
+/// glued to it in front belong to a number or an identifier.
+void MoveBlocks(FormatterState& state, const BlockWord& word, bool gluedToNumber) {
   // The tail of an identifier or a number (CO80Type, Rec1End, 1end), but not a word after
   // #13 or ^1, the letters of a hexadecimal number ($FF, and the malformed $end) and an
   // assembler label (@@End) are no keywords.
@@ -353,17 +336,18 @@ bool AfterCharacterCode(const FormatterState& state) {
 }
 
 /// Writes the word, or its display form, into the piece.
-[[gnu::always_inline]] inline void WriteWord(FormatterState& state, const WordKey& word) {
+void WriteWord(FormatterState& state, const WordKey& word) {
   const KeywordNode* known =
       state.options.convertKeywords ? FindWord(state.dictionary, word) : nullptr;
   // The display form has the word's length.
   state.lineText.append(known != nullptr ? known->displayForm : word.text, word.length);
 }
 
-/// HandleWord for any word already taken, `text` as the source has it.
-[[gnu::noinline]] void HandleTakenWord(FormatterState& state, std::string_view text) {
-  // Out of the common path the word's key is made once more, so that the common path keeps
-  // it in registers.
+}  // namespace
+
+namespace word_handler {
+
+void HandleTakenWord(FormatterState& state, std::string_view text) {
   WordKey word = MakeWordKey(text);
   if (IsControlCharacterLetter(state, word)) {
     state.lineText += word.View();
@@ -374,28 +358,14 @@ bool AfterCharacterCode(const FormatterState& state) {
   bool gluedToNumber = IsDigit(state.charBeforeWord) && !AfterCharacterCode(state);
   NoteWord(state, block, gluedToNumber);
   WriteWord(state, word);
-  if (block != nullptr && block->role != Role::Other) MoveBlocks(state, *block, gluedToNumber);
+  if (block != nullptr && block->role != Role::Other) {
+    kempt::MoveBlocks(state, *block, gluedToNumber);
+  }
 }
 
-}  // namespace
-
-void HandleWord(FormatterState& state) {
-  WordKey word = state.TakeBufferedWord();
-  if (word.length == 0) [[unlikely]] {
-    HandleTakenWord(state, state.TakeWord().View());
-    return;
-  }
-  // A word after a '^' or glued to digits in front needs a closer look.
-  if (state.tokenBefore == TokenBefore::CaretLetter || IsDigit(state.charBeforeWord)) [[unlikely]] {
-    HandleTakenWord(state, word.View());
-    return;
-  }
-  const BlockWord* block = Classify(word);
-  NoteWord(state, block, false);
-  WriteWord(state, word);
-  // Identifiers and the reserved words of Role::Other (no block opened, no closer) leave
-  // the stack and the assembler code as they are.
-  if (block != nullptr && block->role != Role::Other) MoveBlocks(state, *block, false);
+void MoveBlocks(FormatterState& state, std::size_t found) {
+  kempt::MoveBlocks(state, kBlockWords[found - 1], false);
 }
 
+}  // namespace word_handler
 }  // namespace kempt

@@ -50,10 +50,6 @@ bool IsReservedWord(std::string_view upperWord);
 /// Opens a block. A push onto a full stack is ignored and answers false.
 bool PushBlock(FormatterState& state, Closer closer, std::uint8_t indent);
 
-/// Takes the word that begins at the look-ahead and writes it, as the source has it, or its
-/// display form, into the piece, and opens, closes or pops blocks for it.
-void HandleWord(FormatterState& state);
-
 /// Removes the statement-level markers that a ';' ends.
 void PopClosers(FormatterState& state);
 

@@ -4,6 +4,7 @@
 #include "formatter/char_classes.h"
 #include "formatter/formatter_state.h"
 #include "formatter/symbol_spacing.h"
+#include "formatter/word_handler.h"
 
 namespace kempt {
 namespace {
