@@ -42,6 +42,11 @@ TEST(FormatPass, EndOfInput) {
        "ab\x1A"
        "cd",
        "ab", 1},
+      // Far from the end of what was read, the word is read many bytes at a time.
+      {"end-of-text after a word, much text behind it",
+       "ab\x1A"
+       "cd efgh ijklmnop qrstuvwxyz abcdefghijklmnopqrstuvwxyz",
+       "ab", 1},
       {"the only character", "x", "x"},
       {"the only character after blanks", " \t x", "x"},
       {"only blanks", "   ", ""},
