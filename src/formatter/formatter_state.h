@@ -334,7 +334,7 @@ struct FormatterState {
         end += 8;
       }
       // The letters in front of the byte that ends the word make the last chunk.
-      std::uint64_t tail = chunk & kFoldLetters & ((std::uint64_t{1} << (8 * letters)) - 1);
+      std::uint64_t tail = chunk & kFoldFirstBytes[letters];
       end += letters;
       // Unless the source is exhausted, the next block may continue a word that reaches
       // the buffer's end; otherwise the read below refills nothing, and the word's bytes

@@ -25,7 +25,20 @@ inline constexpr std::uint64_t kFoldLetters = 0xDFDFDFDFDFDFDFDFull;
 
 namespace word_key {
 
-inline constexpr std::uint64_t kSeed = 0x9E3779B97F4A7C15ull;
+// What the hash starts from; the first chunk is mixed into it like every later one.
+inline constexpr std::uint64_t kSeed = 0;
+
+/// The masks that keep the first n bytes of a chunk (n < 8) and make them upper case.
+inline constexpr std::uint64_t kFoldFirstBytes[8] = {
+    0,
+    0xDFull,
+    0xDFDFull,
+    0xDFDFDFull,
+    0xDFDFDFDFull,
+    0xDFDFDFDFDFull,
+    0xDFDFDFDFDFDFull,
+    0xDFDFDFDFDFDFDFull,
+};
 
 inline std::uint64_t Load8(const char* p) {
   std::uint64_t value;
