@@ -101,6 +101,7 @@ constexpr BlockWord kBlockWords[] = {
     {"CONSTRUCTOR", Role::Other, {}, {}},
     {"IMPLEMENTATION", Role::Implementation, {}, {}},
 };
+
 // A word of Role::Other is not looked at by the block rules at all.
 constexpr bool OtherWordsMoveNoBlocks() {
   for (const BlockWord& word : kBlockWords) {
@@ -110,6 +111,7 @@ constexpr bool OtherWordsMoveNoBlocks() {
 }
 static_assert(OtherWordsMoveNoBlocks());
 
+// kReservedWordIndex holds the rows in their order, each text in one key of its rows.
 static_assert(std::size(kBlockWords) <= ReservedWordIndex::kMaxRows);
 
 constexpr bool BlockWordsFitTheirKeys() {

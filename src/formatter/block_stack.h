@@ -1,4 +1,4 @@
-// The stack of open blocks that drives indentation, and the handling of words.
+// The stack of open blocks that drives indentation, and what words do to it.
 #pragma once
 
 #include <cstdint>
