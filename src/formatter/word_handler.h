@@ -64,16 +64,16 @@ void MoveBlocks(FormatterState& state, std::size_t found);
     word_handler::HandleTakenWord(state, state.TakeWord().View());
     return;
   }
-  // A word after a '^' or glued to digits in front needs a closer look.
-  if (state.tokenBefore == TokenBefore::CaretLetter || IsDigit(state.charBeforeWord)) [[unlikely]] {
+  // A word after a '^' or after a number (it may be the letters of $FF), or glued to
+  // digits in front, needs a closer look.
+  if (state.tokenBefore == TokenBefore::CaretLetter || state.tokenBefore == TokenBefore::Number ||
+      IsDigit(state.charBeforeWord)) [[unlikely]] {
     word_handler::HandleTakenWord(state, word.View());
     return;
   }
   std::size_t reserved = FindReservedWord(word);
-  // The word is the token before what follows it, unless it is the letters of $FF.
-  if (state.tokenBefore != TokenBefore::Number || state.charBeforeWord != '$') {
-    state.tokenBefore = reserved != 0 ? TokenBefore::Reserved : TokenBefore::Operand;
-  }
+  // The word is the token before what follows it.
+  state.tokenBefore = reserved != 0 ? TokenBefore::Reserved : TokenBefore::Operand;
   const KeywordNode* known =
       state.options.convertKeywords ? FindWord(state.dictionary, word) : nullptr;
   // The display form has the word's length.
