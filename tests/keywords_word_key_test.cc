@@ -30,9 +30,6 @@ TEST(WordKey, ALetterRunEndsAtTheFirstByteThatIsNoLetter) {
       SCOPED_TRACE(Visible(bytes));
       unsigned expectedRun = IsWordLetter(value) ? 16 : static_cast<unsigned>(at);
       EXPECT_EQ(word_key::LetterRun16(bytes.data()), expectedRun);
-      // The chunk test behind LetterRun16 where no vector unit does it.
-      std::uint64_t expectedStops = at < 8 && !IsWordLetter(value) ? 0x80ull << (8 * at) : 0;
-      EXPECT_EQ(word_key::NonLetterBytes(word_key::Load8(bytes.data())), expectedStops);
     }
   }
 }

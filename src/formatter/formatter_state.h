@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "formatter/recent_text.h"
 #include "keywords/dictionary.h"
 #include "keywords/word_key.h"
+#include "platform/byte_block.h"
 #include "platform/byte_stream.h"
 
 namespace kempt {
@@ -83,23 +85,13 @@ static_assert(std::size(kQuotedRunStops) == 6, "FindQuotedScanStop compares with
 /// comment text or is 0x1A, looked at 16 at a time: up to 15 bytes past that one are read,
 /// which the input buffer's padding allows.
 inline std::size_t FindQuotedScanStop(const char* text) {
-  using Bytes = unsigned char __attribute__((vector_size(16)));
-  for (std::size_t at = 0;; at += 16) {
-    Bytes b;
-    std::memcpy(&b, text + at, 16);
+  for (std::size_t at = 0;; at += byte_block::kSize) {
+    byte_block::Bytes b = byte_block::Load(text + at);
     auto is = [&b](char c) { return b == static_cast<unsigned char>(c); };
-    auto hit = is(kEndOfText) | is(kQuotedRunStops[0]) | is(kQuotedRunStops[1]) |
-               is(kQuotedRunStops[2]) | is(kQuotedRunStops[3]) | is(kQuotedRunStops[4]) |
-               is(kQuotedRunStops[5]);
-    std::uint64_t halves[2];
-    std::memcpy(halves, &hit, 16);
-    for (int half = 0; half < 2; ++half) {
-      if (halves[half] != 0) {
-        int bits = std::endian::native == std::endian::little ? std::countr_zero(halves[half])
-                                                              : std::countl_zero(halves[half]);
-        return at + 8 * half + static_cast<std::size_t>(bits) / 8;
-      }
-    }
+    std::uint32_t hits = byte_block::Bits(
+        is(kEndOfText) | is(kQuotedRunStops[0]) | is(kQuotedRunStops[1]) | is(kQuotedRunStops[2]) |
+        is(kQuotedRunStops[3]) | is(kQuotedRunStops[4]) | is(kQuotedRunStops[5]));
+    if (hits != 0) return at + static_cast<std::size_t>(std::countr_zero(hits));
   }
 }
 

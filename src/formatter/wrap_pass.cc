@@ -13,6 +13,7 @@
 #include "formatter/char_classes.h"
 #include "formatter/formatter_state.h"
 #include "formatter/symbol_spacing.h"
+#include "platform/byte_block.h"
 
 namespace kempt {
 namespace {
@@ -79,49 +80,21 @@ constexpr std::array<CodeAction, 256> MakeCodeActions() {
 
 constexpr std::array<CodeAction, 256> kCodeActions = MakeCodeActions();
 
-/// Sixteen bytes, compared all at once.
-using Bytes16 = unsigned char __attribute__((vector_size(16)));
-constexpr std::size_t kBlock = 16;
-
-/// The result of comparing 16 bytes (0 or 0xFF each) as 16 bits, the first byte lowest.
-template <typename Mask>
-std::uint32_t HighBits(Mask mask) {
-#if defined(__SSE2__)
-  using Chars16 = char __attribute__((vector_size(16)));
-  return static_cast<std::uint32_t>(__builtin_ia32_pmovmskb128(reinterpret_cast<Chars16>(mask)));
-#else
-  Bytes16 flags = reinterpret_cast<Bytes16>(mask) & 0x80;
-  std::uint32_t bits = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    // The high bit of each byte, gathered by a multiplication per half.
-    std::uint64_t low, high;
-    std::memcpy(&low, &flags, 8);
-    std::memcpy(&high, reinterpret_cast<const char*>(&flags) + 8, 8);
-    constexpr std::uint64_t kGather = 0x0102040810204080u;
-    bits = static_cast<std::uint32_t>(((low >> 7) * kGather) >> 56) |
-           static_cast<std::uint32_t>(((high >> 7) * kGather) >> 56) << 8;
-  } else {
-    for (std::size_t i = 0; i < kBlock; ++i) bits |= static_cast<std::uint32_t>(flags[i] >> 7) << i;
-  }
-  return bits;
-#endif
-}
+constexpr std::size_t kBlock = byte_block::kSize;
 
 /// One bit for each of the 16 positions from `at`, whose bytes up to at[17] are read: set
 /// where code has to be looked at one character at a time. That is where a quote, a double
 /// quote, a brace, a caret or "(*" stands, and where "end" or "asm" begins in any letter
 /// case, which may be a word of its own.
 std::uint32_t StopBits(const char* at) {
-  Bytes16 c0, c1, c2;
-  std::memcpy(&c0, at, kBlock);
-  std::memcpy(&c1, at + 1, kBlock);
-  std::memcpy(&c2, at + 2, kBlock);
+  byte_block::Bytes c0 = byte_block::Load(at), c1 = byte_block::Load(at + 1),
+                    c2 = byte_block::Load(at + 2);
   auto stops = (c0 == '\'') | (c0 == '"') | (c0 == '{') | (c0 == '^') | ((c0 == '(') & (c1 == '*'));
   // Or-ing 0x20 makes every upper-case letter lower case and no other byte a letter.
-  Bytes16 l0 = c0 | 0x20, l1 = c1 | 0x20, l2 = c2 | 0x20;
+  byte_block::Bytes l0 = c0 | 0x20, l1 = c1 | 0x20, l2 = c2 | 0x20;
   auto words =
       ((l0 == 'e') & (l1 == 'n') & (l2 == 'd')) | ((l0 == 'a') & (l1 == 's') & (l2 == 'm'));
-  return HighBits(stops | words);
+  return byte_block::Bits(stops | words);
 }
 
 /// What StopBits looks for, one character at a time.
@@ -938,9 +911,8 @@ std::size_t FindLineEndOrStop(const char* text, std::size_t count, std::size_t r
   std::size_t i = 0;
   // Sixteen bytes at a time while they can be read, though some may lie past `count`.
   for (; i < count && i + kBlock <= readable; i += kBlock) {
-    Bytes16 c;
-    std::memcpy(&c, text + i, kBlock);
-    std::uint32_t bits = HighBits((c == '\r') | (c == '\n') | (c == kEndOfText));
+    byte_block::Bytes c = byte_block::Load(text + i);
+    std::uint32_t bits = byte_block::Bits((c == '\r') | (c == '\n') | (c == kEndOfText));
     if (bits != 0) return std::min(count, i + static_cast<std::size_t>(std::countr_zero(bits)));
   }
   while (i < count && (WrapClass(text[i]) & (kLineEnd | kEndOfTextByte)) == 0) ++i;

@@ -12,9 +12,7 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/byte_block.h"
 
 namespace kempt {
 
@@ -66,40 +64,18 @@ inline std::uint64_t Mix(std::uint64_t hash, std::uint64_t chunk) {
   return (hash ^ chunk) * 0xBF58476D1CE4E5B9ull;
 }
 
-/// The bytes of a chunk that are no letter and no '_', as their high bit (0x80) set; the
-/// other bits are 0. Per byte b: a letter is (b & 0x5F) in 'A'..'Z' with the high bit clear
-/// (lower case differs by 0x20); '_' is 0x5F exactly. No sum carries into the next byte.
-inline std::uint64_t NonLetterBytes(std::uint64_t chunk) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHigh = 0x80 * kOnes;
-  std::uint64_t folded = chunk & (0x5F * kOnes);
-  std::uint64_t fromA = folded + (0x80 - 'A') * kOnes;      // high bit: folded >= 'A'
-  std::uint64_t pastZ = folded + (0x80 - 'Z' - 1) * kOnes;  // high bit: folded > 'Z'
-  std::uint64_t underscore = chunk ^ ('_' * kOnes);         // 0 where '_'
-  std::uint64_t notUnderscore = ((underscore & ~kHigh) + ~kHigh) | underscore;
-  return (~fromA | pastZ | chunk) & notUnderscore & kHigh;
-}
-
 /// How many of the 16 bytes at p are letters or '_' in front of the first that is not (16
 /// when all are).
 inline unsigned LetterRun16(const char* p) {
-#if defined(__SSE2__)
-  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  __m128i lower = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
-  // Moved by 0x80 - 'a', the lower-case letters become -128 to -103 as signed bytes, and no
-  // other byte goes below -102.
-  __m128i moved = _mm_add_epi8(lower, _mm_set1_epi8(static_cast<char>(0x80 - 'a')));
-  __m128i letters = _mm_cmplt_epi8(moved, _mm_set1_epi8(-128 + 26));
-  __m128i underscores = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'));
-  auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(letters, underscores)));
-  return static_cast<unsigned>(std::countr_one(mask));  // 16 bits: 16 when all are set
-#else
-  // The first byte that stops the run has its bit 7 as the lowest bit set.
-  std::uint64_t stops = NonLetterBytes(Load8(p));
-  if (stops != 0) return static_cast<unsigned>(std::countr_zero(stops)) / 8;
-  stops = NonLetterBytes(Load8(p + 8));
-  return stops != 0 ? 8 + static_cast<unsigned>(std::countr_zero(stops)) / 8 : 16;
-#endif
+  byte_block::Bytes bytes = byte_block::Load(p);
+  // Made lower case by 0x20 and moved by 0x80 - 'a', the letters become -128 to -103 as
+  // signed bytes, and no other byte goes below -102.
+  auto moved = reinterpret_cast<byte_block::SignedBytes>((bytes | 0x20) +
+                                                         static_cast<unsigned char>(0x80 - 'a'));
+  auto letters = moved < static_cast<signed char>(-128 + 26);
+  auto underscores = bytes == static_cast<unsigned char>('_');
+  // 16 bits: 16 when all are set.
+  return static_cast<unsigned>(std::countr_one(byte_block::Bits(letters | underscores)));
 }
 
 inline std::uint32_t Finish(std::uint64_t hash) {
