@@ -478,9 +478,9 @@ TEST(KeywordDictionary, AgreesWithTheBucketWalk) {
   EXPECT_EQ(differences, 0u);
 }
 
-// The formatter finds a word in any case by hashing and comparing it in chunks of up to 8
-// bytes that may overlap; every length up to the longest key, and a change at any one
-// position, must be told apart.
+// The formatter finds a word in any case by hashing and comparing it in chunks of 8 bytes,
+// the last one filled up with zeros; every length up to the longest key, and a change at any
+// one position, must be told apart.
 TEST(KeywordDictionary, FindWordTellsEveryLengthAndPositionApart) {
   const std::string letters = "Ab_CdEfGhIjKlMnOpQrStUvWxYz";
   KeywordDictionary dictionary;
@@ -494,13 +494,13 @@ TEST(KeywordDictionary, FindWordTellsEveryLengthAndPositionApart) {
     const KeywordNode* node = FindWord(dictionary, MakeWordKey(word));
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->DisplayForm(), letters.substr(0, length));
-    std::string key = UpperCase(word);
-    EXPECT_TRUE(SameKey(word.data(), key.data(), length, kFoldLetters));
+    std::string key = UpperCase(word) + std::string(8, '\0');  // as a node holds it
+    EXPECT_TRUE(SamePaddedKey(MakeWordKey(word), key.data()));
     for (std::size_t at = 0; at < length; ++at) {
       std::string changed = word;
       changed[at] = changed[at] == 'q' ? 'w' : 'q';
       // Equal hashes are rare, so the comparison is asked directly as well.
-      EXPECT_FALSE(SameKey(changed.data(), key.data(), length, kFoldLetters)) << Visible(changed);
+      EXPECT_FALSE(SamePaddedKey(MakeWordKey(changed), key.data())) << Visible(changed);
       EXPECT_EQ(FindWord(dictionary, MakeWordKey(changed)), nullptr) << Visible(changed);
     }
   }

@@ -105,16 +105,6 @@ inline std::uint32_t ChunkedKeyHash(const char* p, std::size_t n, std::uint64_t 
   return Finish(Mix(hash, LastChunk(p, n) & mask));
 }
 
-/// Whether the n bytes at p, each chunk masked with `mask`, equal the n bytes of `key`.
-inline bool SameKey(const char* p, const char* key, std::size_t n, std::uint64_t mask) {
-  using namespace word_key;
-  std::size_t at = 0;
-  for (; at + 8 <= n; at += 8) {
-    if ((Load8(p + at) & mask) != Load8(key + at)) return false;
-  }
-  return (LastChunk(p, n) & mask) == LastChunk(key, n);
-}
-
 /// Whether `word` equals the upper-case key of word.length bytes at `key`, which is filled
 /// up with zero bytes to a whole number of chunks past its end (n / 8 + 1 chunks).
 inline bool SamePaddedKey(const WordKey& word, const char* key) {
