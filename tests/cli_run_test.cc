@@ -8,29 +8,25 @@
 
 #include "formatter/format.h"
 #include "support/engine.h"
+#include "support/expect_run.h"
 #include "support/shell_harness.h"
 #include "support/test_text.h"
 
 namespace kempt {
 namespace {
 
+using testing::ExpectRun;
 using testing::FileReport;
 using testing::Formatted;
-using testing::ProgramResult;
 using testing::RunKempt;
 using testing::ScratchDirectory;
 using testing::Transcript;
-using testing::Visible;
 using Files = std::map<std::string, std::string>;
 
 const char kProgram[] = "program p;\r\nbegin\r\nwriteln(1+2);\r\nend.\r\n";
 const char kUnit[] = "unit u;\r\ninterface\r\nprocedure q;\r\nimplementation\r\nend.\r\n";
-
-void ExpectRun(const ProgramResult& result, const std::string& output, int exitStatus) {
-  EXPECT_EQ(Visible(testing::NormaliseSeconds(result.output)), Visible(output));
-  EXPECT_EQ(result.exitStatus, exitStatus);
-  EXPECT_EQ(result.errors, "");
-}
+const char kBadInput[] =
+    "\nBad input!\nNo .BAK, .COM, .DLL, .EXE, .OBJ, .RES, .TPP, .TPU or .TPW files!\n";
 
 TEST(CliRun, FormatsEveryMatchInAscendingOrderAndReportsEach) {
   ScratchDirectory dir;
@@ -38,18 +34,16 @@ TEST(CliRun, FormatsEveryMatchInAscendingOrderAndReportsEach) {
   dir.Write("A.PAS", kProgram);
   dir.Write("c.Pas", kProgram);
   dir.Write("notes.txt", "not Pascal");
-  ProgramResult result = RunKempt(dir.path(), {"*"});
-  ExpectRun(result,
-            Transcript(FileReport("A.PAS", kProgram) + FileReport("b.pas", kUnit) +
-                       FileReport("c.Pas", kProgram)),
-            0);
-  EXPECT_EQ(dir.Files(), (Files{{"A.BAK", kProgram},
-                                {"A.PAS", Formatted(kProgram)},
-                                {"b.BAK", kUnit},
-                                {"b.pas", Formatted(kUnit)},
-                                {"c.BAK", kProgram},
-                                {"c.Pas", Formatted(kProgram)},
-                                {"notes.txt", "not Pascal"}}));
+  ExpectRun(RunKempt(dir.path(), {"*"}), dir,
+            {.output = Transcript(FileReport("A.PAS", kProgram) + FileReport("b.pas", kUnit) +
+                                  FileReport("c.Pas", kProgram)),
+             .files = Files{{"A.BAK", kProgram},
+                            {"A.PAS", Formatted(kProgram)},
+                            {"b.BAK", kUnit},
+                            {"b.pas", Formatted(kUnit)},
+                            {"c.BAK", kProgram},
+                            {"c.Pas", Formatted(kProgram)},
+                            {"notes.txt", "not Pascal"}}});
 }
 
 TEST(CliRun, ASecondRunBacksUpTheFirstRunsText) {
@@ -57,9 +51,9 @@ TEST(CliRun, ASecondRunBacksUpTheFirstRunsText) {
   dir.Write("TEST.PAS", kProgram);
   ASSERT_EQ(RunKempt(dir.path(), {"TEST.PAS"}).exitStatus, 0);
   const std::string once = dir.Read("TEST.PAS");
-  ProgramResult second = RunKempt(dir.path(), {"TEST.PAS"});
-  ExpectRun(second, Transcript(FileReport("TEST.PAS", once)), 0);
-  EXPECT_EQ(dir.Files(), (Files{{"TEST.BAK", once}, {"TEST.PAS", Formatted(once)}}));
+  ExpectRun(RunKempt(dir.path(), {"TEST.PAS"}), dir,
+            {.output = Transcript(FileReport("TEST.PAS", once)),
+             .files = Files{{"TEST.BAK", once}, {"TEST.PAS", Formatted(once)}}});
 }
 
 // A file the formatter would change the meaning of is left as it was, with its old backup;
@@ -71,18 +65,18 @@ TEST(CliRun, AFileWhoseProgramWouldChangeIsLeftAsItWas) {
   dir.Write("B.PAS", changed);
   dir.Write("B.BAK", "an old backup");
   dir.Write("C.PAS", kUnit);
-  ProgramResult result = RunKempt(dir.path(), {"*"});
-  ExpectRun(result,
-            Transcript(FileReport("A.PAS", kProgram) + "B.PAS\n" +
-                       "  (left as it was: formatting would change the program at line 3)\n" +
-                       FileReport("C.PAS", kUnit)),
-            1);
-  EXPECT_EQ(dir.Files(), (Files{{"A.BAK", kProgram},
-                                {"A.PAS", Formatted(kProgram)},
-                                {"B.BAK", "an old backup"},
-                                {"B.PAS", changed},
-                                {"C.BAK", kUnit},
-                                {"C.PAS", Formatted(kUnit)}}));
+  ExpectRun(
+      RunKempt(dir.path(), {"*"}), dir,
+      {.output = Transcript(FileReport("A.PAS", kProgram) + "B.PAS\n" +
+                            "  (left as it was: formatting would change the program at line 3)\n" +
+                            FileReport("C.PAS", kUnit)),
+       .exitStatus = 1,
+       .files = Files{{"A.BAK", kProgram},
+                      {"A.PAS", Formatted(kProgram)},
+                      {"B.BAK", "an old backup"},
+                      {"B.PAS", changed},
+                      {"C.BAK", kUnit},
+                      {"C.PAS", Formatted(kUnit)}}});
 }
 
 // Text after the first 0x1A is written back unchanged after the formatted text, and a
@@ -96,18 +90,20 @@ TEST(CliRun, TextAfterAnEndOfFileMarkIsKept) {
   ScratchDirectory dir;
   dir.Write("JOINED.PAS", joined);
   dir.Write("PLAIN.PAS", first + "\x1A\r\n\x1A");
-  ExpectRun(RunKempt(dir.path(), {"*"}),
-            Transcript(FileReport("JOINED.PAS", joined, once) +
-                       FileReport("PLAIN.PAS", first + "\x1A\r\n\x1A", formatted)),
-            0);
-  EXPECT_EQ(dir.Files(), (Files{{"JOINED.BAK", joined},
-                                {"JOINED.PAS", once},
-                                {"PLAIN.BAK", first + "\x1A\r\n\x1A"},
-                                {"PLAIN.PAS", formatted}}));
+  ExpectRun(RunKempt(dir.path(), {"*"}), dir,
+            {.output = Transcript(FileReport("JOINED.PAS", joined, once) +
+                                  FileReport("PLAIN.PAS", first + "\x1A\r\n\x1A", formatted)),
+             .files = Files{{"JOINED.BAK", joined},
+                            {"JOINED.PAS", once},
+                            {"PLAIN.BAK", first + "\x1A\r\n\x1A"},
+                            {"PLAIN.PAS", formatted}}});
 
-  ExpectRun(RunKempt(dir.path(), {"JOINED"}), Transcript(FileReport("JOINED.PAS", once, once)), 0);
-  EXPECT_EQ(Visible(dir.Read("JOINED.PAS")), Visible(once));
-  EXPECT_EQ(Visible(dir.Read("JOINED.BAK")), Visible(once));
+  ExpectRun(RunKempt(dir.path(), {"JOINED"}), dir,
+            {.output = Transcript(FileReport("JOINED.PAS", once, once)),
+             .files = Files{{"JOINED.BAK", once},
+                            {"JOINED.PAS", once},
+                            {"PLAIN.BAK", first + "\x1A\r\n\x1A"},
+                            {"PLAIN.PAS", formatted}}});
 }
 
 // Which files a source specification selects, and where it looks for them.
@@ -138,21 +134,16 @@ TEST(CliRun, SourceSpecificationSelectsTheFiles) {
                              "src/Sub/a.inc", "src/Sub/B.INC"}) {
       dir.Write(name, kProgram);
     }
-    ProgramResult result = RunKempt(dir.path(), {c.sourceSpec});
+    // Each file selected is formatted and backed up; nothing else changes.
+    Files after = dir.Files();
     std::string reports;
     for (const std::string& path : c.formatted) {
       reports += FileReport(std::filesystem::path(path).filename().string(), kProgram);
+      after[std::filesystem::path(path).replace_extension(".BAK").string()] = kProgram;
+      after[path] = Formatted(kProgram);
     }
-    ExpectRun(result, Transcript(reports), 0);
-    Files files = dir.Files();
-    for (const std::string& path : c.formatted) {
-      EXPECT_EQ(files[path], Formatted(kProgram)) << path;
-      std::string backup = std::filesystem::path(path).replace_extension(".BAK").string();
-      EXPECT_EQ(files[backup], kProgram) << backup;
-    }
-    int backups = 0;
-    for (const auto& [name, bytes] : files) backups += name.ends_with(".BAK");
-    EXPECT_EQ(backups, static_cast<int>(c.formatted.size()));
+    ExpectRun(RunKempt(dir.path(), {c.sourceSpec}), dir,
+              {.output = Transcript(reports), .files = after});
   }
 }
 
@@ -166,11 +157,10 @@ TEST(CliRun, AbsolutePathsUseTheDriveForm) {
        {"C:" + absolute + "/deep/down/X.PAS", "c:" + absolute + "\\DEEP\\DOWN\\x"}) {
     SCOPED_TRACE(sourceSpec);
     const std::string before = dir.Read("Deep/Down/x.pas");
-    ProgramResult result = RunKempt(elsewhere.path(), {sourceSpec});
-    ExpectRun(result, Transcript(FileReport("x.pas", before)), 0);
+    ExpectRun(RunKempt(elsewhere.path(), {sourceSpec}), elsewhere,
+              {.output = Transcript(FileReport("x.pas", before)), .files = Files{}});
   }
   EXPECT_EQ(dir.Read("Deep/Down/x.BAK"), Formatted(kProgram));
-  EXPECT_TRUE(elsewhere.Files().empty());
 }
 
 TEST(CliRun, MessagesAndExitStatuses) {
@@ -183,12 +173,8 @@ TEST(CliRun, MessagesAndExitStatuses) {
       {{"*.XYZ"}, "\nFile not found\n", 1},
       {{"missing\\x.pas"}, "\nPath not found\n", 1},
       {{"TEST.PAS\\x"}, "\nPath not found\n", 1},  // a file where a directory should be
-      {{"X.BA?"},
-       "\nBad input!\nNo .BAK, .COM, .DLL, .EXE, .OBJ, .RES, .TPP, .TPU or .TPW files!\n",
-       1},
-      {{"*.exe"},
-       "\nBad input!\nNo .BAK, .COM, .DLL, .EXE, .OBJ, .RES, .TPP, .TPU or .TPW files!\n",
-       1},
+      {{"X.BA?"}, kBadInput, 1},
+      {{"*.exe"}, kBadInput, 1},
       {{"-o:missing.txt", "TEST"}, "\nFile not found\n", 1},
       {{"-o:nodir\\words.txt", "TEST"}, "\nPath not found\n", 1},
       {{"-w", "-o:missing.txt", "TEST"}, "\nFile not found\n", 1},
@@ -210,9 +196,10 @@ TEST(CliRun, MessagesAndExitStatuses) {
     dir.MakeDirectory("dir.pas");
     ASSERT_EQ(symlink("loop.txt", (dir.path() + "/loop.txt").c_str()), 0);
     const Files before = dir.Files();
-    ProgramResult result = RunKempt(dir.path(), c.arguments);
-    ExpectRun(result, testing::kBannerText + c.afterBanner, c.exitStatus);
-    EXPECT_EQ(dir.Files(), before);
+    ExpectRun(RunKempt(dir.path(), c.arguments), dir,
+              {.output = testing::kBannerText + c.afterBanner,
+               .exitStatus = c.exitStatus,
+               .files = before});
   }
 }
 
@@ -221,10 +208,12 @@ TEST(CliRun, ExcludedExtensionStopsTheRunBeforeAnyFileWhateverTheOrder) {
     ScratchDirectory dir;
     dir.Write("M.BAS", kProgram);
     dir.Write(excluded, kProgram);
+    SCOPED_TRACE(excluded);
     const Files before = dir.Files();
-    ProgramResult result = RunKempt(dir.path(), {"?.BA?"});
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(dir.Files(), before) << excluded;
+    ExpectRun(RunKempt(dir.path(), {"?.BA?"}), dir,
+              {.output = testing::kBannerText + std::string(kBadInput),
+               .exitStatus = 1,
+               .files = before});
   }
 }
 
@@ -249,16 +238,17 @@ TEST(CliRun, UsageText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments.back());
-    ProgramResult result = RunKempt(dir.path(), c.arguments);
-    ExpectRun(result, usage, c.exitStatus);
+    ExpectRun(RunKempt(dir.path(), c.arguments), dir,
+              {.output = usage, .exitStatus = c.exitStatus, .files = Files{}});
   }
-  EXPECT_TRUE(dir.Files().empty());
 }
 
 TEST(CliRun, QuestionMarkLaterIsTheSourceSpecification) {
   ScratchDirectory dir;
   dir.Write("A.PAS", kProgram);
-  ExpectRun(RunKempt(dir.path(), {"-d:2", "?"}), Transcript(FileReport("A.PAS", kProgram)), 0);
+  ExpectRun(RunKempt(dir.path(), {"-d:2", "?"}), dir,
+            {.output = Transcript(FileReport("A.PAS", kProgram)),
+             .files = Files{{"A.BAK", kProgram}, {"A.PAS", Formatted(kProgram)}}});
 }
 
 TEST(CliRun, ExitHandlerRemovesOnlyATemporaryFileOfItsOwn) {
@@ -285,13 +275,13 @@ TEST(CliRun, AStaleTemporaryFileIsLeftAloneAndAnotherNameTaken) {
   FormatOptions wrapped;
   wrapped.lineLength = 60;
   const std::string formatted = Formatted(kProgram, wrapped);
-  ExpectRun(RunKempt(dir.path(), {"-s:60", "A"}),
-            Transcript(FileReport("A.PAS", kProgram, formatted)), 0);
-  EXPECT_EQ(dir.Files(), (Files{{"A.BAK", kProgram},
-                                {"A.PAS", formatted},
-                                {"KEMPT.$$$", "stale"},
-                                {"KEMPT.001 -> victim", ""},
-                                {"victim", "precious"}}));
+  ExpectRun(RunKempt(dir.path(), {"-s:60", "A"}), dir,
+            {.output = Transcript(FileReport("A.PAS", kProgram, formatted)),
+             .files = Files{{"A.BAK", kProgram},
+                            {"A.PAS", formatted},
+                            {"KEMPT.$$$", "stale"},
+                            {"KEMPT.001 -> victim", ""},
+                            {"victim", "precious"}}});
 }
 
 TEST(CliRun, APrivateFileStaysPrivate) {

@@ -7,12 +7,14 @@
 #include <filesystem>
 
 #include "formatter/format.h"
+#include "support/expect_run.h"
 #include "support/shell_harness.h"
 #include "support/test_text.h"
 
 namespace kempt {
 namespace {
 
+using testing::ExpectRun;
 using testing::ProgramResult;
 using testing::RunKempt;
 using testing::RunKemptWithInput;
@@ -46,13 +48,6 @@ std::string Shown(const std::vector<std::string>& arguments) {
   std::string shown;
   for (const std::string& argument : arguments) shown += argument + " ";
   return shown;
-}
-
-void ExpectResult(const ProgramResult& result, const std::string& output, const std::string& errors,
-                  int exitStatus) {
-  EXPECT_EQ(Visible(testing::NormaliseSeconds(result.output)), Visible(output));
-  EXPECT_EQ(Visible(result.errors), Visible(errors));
-  EXPECT_EQ(result.exitStatus, exitStatus);
 }
 
 // The files a run leaves when it formats `formatted` (relative paths) of `before` in place.
@@ -118,12 +113,11 @@ TEST(CliWorkflows, SourceArgumentsInEveryForm) {
     }
     std::vector<std::string> arguments;
     for (const std::string& argument : c.arguments) arguments.push_back(WithRoot(argument, dir));
-    const Files before = dir.Files();
-    ProgramResult result = RunKempt(c.where.empty() ? dir.path() : dir.PathOf(c.where), arguments);
+    const Files after = AfterFormatting(dir.Files(), c.formatted);
     std::string reports;
     for (const std::string& name : c.reported) reports += Report(name, kProgram);
-    ExpectResult(result, Transcript(reports), "", 0);
-    EXPECT_EQ(dir.Files(), AfterFormatting(before, c.formatted));
+    ExpectRun(RunKempt(c.where.empty() ? dir.path() : dir.PathOf(c.where), arguments), dir,
+              {.output = Transcript(reports), .files = after});
   }
 }
 
@@ -156,10 +150,12 @@ TEST(CliWorkflows, SelectionFailuresAndRefusalsChangeNothing) {
     dir.MakeDirectory("empty");
     dir.Write("empty/notes.txt", "x");
     const Files before = dir.Files();
-    ProgramResult result = RunKempt(dir.path(), c.arguments);
     const bool quiet = c.arguments.front().starts_with("--");
-    ExpectResult(result, (quiet ? "" : testing::kBannerText) + c.output, c.errors, c.exitStatus);
-    EXPECT_EQ(dir.Files(), before);
+    ExpectRun(RunKempt(dir.path(), c.arguments), dir,
+              {.output = (quiet ? "" : testing::kBannerText) + c.output,
+               .exitStatus = c.exitStatus,
+               .files = before,
+               .errors = c.errors});
   }
 }
 
@@ -196,7 +192,6 @@ TEST(CliWorkflows, DirectoryTrees) {
     ASSERT_EQ(::symlink("../outside/far.pas", dir.PathOf("src/far.pas").c_str()), 0);
     const Files before = dir.Files();
 
-    ProgramResult result = RunKempt(dir.path(), c.arguments);
     // In path order; a link to a file stays a link, and the file it points to is formatted
     // in its own folder.
     std::vector<std::string> order = {
@@ -206,11 +201,11 @@ TEST(CliWorkflows, DirectoryTrees) {
     for (const std::string& path : order) {
       reports += Report(c.shownRoot + path.substr(3), kProgram);
     }
-    ExpectResult(result, Transcript(reports), "", 0);
     Files expected = AfterFormatting(before, pascal);
     expected["outside/far.BAK"] = kProgram;
     expected["outside/far.pas"] = Formatted(kProgram);
-    EXPECT_EQ(dir.Files(), expected);
+    ExpectRun(RunKempt(dir.path(), c.arguments), dir,
+              {.output = Transcript(reports), .files = expected});
   }
 }
 
@@ -261,17 +256,16 @@ TEST(CliWorkflows, StandardInputFilter) {
     dir.Write("words", "WRITELN FooBar");
     dir.Write("opts", "-k");
     const Files before = dir.Files();
-    ProgramResult result = RunKemptWithInput(dir.path(), c.arguments, c.input);
-    EXPECT_EQ(Visible(result.output), Visible(c.output));
-    EXPECT_EQ(Visible(result.errors), Visible(c.errors));
-    EXPECT_EQ(result.exitStatus, c.exitStatus);
-    EXPECT_EQ(dir.Files(), before);
+    ExpectRun(
+        RunKemptWithInput(dir.path(), c.arguments, c.input), dir,
+        {.output = c.output, .exitStatus = c.exitStatus, .files = before, .errors = c.errors});
   }
   // -h still prints the usage text, on standard output.
   ScratchDirectory dir;
-  ExpectResult(RunKemptWithInput(dir.path(), {"-", "-h"}, kProgram),
-               RunKempt(dir.path(), {"-h"}).output.substr(std::string(testing::kBannerText).size()),
-               "", 0);
+  const std::string usage =
+      RunKempt(dir.path(), {"-h"}).output.substr(std::string(testing::kBannerText).size());
+  ExpectRun(RunKemptWithInput(dir.path(), {"-", "-h"}, kProgram), dir,
+            {.output = usage, .files = Files{}});
 }
 
 // --check and --diff write nothing; their standard output holds only their result.
@@ -316,22 +310,22 @@ TEST(CliWorkflows, CheckAndDiff) {
     dir.Write("done.pas", formatted);
     dir.Write("sub/b.pas", kProgram);
     const Files before = dir.Files();
-    ProgramResult result = RunKempt(dir.path(), c.arguments);
-    ExpectResult(result, c.output, "", c.exitStatus);
-    EXPECT_EQ(dir.Files(), before);
+    ExpectRun(RunKempt(dir.path(), c.arguments), dir,
+              {.output = c.output, .exitStatus = c.exitStatus, .files = before});
   }
 }
 
 TEST(CliWorkflows, CheckFromStandardInput) {
   ScratchDirectory dir;
-  ExpectResult(RunKemptWithInput(dir.path(), {"--check", "-"}, kProgram), "-\n", "", 1);
-  ExpectResult(RunKemptWithInput(dir.path(), {"--check", "-"}, Formatted(kProgram)), "", "", 0);
-  ProgramResult diff = RunKemptWithInput(dir.path(), {"--diff", "-"}, "begin end.");
-  ExpectResult(diff,
-               "--- a/-\n+++ b/-\n@@ -1 +1 @@\n-begin end.\n\\ No newline at end of file\n"
-               "+Begin End.\n\\ No newline at end of file\n",
-               "", 1);
-  EXPECT_TRUE(dir.Files().empty());
+  ExpectRun(RunKemptWithInput(dir.path(), {"--check", "-"}, kProgram), dir,
+            {.output = "-\n", .exitStatus = 1, .files = Files{}});
+  ExpectRun(RunKemptWithInput(dir.path(), {"--check", "-"}, Formatted(kProgram)), dir,
+            {.output = "", .files = Files{}});
+  ExpectRun(RunKemptWithInput(dir.path(), {"--diff", "-"}, "begin end."), dir,
+            {.output = "--- a/-\n+++ b/-\n@@ -1 +1 @@\n-begin end.\n\\ No newline at end of file\n"
+                       "+Begin End.\n\\ No newline at end of file\n",
+             .exitStatus = 1,
+             .files = Files{}});
 }
 
 // A run after --eol=keep passes --check with the same options: the round trip a
@@ -342,11 +336,13 @@ TEST(CliWorkflows, AFormattedTreePassesTheCheck) {
   dir.Write("src/lf.pas", "program p;\nbegin\nwriteln(1+2);\nend.\n");
   dir.Write("src/crlf.pas", kProgram);
   ASSERT_EQ(RunKempt(dir.path(), {"--check", "--eol=keep", "src"}).exitStatus, 1);
-  ExpectResult(RunKempt(dir.path(), {"--quiet", "--no-backup", "--eol=keep", "src"}), "", "", 0);
-  ExpectResult(RunKempt(dir.path(), {"--check", "--eol=keep", "src"}), "", "", 0);
-  EXPECT_EQ(Visible(dir.Read("src/lf.pas")),
-            Visible("Program p;\nBegin\n  WriteLn (1 + 2);\nEnd.\n"));
-  EXPECT_EQ(dir.Read("src/crlf.pas"), Formatted(kProgram));
+  const Files formatted = {{"src/", ""},
+                           {"src/crlf.pas", Formatted(kProgram)},
+                           {"src/lf.pas", "Program p;\nBegin\n  WriteLn (1 + 2);\nEnd.\n"}};
+  ExpectRun(RunKempt(dir.path(), {"--quiet", "--no-backup", "--eol=keep", "src"}), dir,
+            {.output = "", .files = formatted});
+  ExpectRun(RunKempt(dir.path(), {"--check", "--eol=keep", "src"}), dir,
+            {.output = "", .files = formatted});
 }
 
 TEST(CliWorkflows, QuietAndNoBackup) {
@@ -368,20 +364,20 @@ TEST(CliWorkflows, QuietAndNoBackup) {
     dir.Write("a.pas", kProgram);
     dir.Write("b.pas", kProgram);
     dir.Write("b.BAK", kOldBackup);
-    ProgramResult result = RunKempt(dir.path(), c.arguments);
-    ExpectResult(result, c.output, "", 0);
     Files expected = {
         {"a.pas", Formatted(kProgram, c.options)}, {"b.pas", kProgram}, {"b.BAK", kOldBackup}};
     if (c.backup) expected["a.BAK"] = kProgram;
-    EXPECT_EQ(dir.Files(), expected);
+    ExpectRun(RunKempt(dir.path(), c.arguments), dir, {.output = c.output, .files = expected});
   }
   // A backup of the same name is left alone, and messages still appear.
   ScratchDirectory dir;
   dir.Write("b.pas", kProgram);
   dir.Write("b.BAK", kOldBackup);
-  ExpectResult(RunKempt(dir.path(), {"--no-backup", "--quiet", "b"}), "", "", 0);
-  EXPECT_EQ(dir.Files(), (Files{{"b.BAK", kOldBackup}, {"b.pas", Formatted(kProgram)}}));
-  ExpectResult(RunKempt(dir.path(), {"--quiet", "missing"}), "\nFile not found\n", "", 1);
+  const Files formatted = {{"b.BAK", kOldBackup}, {"b.pas", Formatted(kProgram)}};
+  ExpectRun(RunKempt(dir.path(), {"--no-backup", "--quiet", "b"}), dir,
+            {.output = "", .files = formatted});
+  ExpectRun(RunKempt(dir.path(), {"--quiet", "missing"}), dir,
+            {.output = "\nFile not found\n", .exitStatus = 1, .files = formatted});
 }
 
 // Each --eol value on a source with LF line ends, one with CR LF and one with both.
@@ -484,8 +480,8 @@ TEST(CliWorkflows, RefusedByTheProofInEveryMode) {
     dir.Write("r.pas", kChanged);
     dir.Write("w.pas", kUnwrappable);
     const Files before = dir.Files();
-    ExpectResult(RunKemptWithInput(dir.path(), c.arguments, c.input), c.output, c.errors, 1);
-    EXPECT_EQ(dir.Files(), before);
+    ExpectRun(RunKemptWithInput(dir.path(), c.arguments, c.input), dir,
+              {.output = c.output, .exitStatus = 1, .files = before, .errors = c.errors});
   }
 }
 
@@ -514,13 +510,17 @@ TEST(CliWorkflows, ATextNotWrappedGetsTheLineEndsAskedFor) {
     dir.Write("x.pas", c.source);
     std::vector<std::string> arguments = {"-k", "-s:40", "x.pas"};
     if (!c.eol.empty()) arguments.insert(arguments.begin(), c.eol);
-    ExpectResult(RunKempt(dir.path(), arguments), Transcript("x.pas\n" + std::string(kNotWrapped)),
-                 "", 1);
-    EXPECT_EQ(Visible(dir.Read("x.pas")), Visible(c.written));
-    EXPECT_EQ(dir.Files(), (Files{{"x.BAK", c.source}, {"x.pas", c.written}}));
+    const Files written = {{"x.BAK", c.source}, {"x.pas", c.written}};
+    ExpectRun(RunKempt(dir.path(), arguments), dir,
+              {.output = Transcript("x.pas\n" + std::string(kNotWrapped)),
+               .exitStatus = 1,
+               .files = written});
     arguments.back() = "-";
-    ExpectResult(RunKemptWithInput(dir.path(), arguments, c.source), c.written,
-                 "-\n" + std::string(kNotWrapped), 1);
+    ExpectRun(RunKemptWithInput(dir.path(), arguments, c.source), dir,
+              {.output = c.written,
+               .exitStatus = 1,
+               .files = written,
+               .errors = "-\n" + std::string(kNotWrapped)});
   }
 }
 
@@ -551,7 +551,9 @@ TEST(CliWorkflows, TextAfterAnEndOfFileMarkInEveryMode) {
     EXPECT_EQ(RunKempt(dir.path(), arguments).exitStatus, 0);
     EXPECT_EQ(Visible(dir.Read("j.pas")), Visible(c.written));
     arguments.back() = "-";
-    ExpectResult(RunKemptWithInput(dir.path(), arguments, joined), c.written, "", 0);
+    const Files written = dir.Files();
+    ExpectRun(RunKemptWithInput(dir.path(), arguments, joined), dir,
+              {.output = c.written, .files = written});
   }
 
   const std::string diffOfJ =
@@ -574,10 +576,12 @@ TEST(CliWorkflows, TextAfterAnEndOfFileMarkInEveryMode) {
   dir.Write("j.pas", joined);
   dir.Write("once.pas", once);
   const Files before = dir.Files();
-  ExpectResult(RunKempt(dir.path(), {"--check", "once.pas", "j.pas"}), "j.pas\n", "", 1);
-  ExpectResult(RunKempt(dir.path(), {"--check", "--eol=keep", "once.pas"}), "", "", 0);
-  ExpectResult(RunKempt(dir.path(), {"--diff", "once.pas", "j.pas"}), diffOfJ, "", 1);
-  EXPECT_EQ(dir.Files(), before);
+  ExpectRun(RunKempt(dir.path(), {"--check", "once.pas", "j.pas"}), dir,
+            {.output = "j.pas\n", .exitStatus = 1, .files = before});
+  ExpectRun(RunKempt(dir.path(), {"--check", "--eol=keep", "once.pas"}), dir,
+            {.output = "", .files = before});
+  ExpectRun(RunKempt(dir.path(), {"--diff", "once.pas", "j.pas"}), dir,
+            {.output = diffOfJ, .exitStatus = 1, .files = before});
 }
 
 TEST(CliWorkflows, HelpAndVersion) {
@@ -593,11 +597,13 @@ TEST(CliWorkflows, HelpAndVersion) {
         << option << " in\n"
         << longOptions;
   }
-  ExpectResult(RunKempt(dir.path(), {"--version"}), "kempt 1.01\n", "", 0);
-  ExpectResult(RunKempt(dir.path(), {"--version", "-x"}), "kempt 1.01\n", "", 0);
-  ExpectResult(RunKempt(dir.path(), {"--verbose"}), std::string(testing::kBannerText) + kBadOption,
-               "", 2);
-  EXPECT_TRUE(dir.Files().empty());
+  ExpectRun(RunKempt(dir.path(), {"--version"}), dir, {.output = "kempt 1.01\n", .files = Files{}});
+  ExpectRun(RunKempt(dir.path(), {"--version", "-x"}), dir,
+            {.output = "kempt 1.01\n", .files = Files{}});
+  ExpectRun(RunKempt(dir.path(), {"--verbose"}), dir,
+            {.output = std::string(testing::kBannerText) + kBadOption,
+             .exitStatus = 2,
+             .files = Files{}});
 }
 
 }  // namespace

@@ -159,8 +159,7 @@ TEST(FormatterState, LastSolidByteOfTheWindow) {
     EXPECT_EQ(writer.state.recentText.LastSolid(), c.lastSolid);
     EXPECT_EQ(Visible(writer.state.RecentTextKept()), Visible(c.kept));
     EXPECT_EQ(writer.state.Flush(), 0);
-    EXPECT_EQ(writer.sink.text().size(), all.size());
-    EXPECT_TRUE(writer.sink.text() == all);
+    testing::ExpectSameText(writer.sink.text(), all, "the written text");
   }
 }
 
@@ -182,7 +181,7 @@ TEST(FormatterState, ProceduralTypeAcrossTheOutputFlush) {
     while (filler.size() + 200 < fill) filler += "{" + std::string(96, 'a') + "}\r\n";
     filler += "{" + std::string(fill - filler.size() - 4, 'b') + "}\r\n";
     std::string formatted = testing::Format(filler + tail);
-    EXPECT_TRUE(formatted.compare(0, filler.size(), filler) == 0);
+    testing::ExpectSameText(formatted.substr(0, filler.size()), filler, "the filler");
     EXPECT_EQ(Visible(formatted.substr(filler.size())), Visible(expectedTail));
   }
 }

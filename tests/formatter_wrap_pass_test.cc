@@ -134,20 +134,6 @@ TEST(WrapPass, LineStartsBetweenLinesThatFit) {
             testing::Visible("x\r\n  a\r\n  b\r\n  c\r\n\r\n  d\r\nz"));
 }
 
-// Whole outputs too long to print: on a difference, the bytes around the first one.
-void ExpectSameLongText(const std::string& actual, const std::string& expected,
-                        const std::string& label) {
-  if (actual == expected) return;
-  std::size_t at = static_cast<std::size_t>(
-      std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first -
-      actual.begin());
-  std::size_t from = at < 60 ? 0 : at - 60;
-  ADD_FAILURE() << label << ": sizes " << actual.size() << " and " << expected.size()
-                << ", first difference at byte " << at
-                << "\n  actual:   " << testing::Visible(actual.substr(from, 120))
-                << "\n  expected: " << testing::Visible(expected.substr(from, 120));
-}
-
 TEST(WrapPass, LinesAcrossTheEndOfAnInputBlock) {
   // A line that fits and one that breaks before its last piece, each put across the end
   // of the pass's 64 KiB input block at every offset; whole or chunked, the output is
@@ -169,11 +155,11 @@ TEST(WrapPass, LinesAcrossTheEndOfAnInputBlock) {
       expected += broken + fits;
     }
     std::string label = "shift " + std::to_string(shift);
-    ExpectSameLongText(Wrap(source, 40), expected, label);
+    testing::ExpectSameText(Wrap(source, 40), expected, label);
     testing::ChunkedSource chunked(source, 4093);
     MemorySink out;
     EXPECT_EQ(RunPass(2, chunked, out, options, testing::EmptyDictionary()), 0);
-    ExpectSameLongText(out.text(), expected, label + ", read in chunks");
+    testing::ExpectSameText(out.text(), expected, label + ", read in chunks");
   }
 }
 

@@ -16,6 +16,7 @@
 namespace kempt {
 namespace {
 
+using testing::ExpectSameText;
 using testing::FileReport;
 using testing::Formatted;
 using testing::ProgramResult;
@@ -29,25 +30,6 @@ const char kProgram[] = "program p;\r\nbegin\r\nwriteln('x',1+2);\r\nend.\r\n";
 std::string BackupName(const std::string& name) {
   std::size_t dot = name.rfind('.');
   return (dot == std::string::npos ? name : name.substr(0, dot)) + ".BAK";
-}
-
-// Whole outputs are compared; for large ones the failure shows where they part.
-void ExpectSameBytes(const std::string& actual, const std::string& expected) {
-  if (actual.size() + expected.size() < 8192) {
-    EXPECT_EQ(Visible(actual), Visible(expected));
-    return;
-  }
-  if (actual == expected) return;
-  std::size_t at = static_cast<std::size_t>(
-      std::mismatch(actual.begin(), actual.begin() + std::min(actual.size(), expected.size()),
-                    expected.begin())
-          .first -
-      actual.begin());
-  std::size_t from = at < 40 ? 0 : at - 40;
-  ADD_FAILURE() << "sizes " << actual.size() << " and " << expected.size()
-                << ", first difference at byte " << at
-                << "\n  actual:   " << Visible(actual.substr(from, 80))
-                << "\n  expected: " << Visible(expected.substr(from, 80));
 }
 
 // The characters of a text that formatting keeps: no blanks, tabs or line ends, letters in
@@ -106,9 +88,9 @@ void ExpectFormattedInPlace(const std::string& name, const std::string& source,
   std::vector<std::string> names;
   for (const auto& [file, bytes] : left) names.push_back(file);
   EXPECT_EQ(names, (std::vector<std::string>{BackupName(name), name}));
-  ExpectSameBytes(left[BackupName(name)], source);
+  ExpectSameText(left[BackupName(name)], source, "the backup");
   const std::string& after = left[name];
-  ExpectSameBytes(after, expected);
+  ExpectSameText(after, expected, "the formatted text");
   if (PassCount(options) == 1) {
     EXPECT_EQ(testing::FindChangedCharacter(source, testing::UpToEndOfFileMark(after)), "");
   } else {

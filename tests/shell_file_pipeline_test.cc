@@ -183,8 +183,8 @@ TEST(FormatFile, AFileOfMoreThanEightMegabytesIsTheFirstToBeStreamed) {
     const int opens = static_cast<int>(std::count(run.log.begin(), run.log.end(), "open BIG.PAS"));
     EXPECT_EQ(opens, size > kLargeFileSize ? 2 : 1);
     const std::string formatted = AfterPasses(source, FormatOptions{}, 1);
-    EXPECT_TRUE(dir.Read("BIG.PAS") == formatted) << "the formatted text differs";
-    EXPECT_TRUE(dir.Read("BIG.BAK") == source) << "the backup differs";
+    testing::ExpectSameText(dir.Read("BIG.PAS"), formatted, "the formatted text");
+    testing::ExpectSameText(dir.Read("BIG.BAK"), source, "the backup");
   }
 }
 

@@ -18,7 +18,7 @@ void ExpectEngineOutput(std::string_view source, std::string_view actual, std::s
   }
   std::string whole(expected);
   whole.append(static_cast<std::size_t>(endMarks), '\x1A');
-  EXPECT_EQ(Visible(actual), Visible(whole));
+  ExpectSameText(actual, whole, label, where);
 }
 
 void VerifyFormat(std::string_view source, std::string_view expected, int endMarks,

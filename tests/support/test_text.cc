@@ -1,8 +1,21 @@
 #include "support/test_text.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdio>
 
 namespace kempt::testing {
+
+namespace {
+
+// Texts up to this size together are shown whole; longer ones around the first difference.
+constexpr std::size_t kShownWhole = 8192;
+// How much of a long text is shown in front of its first difference, and in all.
+constexpr std::size_t kShownBefore = 120;
+constexpr std::size_t kShownLong = 240;
+
+}  // namespace
 
 std::string Visible(std::string_view bytes) {
   std::string out;
@@ -33,6 +46,33 @@ std::string Crlf(std::string_view text) {
     out += c;
   }
   return out;
+}
+
+void ExpectSameText(std::string_view actual, std::string_view expected, std::string_view label,
+                    std::source_location where) {
+  if (actual == expected) return;
+  const std::size_t at = static_cast<std::size_t>(
+      std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first -
+      actual.begin());
+  const std::string_view before = expected.substr(0, at);
+  const std::size_t line = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t lineStart =
+      before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+  std::size_t from = 0;
+  std::size_t count = std::string_view::npos;
+  if (actual.size() + expected.size() > kShownWhole) {
+    from = at < kShownBefore ? 0 : at - kShownBefore;
+    count = kShownLong;
+  }
+  const char* shown = count == std::string_view::npos ? "" : " (around the difference)";
+  ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+      << (label.empty() ? "" : std::string(label) + ": ") << "the texts differ at byte " << at
+      << " (line " << line + 1 << ", column " << at - lineStart + 1 << "); sizes " << actual.size()
+      << " and " << expected.size() << " (actual, expected)\n"
+      << "  actual" << shown << ":\n"
+      << Visible(actual.substr(std::min(from, actual.size()), count)) << "\n"
+      << "  expected" << shown << ":\n"
+      << Visible(expected.substr(std::min(from, expected.size()), count));
 }
 
 }  // namespace kempt::testing

@@ -1,6 +1,7 @@
 // Helpers for byte-exact comparisons in tests.
 #pragma once
 
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,12 @@ std::string Visible(std::string_view bytes);
 
 /// CR LF line ends for a text written with "\n" line ends.
 std::string Crlf(std::string_view text);
+
+/// The one comparison of whole texts: checks that `actual` is `expected`, byte for byte.
+/// A failure is reported at the file and line of `where`, names `label`, gives both sizes
+/// and the byte, line and column of the first difference, and shows both texts in the
+/// visible form: whole when they are short, otherwise the stretch around that difference.
+void ExpectSameText(std::string_view actual, std::string_view expected, std::string_view label = {},
+                    std::source_location where = std::source_location::current());
 
 }  // namespace kempt::testing
