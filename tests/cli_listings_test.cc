@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/expect_run.h"
 #include "support/shell_harness.h"
 #include "support/test_text.h"
 
@@ -12,7 +13,6 @@ namespace {
 
 using testing::RunKempt;
 using testing::ScratchDirectory;
-using testing::Visible;
 
 std::string Fixture(const std::string& name) {
   std::ifstream file(std::string(KEMPT_FIXTURES_DIR) + "/cli/" + name, std::ios::binary);
@@ -41,9 +41,8 @@ TEST(CliListings, EachListingIsItsTableInLinesOfAtMost79Characters) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.letter);
     const std::string expected = Fixture(std::string("listing_") + c.letter + ".txt");
-    testing::ProgramResult result = RunKempt(dir.path(), {std::string("-b:") + c.letter});
-    EXPECT_EQ(Visible(result.output), Visible(testing::kBannerText + expected));
-    EXPECT_EQ(result.exitStatus, 0);
+    testing::ExpectRun(RunKempt(dir.path(), {std::string("-b:") + c.letter}), dir,
+                       {.output = testing::kBannerText + expected, .files = testing::Files{}});
 
     // The fixture itself: an empty line, the table, and the empty line of the option.
     std::vector<std::string> lines = Lines(expected);

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "formatter/format.h"
+#include "support/expect_run.h"
 #include "support/shell_harness.h"
 #include "support/test_text.h"
 
 namespace kempt {
 namespace {
 
+using testing::ExpectRun;
 using testing::ProgramResult;
 using testing::RunKempt;
 using testing::ScratchDirectory;
@@ -101,10 +103,8 @@ TEST(CliOptions, RefusedArgumentsStopBeforeAnyFileIsTouched) {
     SCOPED_TRACE(shown);
     ScratchDirectory dir;
     dir.Write("P.PAS", kProgram);
-    ProgramResult result = RunKempt(dir.path(), arguments);
-    EXPECT_EQ(Visible(result.output), Visible(Banner(kBadOption)));
-    EXPECT_EQ(result.exitStatus, 2);
-    EXPECT_EQ(dir.Files(), (Files{{"P.PAS", kProgram}}));
+    ExpectRun(RunKempt(dir.path(), arguments), dir,
+              {.output = Banner(kBadOption), .exitStatus = 2, .files = Files{{"P.PAS", kProgram}}});
   }
 }
 
@@ -172,11 +172,11 @@ TEST(CliOptions, AboutTextAndListingsEndTheRunAfterTheirOutput) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
-    ProgramResult result = RunKempt(dir.path(), c.arguments);
-    EXPECT_EQ(Visible(result.output), Visible(Banner(c.afterBanner)));
-    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    ExpectRun(RunKempt(dir.path(), c.arguments), dir,
+              {.output = Banner(c.afterBanner),
+               .exitStatus = c.exitStatus,
+               .files = Files{{"X.PAS", kProgram}}});
   }
-  EXPECT_EQ(dir.Files(), (Files{{"X.PAS", kProgram}}));
 }
 
 TEST(CliOptions, OptionFileWordsCountAsArguments) {
@@ -280,11 +280,10 @@ TEST(CliOptions, OptionFileFailures) {
     dir.Write("opts", c.file);
     std::vector<std::string> arguments = {"-c:opts"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    ProgramResult result = RunKempt(dir.path(), arguments);
-    EXPECT_EQ(Visible(result.output),
-              Visible(Banner(c.afterBanner.empty() ? usage : c.afterBanner)));
-    EXPECT_EQ(result.exitStatus, c.exitStatus);
-    EXPECT_EQ(dir.Read("P.PAS"), kProgram);
+    ExpectRun(RunKempt(dir.path(), arguments), dir,
+              {.output = Banner(c.afterBanner.empty() ? usage : c.afterBanner),
+               .exitStatus = c.exitStatus,
+               .files = Files{{"P.PAS", kProgram}, {"opts", c.file}}});
   }
 }
 
@@ -292,9 +291,8 @@ TEST(CliOptions, HelpInsideAnOptionFileShowsTheUsageText) {
   ScratchDirectory dir;
   dir.Write("opts", "-k -h");
   const std::string usage = RunKempt(dir.path(), {"-h"}).output;
-  ProgramResult result = RunKempt(dir.path(), {"-c:opts", "P"});
-  EXPECT_EQ(Visible(result.output), Visible(usage));
-  EXPECT_EQ(result.exitStatus, 0);
+  ExpectRun(RunKempt(dir.path(), {"-c:opts", "P"}), dir,
+            {.output = usage, .files = Files{{"opts", "-k -h"}}});
 }
 
 TEST(CliOptions, SeveralOptionFilesAreReadInTurn) {

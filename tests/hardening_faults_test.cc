@@ -17,18 +17,19 @@
 
 #include "formatter/format.h"
 #include "support/engine.h"
+#include "support/expect_run.h"
 #include "support/shell_harness.h"
 #include "support/test_text.h"
 
 namespace kempt {
 namespace {
 
+using testing::ExpectRun;
 using testing::FileReport;
 using testing::Formatted;
 using testing::ProgramResult;
 using testing::ScratchDirectory;
 using testing::Transcript;
-using testing::Visible;
 using Files = std::map<std::string, std::string>;
 
 constexpr uid_t kUnprivilegedId = 65534;  // "nobody" on every common Linux system
@@ -110,12 +111,6 @@ void OpenForEveryone(const std::string& path, mode_t mode) {
   ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path << ": " << std::strerror(errno);
 }
 
-void ExpectFailedRun(const ProgramResult& result, const std::string& afterBanner) {
-  EXPECT_EQ(Visible(testing::NormaliseSeconds(result.output)), Visible(Transcript(afterBanner)));
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.errors, "");
-}
-
 TEST(HardeningFaults, ADiskThatFillsUpWhileTheOutputIsWrittenLosesNothing) {
   ScratchDirectory dir;
   MountedTmpfs tmpfs(dir, 512 * 1024);
@@ -126,13 +121,14 @@ TEST(HardeningFaults, ADiskThatFillsUpWhileTheOutputIsWrittenLosesNothing) {
   // Leave room for a little of the output only.
   std::size_t free = tmpfs.FreeBytes();
   ASSERT_GT(free, 32u * 1024);
-  dir.Write("FILLER", std::string(free - 16 * 1024, 'x'));
+  const std::string filler(free - 16 * 1024, 'x');
+  dir.Write("FILLER", filler);
 
-  ProgramResult result = testing::RunKempt(dir.path(), {"T.PAS"});
-  ExpectFailedRun(result, "T.PAS\n\nDisk write error\n");
-  Files left = dir.Files();
-  ASSERT_EQ(left.erase("FILLER"), 1u);
-  EXPECT_EQ(left, (Files{{"T.PAS", source}})) << "source untouched, no backup, no KEMPT.$$$";
+  // The source untouched, no backup, no KEMPT.$$$.
+  ExpectRun(testing::RunKempt(dir.path(), {"T.PAS"}), dir,
+            {.output = Transcript("T.PAS\n\nDisk write error\n"),
+             .exitStatus = 1,
+             .files = Files{{"FILLER", filler}, {"T.PAS", source}}});
 }
 
 TEST(HardeningFaults, WhenTheDiskFillsUpAtTheSecondFileTheFirstKeepsItsNewText) {
@@ -145,13 +141,15 @@ TEST(HardeningFaults, WhenTheDiskFillsUpAtTheSecondFileTheFirstKeepsItsNewText) 
   dir.Write("B.PAS", large);
   std::size_t free = tmpfs.FreeBytes();
   ASSERT_GT(free, 48u * 1024);
-  dir.Write("FILLER", std::string(free - 24 * 1024, 'x'));
+  const std::string filler(free - 24 * 1024, 'x');
+  dir.Write("FILLER", filler);
 
-  ProgramResult result = testing::RunKempt(dir.path(), {"*"});
-  ExpectFailedRun(result, FileReport("A.PAS", small) + "B.PAS\n\nDisk write error\n");
-  Files left = dir.Files();
-  ASSERT_EQ(left.erase("FILLER"), 1u);
-  EXPECT_EQ(left, (Files{{"A.BAK", small}, {"A.PAS", Formatted(small)}, {"B.PAS", large}}));
+  ExpectRun(
+      testing::RunKempt(dir.path(), {"*"}), dir,
+      {.output = Transcript(FileReport("A.PAS", small) + "B.PAS\n\nDisk write error\n"),
+       .exitStatus = 1,
+       .files = Files{
+           {"A.BAK", small}, {"A.PAS", Formatted(small)}, {"B.PAS", large}, {"FILLER", filler}}});
 }
 
 TEST(HardeningFaults, AReadOnlyFileSystemIsWriteProtected) {
@@ -165,9 +163,10 @@ TEST(HardeningFaults, AReadOnlyFileSystemIsWriteProtected) {
 
   for (const char* pattern : {"A.PAS", "*"}) {
     SCOPED_TRACE(pattern);
-    ProgramResult result = testing::RunKempt(dir.path(), {pattern});
-    ExpectFailedRun(result, "A.PAS\n\nDisk is write-protected\n");
-    EXPECT_EQ(dir.Files(), (Files{{"A.BAK", "an old backup\r\n"}, {"A.PAS", source}}));
+    ExpectRun(testing::RunKempt(dir.path(), {pattern}), dir,
+              {.output = Transcript("A.PAS\n\nDisk is write-protected\n"),
+               .exitStatus = 1,
+               .files = Files{{"A.BAK", "an old backup\r\n"}, {"A.PAS", source}}});
   }
 }
 
@@ -197,9 +196,12 @@ TEST(HardeningFaults, WhatTheUserMayNotTouchIsRefusedAsAccessDenied) {
 
     ProgramResult result = RunKemptWithoutPrivileges(dir.PathOf("src"), {"*"});
     ASSERT_NE(result.exitStatus, 96) << "could not become the unprivileged user";
-    ExpectFailedRun(result, "A.PAS\n\nFile access denied\n");
+    // The files are looked at once the source may be read again.
     OpenForEveryone(dir.PathOf("src/A.PAS"), 0644);
-    EXPECT_EQ(dir.Files(), (Files{{"src/", ""}, {"src/A.PAS", source}}));
+    ExpectRun(result, dir,
+              {.output = Transcript("A.PAS\n\nFile access denied\n"),
+               .exitStatus = 1,
+               .files = Files{{"src/", ""}, {"src/A.PAS", source}}});
   }
 }
 
@@ -210,9 +212,10 @@ TEST(HardeningFaults, ABackupNameTakenByADirectoryLeavesTheSourceAsItWas) {
   dir.Write("A.PAS", source);
   dir.MakeDirectory("A.BAK");
   dir.Write("A.BAK/inside", "kept");
-  ProgramResult result = testing::RunKempt(dir.path(), {"A.PAS"});
-  ExpectFailedRun(result, "A.PAS\n\nFile access denied\n");
-  EXPECT_EQ(dir.Files(), (Files{{"A.BAK/", ""}, {"A.BAK/inside", "kept"}, {"A.PAS", source}}));
+  ExpectRun(testing::RunKempt(dir.path(), {"A.PAS"}), dir,
+            {.output = Transcript("A.PAS\n\nFile access denied\n"),
+             .exitStatus = 1,
+             .files = Files{{"A.BAK/", ""}, {"A.BAK/inside", "kept"}, {"A.PAS", source}}});
 }
 
 }  // namespace

@@ -10,16 +10,15 @@
 #include "formatter/format.h"
 #include "support/corpus.h"
 #include "support/engine.h"
+#include "support/expect_run.h"
 #include "support/shell_harness.h"
 #include "support/test_text.h"
 
 namespace kempt {
 namespace {
 
-using testing::ExpectSameText;
 using testing::FileReport;
 using testing::Formatted;
-using testing::ProgramResult;
 using testing::ScratchDirectory;
 using testing::Transcript;
 using testing::Visible;
@@ -78,19 +77,11 @@ void ExpectFormattedInPlace(const std::string& name, const std::string& source,
                             std::vector<std::string> arguments, const FormatOptions& options) {
   ScratchDirectory dir;
   dir.Write(name, source);
-  ProgramResult result = testing::RunKempt(dir.path(), arguments);
   const std::string expected = testing::AfterPasses(source, options, PassCount(options));
-  EXPECT_EQ(Visible(testing::NormaliseSeconds(result.output)),
-            Visible(Transcript(FileReport(name, source, expected))));
-  EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(result.errors, "");
-  Files left = dir.Files();
-  std::vector<std::string> names;
-  for (const auto& [file, bytes] : left) names.push_back(file);
-  EXPECT_EQ(names, (std::vector<std::string>{BackupName(name), name}));
-  ExpectSameText(left[BackupName(name)], source, "the backup");
-  const std::string& after = left[name];
-  ExpectSameText(after, expected, "the formatted text");
+  testing::ExpectRun(testing::RunKempt(dir.path(), arguments), dir,
+                     {.output = Transcript(FileReport(name, source, expected)),
+                      .files = Files{{BackupName(name), source}, {name, expected}}});
+  const std::string after = dir.Read(name);
   if (PassCount(options) == 1) {
     EXPECT_EQ(testing::FindChangedCharacter(source, testing::UpToEndOfFileMark(after)), "");
   } else {

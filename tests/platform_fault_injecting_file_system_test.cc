@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/file_status.h"
 #include "platform/posix_file_system.h"
 #include "support/shell_harness.h"
 
@@ -15,21 +16,21 @@ TEST(FaultInjectingFileSystem, FailsTheChosenCallOfTheChosenNameOnly) {
   dir.Write("a", "text");
   PosixFileSystem real;
   FaultInjectingFileSystem files(real);
-  files.FailOn(FileOperation::Open, dir.PathOf("a"), 2, 77);
-  files.FailOn(FileOperation::Rename, dir.PathOf("a"), 0, 5);
+  files.FailOn(FileOperation::Open, dir.PathOf("a"), 2, kDriveNotReady);
+  files.FailOn(FileOperation::Rename, dir.PathOf("a"), 0, kAccessDenied);
 
   Status status = 0;
   EXPECT_NE(files.OpenForReading(dir.PathOf("a"), &status), nullptr);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(files.OpenForReading(dir.PathOf("a"), &status), nullptr);
-  EXPECT_EQ(status, 77);
+  EXPECT_EQ(status, kDriveNotReady);
   status = 0;
   EXPECT_NE(files.OpenForReading(dir.PathOf("a"), &status), nullptr);
   EXPECT_EQ(status, 0);
 
   // A failed rename does nothing, every time.
-  EXPECT_EQ(files.Rename(dir.PathOf("a"), dir.PathOf("b")), 5);
-  EXPECT_EQ(files.Rename(dir.PathOf("a"), dir.PathOf("b")), 5);
+  EXPECT_EQ(files.Rename(dir.PathOf("a"), dir.PathOf("b")), kAccessDenied);
+  EXPECT_EQ(files.Rename(dir.PathOf("a"), dir.PathOf("b")), kAccessDenied);
   EXPECT_EQ(dir.Files(), (std::map<std::string, std::string>{{"a", "text"}}));
 }
 
@@ -38,16 +39,16 @@ TEST(FaultInjectingFileSystem, FailsReadsWritesAndClosesOfTheNamedFile) {
   dir.Write("in", "text");
   PosixFileSystem real;
   FaultInjectingFileSystem files(real);
-  files.FailOn(FileOperation::Read, dir.PathOf("in"), 1, 100);
-  files.FailOn(FileOperation::Write, dir.PathOf("out"), 1, 101);
-  files.FailOn(FileOperation::CloseOutput, dir.PathOf("out"), 1, 152);
+  files.FailOn(FileOperation::Read, dir.PathOf("in"), 1, kDiskReadError);
+  files.FailOn(FileOperation::Write, dir.PathOf("out"), 1, kDiskWriteError);
+  files.FailOn(FileOperation::CloseOutput, dir.PathOf("out"), 1, kDriveNotReady);
 
   Status status = 0;
   auto input = files.OpenForReading(dir.PathOf("in"), &status);
   char buffer[16];
   std::uint16_t error = 0;
   EXPECT_EQ(input->Read(buffer, sizeof buffer, &error), 0u);
-  EXPECT_EQ(error, 100);
+  EXPECT_EQ(error, kDiskReadError);
   EXPECT_EQ(input->Close(), 0);
   error = 0;
   auto second = files.OpenForReading(dir.PathOf("in"), &status);  // the second file reads
@@ -57,8 +58,8 @@ TEST(FaultInjectingFileSystem, FailsReadsWritesAndClosesOfTheNamedFile) {
 
   auto output = files.CreateExclusive(dir.PathOf("out"), FileInfo{.permissions = 0644}, &status);
   EXPECT_FALSE(output->Write("cd", 2, &error));
-  EXPECT_EQ(error, 101);
-  EXPECT_EQ(output->Close(), 152);
+  EXPECT_EQ(error, kDiskWriteError);
+  EXPECT_EQ(output->Close(), kDriveNotReady);
   EXPECT_EQ(dir.Read("out"), "");
   EXPECT_EQ(files.Delete(dir.PathOf("out")), 0);  // the failed close still let the file go
 

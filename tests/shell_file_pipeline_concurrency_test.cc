@@ -12,6 +12,7 @@
 #include "shell/file_pipeline.h"
 #include "shell/program_run.h"
 #include "support/engine.h"
+#include "support/expect_run.h"
 #include "support/fault_run.h"
 #include "support/shell_harness.h"
 #include "support/test_text.h"
@@ -21,7 +22,6 @@ namespace {
 
 using testing::CurrentDirectoryScope;
 using testing::ScratchDirectory;
-using testing::Visible;
 using Files = std::map<std::string, std::string>;
 
 using testing::kOldBackup;
@@ -175,14 +175,15 @@ TEST(FormatFileTogether, ARunThatFindsItsFileReplacedSaysSoAndGoesOn) {
     RunProgram({"--jobs=1", "*"}, files);
   });
   const std::string formatted = Formatted(kSource, FormatOptions{});
-  EXPECT_EQ(Visible(testing::NormaliseSeconds(result.output)),
-            Visible(std::string(testing::kBannerText) +
-                    "\nA.PAS\n  (left as it was: another program replaced it meanwhile)\n"
-                    "B.PAS\n  (from " +
-                    std::to_string(sizeof kSource - 1) + " Bytes to " +
-                    std::to_string(formatted.size()) + " Bytes in <S> seconds)\n"));
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(dir.Files(), (Files{{"A.PAS", kOtherText}, {"B.BAK", kSource}, {"B.PAS", formatted}}));
+  testing::ExpectRun(
+      result, dir,
+      {.output = std::string(testing::kBannerText) +
+                 "\nA.PAS\n  (left as it was: another program replaced it meanwhile)\n"
+                 "B.PAS\n  (from " +
+                 std::to_string(sizeof kSource - 1) + " Bytes to " +
+                 std::to_string(formatted.size()) + " Bytes in <S> seconds)\n",
+       .exitStatus = 1,
+       .files = Files{{"A.PAS", kOtherText}, {"B.BAK", kSource}, {"B.PAS", formatted}}});
 }
 
 TEST(FormatFileInterrupted, ASignalRemovesTheRunsTemporaryFilesAndEndsWith128PlusItsNumber) {

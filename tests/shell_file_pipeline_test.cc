@@ -352,9 +352,9 @@ TEST(FormatFile, AFailedStepReturnsItsStatusAndLeavesNoTemporaryFile) {
   ScratchDirectory dir;
   dir.Write("A.PAS", kSource);
   PipelineRun run = Format(dir, "A.PAS", WithLineLength(60), [](FaultInjectingFileSystem& files) {
-    files.FailOn(FileOperation::Replace, "KEMPT.$$$", 1, 5);
+    files.FailOn(FileOperation::Replace, "KEMPT.$$$", 1, kAccessDenied);
   });
-  EXPECT_EQ(run.status, 5);
+  EXPECT_EQ(run.status, kAccessDenied);
   EXPECT_EQ(run.log.back(), "delete KEMPT.$$$");
   // The backup is in place; the source was never missing.
   EXPECT_EQ(dir.Files(), (Files{{"A.BAK", kSource}, {"A.PAS", kSource}}));

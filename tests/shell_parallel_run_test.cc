@@ -12,6 +12,7 @@
 #include "platform/fault_injecting_file_system.h"
 #include "platform/posix_file_system.h"
 #include "shell/program_run.h"
+#include "support/expect_run.h"
 #include "support/fault_run.h"
 #include "support/shell_harness.h"
 #include "support/test_text.h"
@@ -64,14 +65,17 @@ TEST(ParallelRun, AFailureInTheMiddleEndsTheRunAsOnOneThread) {
     std::vector<Fault> faults;
     const char* message;
   } cases[] = {
-      {"open", false, {{Op::Open, failing, 1, 5}}, "File access denied"},
-      {"read", false, {{Op::Read, failing, 1, 100}}, "Disk read error"},
-      {"read in three passes", true, {{Op::Read, failing, 1, 100}}, "Disk read error"},
-      {"close of the source", false, {{Op::CloseInput, failing, 1, 152}}, "Drive not ready"},
-      {"link for the backup", false, {{Op::Link, failing, 1, 5}}, "File access denied"},
+      {"open", false, {{Op::Open, failing, 1, kAccessDenied}}, "File access denied"},
+      {"read", false, {{Op::Read, failing, 1, kDiskReadError}}, "Disk read error"},
+      {"read in three passes", true, {{Op::Read, failing, 1, kDiskReadError}}, "Disk read error"},
+      {"close of the source",
+       false,
+       {{Op::CloseInput, failing, 1, kDriveNotReady}},
+       "Drive not ready"},
+      {"link for the backup", false, {{Op::Link, failing, 1, kAccessDenied}}, "File access denied"},
       {"check that it is still the file read",
        true,
-       {{Op::Stat, failing, 1, 152}},
+       {{Op::Stat, failing, 1, kDriveNotReady}},
        "Drive not ready"},
   };
   for (const Case& c : cases) {
@@ -102,11 +106,9 @@ TEST(ParallelRun, AFailureInTheMiddleEndsTheRunAsOnOneThread) {
       WriteSources(dir);
       std::vector<std::string> arguments = {jobs, "*"};
       if (c.threePasses) arguments.insert(arguments.begin(), "-s:60");
-      ProgramResult result = RunWithFaults(dir, arguments, c.faults);
-      EXPECT_EQ(Visible(testing::NormaliseSeconds(result.output)), Visible(transcript));
-      EXPECT_EQ(result.exitStatus, 1);
-      EXPECT_EQ(result.errors, "");
-      EXPECT_EQ(dir.Files(), expected) << "no temporary file is left, no later file changed";
+      // No temporary file is left, no later file changed.
+      testing::ExpectRun(RunWithFaults(dir, arguments, c.faults), dir,
+                         {.output = transcript, .exitStatus = 1, .files = expected});
     }
   }
 }
@@ -121,8 +123,8 @@ TEST(ParallelRun, CheckAndDiffStopAtTheFailingFileAsOnOneThread) {
       SCOPED_TRACE(jobs);
       ScratchDirectory dir;
       WriteSources(dir);
-      ProgramResult result =
-          RunWithFaults(dir, {jobs, mode, "*"}, {{FileOperation::Read, Name(7), 1, 100}});
+      ProgramResult result = RunWithFaults(dir, {jobs, mode, "*"},
+                                           {{FileOperation::Read, Name(7), 1, kDiskReadError}});
       EXPECT_EQ(result.exitStatus, 1);
       // File 4 is refused by the proof, as in place, and said so among the messages.
       EXPECT_EQ(result.errors,

@@ -7,7 +7,9 @@
 #include "formatter/format.h"
 #include "platform/fault_injecting_file_system.h"
 #include "platform/posix_file_system.h"
+#include "shell/file_pipeline.h"
 #include "shell/program_run.h"
+#include "support/expect_run.h"
 #include "support/fault_run.h"
 #include "support/shell_harness.h"
 #include "support/test_text.h"
@@ -15,11 +17,10 @@
 namespace kempt {
 namespace {
 
+using testing::ExpectRun;
 using testing::FileReport;
-using testing::ProgramResult;
 using testing::ScratchDirectory;
 using testing::Transcript;
-using testing::Visible;
 using Files = std::map<std::string, std::string>;
 
 using testing::kOldBackup;
@@ -27,6 +28,9 @@ using testing::kSource;
 
 using testing::Fault;
 using testing::RunWithFaults;
+
+// A status the message table has no text for: the run shows its number.
+constexpr Status kStatusWithoutMessage = 77;
 
 std::string AfterPasses(const std::string& text, int lineLength, int passes) {
   FormatOptions options;
@@ -75,98 +79,118 @@ TEST(PipelineFailure, EveryFailingStepLeavesTheDirectoryAsDocumented) {
     const char* message;
     Files left;
   } cases[] = {
-      {"open", false, {{Op::Open, "TEST.PAS", 1, 5}}, "File access denied", untouched},
-      {"create", false, {{Op::Create, "KEMPT.$$$", 1, 150}}, "Disk is write-protected", untouched},
-      {"read", false, {{Op::Read, "TEST.PAS", 1, 100}}, "Disk read error", untouched},
-      {"write", false, {{Op::Write, "KEMPT.$$$", 1, 101}}, "Disk write error", untouched},
-      {"close output",
+      {"open", false, {{Op::Open, "TEST.PAS", 1, kAccessDenied}}, "File access denied", untouched},
+      {"create",
        false,
-       {{Op::CloseOutput, "KEMPT.$$$", 1, 101}},
+       {{Op::Create, "KEMPT.$$$", 1, kWriteProtected}},
+       "Disk is write-protected",
+       untouched},
+      {"read", false, {{Op::Read, "TEST.PAS", 1, kDiskReadError}}, "Disk read error", untouched},
+      {"write",
+       false,
+       {{Op::Write, "KEMPT.$$$", 1, kDiskWriteError}},
        "Disk write error",
        untouched},
-      {"close source", false, {{Op::CloseInput, "TEST.PAS", 1, 152}}, "Drive not ready", untouched},
+      {"close output",
+       false,
+       {{Op::CloseOutput, "KEMPT.$$$", 1, kDiskWriteError}},
+       "Disk write error",
+       untouched},
+      {"close source",
+       false,
+       {{Op::CloseInput, "TEST.PAS", 1, kDriveNotReady}},
+       "Drive not ready",
+       untouched},
       {"link for the backup",
        false,
-       {{Op::Link, "TEST.PAS", 1, 5}},
+       {{Op::Link, "TEST.PAS", 1, kAccessDenied}},
        "File access denied",
        untouched},
       {"copy for the backup: open",
        false,
-       {noLinks, {Op::Open, "TEST.PAS", 2, 5}},
+       {noLinks, {Op::Open, "TEST.PAS", 2, kAccessDenied}},
        "File access denied",
        untouched},
       {"copy for the backup: create",
        false,
-       {noLinks, {Op::Create, "KEMPT.001", 1, 150}},
+       {noLinks, {Op::Create, "KEMPT.001", 1, kWriteProtected}},
        "Disk is write-protected",
        untouched},
       {"copy for the backup: read",
        false,
-       {noLinks, {Op::Read, "TEST.PAS", 2, 100}},
+       {noLinks, {Op::Read, "TEST.PAS", 2, kDiskReadError}},
        "Disk read error",
        untouched},
       {"copy for the backup: write",
        false,
-       {noLinks, {Op::Write, "KEMPT.001", 1, 101}},
+       {noLinks, {Op::Write, "KEMPT.001", 1, kDiskWriteError}},
        "Disk write error",
        untouched},
       {"copy for the backup: close",
        false,
-       {noLinks, {Op::CloseOutput, "KEMPT.001", 1, 101}},
+       {noLinks, {Op::CloseOutput, "KEMPT.001", 1, kDiskWriteError}},
        "Disk write error",
        untouched},
       {"looking at the source again",
        false,
-       {{Op::Stat, "TEST.PAS", 1, 152}},
+       {{Op::Stat, "TEST.PAS", 1, kDriveNotReady}},
        "Drive not ready",
        untouched},
       {"backup into place",
        false,
-       {{Op::Exchange, "KEMPT.001", 1, 5}},
+       {{Op::Exchange, "KEMPT.001", 1, kAccessDenied}},
        "File access denied",
        untouched},
       // The old backup goes back to its name.
       {"removing the old backup",
        false,
-       {{Op::Delete, "KEMPT.001", 1, 5}},
+       {{Op::Delete, "KEMPT.001", 1, kAccessDenied}},
        "File access denied",
        untouched},
       // The backup is already in place; the source was never missing.
       {"output into place",
        false,
-       {{Op::Replace, "KEMPT.$$$", 1, 5}},
+       {{Op::Replace, "KEMPT.$$$", 1, kAccessDenied}},
        "File access denied",
        backupMade},
-      {"3 passes: read", true, {{Op::Read, "TEST.PAS", 1, 100}}, "Disk read error", untouched},
+      {"3 passes: read",
+       true,
+       {{Op::Read, "TEST.PAS", 1, kDiskReadError}},
+       "Disk read error",
+       untouched},
       {"3 passes: close source",
        true,
-       {{Op::CloseInput, "TEST.PAS", 1, 152}},
+       {{Op::CloseInput, "TEST.PAS", 1, kDriveNotReady}},
        "Drive not ready",
        untouched},
       {"3 passes: create",
        true,
-       {{Op::Create, "KEMPT.$$$", 1, 5}},
+       {{Op::Create, "KEMPT.$$$", 1, kAccessDenied}},
        "File access denied",
        untouched},
-      {"3 passes: write", true, {{Op::Write, "KEMPT.$$$", 1, 101}}, "Disk write error", untouched},
+      {"3 passes: write",
+       true,
+       {{Op::Write, "KEMPT.$$$", 1, kDiskWriteError}},
+       "Disk write error",
+       untouched},
       {"3 passes: close output",
        true,
-       {{Op::CloseOutput, "KEMPT.$$$", 1, 77}},
+       {{Op::CloseOutput, "KEMPT.$$$", 1, kStatusWithoutMessage}},
        "IO Error Code 77",
        untouched},
       {"3 passes: link for the backup",
        true,
-       {{Op::Link, "TEST.PAS", 1, 5}},
+       {{Op::Link, "TEST.PAS", 1, kAccessDenied}},
        "File access denied",
        untouched},
       {"3 passes: backup into place",
        true,
-       {{Op::Exchange, "KEMPT.001", 1, 5}},
+       {{Op::Exchange, "KEMPT.001", 1, kAccessDenied}},
        "File access denied",
        untouched},
       {"3 passes: output into place",
        true,
-       {{Op::Replace, "KEMPT.$$$", 1, 5}},
+       {{Op::Replace, "KEMPT.$$$", 1, kAccessDenied}},
        "File access denied",
        backupMade},
   };
@@ -177,38 +201,42 @@ TEST(PipelineFailure, EveryFailingStepLeavesTheDirectoryAsDocumented) {
     dir.Write("TEST.BAK", kOldBackup);
     std::vector<std::string> arguments = {"test"};
     if (c.threePasses) arguments.insert(arguments.begin(), "-s:60");
-    ProgramResult result = RunWithFaults(dir, arguments, c.faults);
-    EXPECT_EQ(Visible(result.output),
-              Visible(Transcript("TEST.PAS\n\n" + std::string(c.message) + "\n")));
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.errors, "");
-    EXPECT_EQ(dir.Files(), c.left) << "no temporary file is left";
+    // No temporary file is left.
+    ExpectRun(RunWithFaults(dir, arguments, c.faults), dir,
+              {.output = Transcript("TEST.PAS\n\n" + std::string(c.message) + "\n"),
+               .exitStatus = 1,
+               .files = c.left});
   }
 }
 
 TEST(PipelineFailure, ALargeFileIsReadAgainForTheProofAndAFailureThereLeavesItAsItWas) {
-  // Over 8 MB a file is formatted as a stream, and the proof reads the source and the
-  // output again from their files. A long comment is quick to format and to prove.
-  std::string source = std::string(kSource) + "{" + std::string(8 * 1024 * 1024, 'x') + "}\r\n";
+  // A file larger than kLargeFileSize is formatted as a stream, and the proof reads the
+  // source and the output again from their files. A long comment is quick to format and to
+  // prove.
+  std::string source = std::string(kSource) + "{" + std::string(kLargeFileSize, 'x') + "}\r\n";
   const Files untouched = {{"TEST.BAK", kOldBackup}, {"TEST.PAS", source}};
   struct Case {
     const char* step;
     Fault fault;
     const char* message;
   } cases[] = {
-      {"proof reads the source", {FileOperation::Read, "TEST.PAS", 2, 100}, "Disk read error"},
-      {"proof opens the output", {FileOperation::Open, "KEMPT.$$$", 1, 152}, "Drive not ready"},
+      {"proof reads the source",
+       {FileOperation::Read, "TEST.PAS", 2, kDiskReadError},
+       "Disk read error"},
+      {"proof opens the output",
+       {FileOperation::Open, "KEMPT.$$$", 1, kDriveNotReady},
+       "Drive not ready"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
     ScratchDirectory dir;
     dir.Write("TEST.PAS", source);
     dir.Write("TEST.BAK", kOldBackup);
-    ProgramResult result = RunWithFaults(dir, {"test"}, {c.fault});
-    EXPECT_EQ(Visible(result.output),
-              Visible(Transcript("TEST.PAS\n\n" + std::string(c.message) + "\n")));
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_TRUE(dir.Files() == untouched) << "a file changed, or a temporary file is left";
+    // No file changed, no temporary file is left.
+    ExpectRun(RunWithFaults(dir, {"test"}, {c.fault}), dir,
+              {.output = Transcript("TEST.PAS\n\n" + std::string(c.message) + "\n"),
+               .exitStatus = 1,
+               .files = untouched});
   }
 }
 
@@ -219,27 +247,27 @@ TEST(PipelineFailure, AFileLeftAsItWasNeedsNoTemporaryFile) {
   ScratchDirectory dir;
   dir.Write("A.PAS", refused);
   dir.Write("B.PAS", kSource);
-  ProgramResult result =
-      RunWithFaults(dir, {"--jobs=1", "*"}, {{FileOperation::Create, "KEMPT.$$$", 0, 150}});
-  EXPECT_EQ(Visible(result.output),
-            Visible(Transcript("A.PAS\n  (left as it was: formatting would change the program at "
-                               "line 2)\nB.PAS\n\nDisk is write-protected\n")));
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(dir.Files(), (Files{{"A.PAS", refused}, {"B.PAS", kSource}}));
+  ExpectRun(
+      RunWithFaults(dir, {"--jobs=1", "*"},
+                    {{FileOperation::Create, "KEMPT.$$$", 0, kWriteProtected}}),
+      dir,
+      {.output = Transcript("A.PAS\n  (left as it was: formatting would change the program at "
+                            "line 2)\nB.PAS\n\nDisk is write-protected\n"),
+       .exitStatus = 1,
+       .files = Files{{"A.PAS", refused}, {"B.PAS", kSource}}});
 }
 
 TEST(PipelineFailure, AFailingFileEndsTheRunAndLaterFilesAreNotTouched) {
   ScratchDirectory dir;
   for (const char* name : {"A.PAS", "B.PAS", "C.PAS"}) dir.Write(name, kSource);
-  ProgramResult result = RunWithFaults(dir, {"*"}, {{FileOperation::Open, "B.PAS", 1, 5}});
   const std::string formatted = AfterPasses(kSource, 255, 1);
-  EXPECT_EQ(Visible(testing::NormaliseSeconds(result.output)),
-            Visible(Transcript(FileReport("A.PAS", kSource, formatted) +
-                               "B.PAS\n\nFile access denied\n")));
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(
-      dir.Files(),
-      (Files{{"A.BAK", kSource}, {"A.PAS", formatted}, {"B.PAS", kSource}, {"C.PAS", kSource}}));
+  ExpectRun(
+      RunWithFaults(dir, {"*"}, {{FileOperation::Open, "B.PAS", 1, kAccessDenied}}), dir,
+      {.output =
+           Transcript(FileReport("A.PAS", kSource, formatted) + "B.PAS\n\nFile access denied\n"),
+       .exitStatus = 1,
+       .files = Files{
+           {"A.BAK", kSource}, {"A.PAS", formatted}, {"B.PAS", kSource}, {"C.PAS", kSource}}});
 }
 
 TEST(PipelineFailure, AReadErrorInAnOptionFileIsReportedAtTheNextCheck) {
@@ -248,12 +276,11 @@ TEST(PipelineFailure, AReadErrorInAnOptionFileIsReportedAtTheNextCheck) {
   ScratchDirectory dir;
   dir.Write("A.PAS", kSource);
   dir.Write("opts", "-k");
-  ProgramResult result =
-      RunWithFaults(dir, {"-c:opts", "A"}, {{FileOperation::Read, "opts", 1, 100}});
-  EXPECT_EQ(Visible(result.output),
-            Visible(std::string(testing::kBannerText) + "\nDisk read error\n"));
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(dir.Files(), (Files{{"A.PAS", kSource}, {"opts", "-k"}}));
+  ExpectRun(
+      RunWithFaults(dir, {"-c:opts", "A"}, {{FileOperation::Read, "opts", 1, kDiskReadError}}), dir,
+      {.output = std::string(testing::kBannerText) + "\nDisk read error\n",
+       .exitStatus = 1,
+       .files = Files{{"A.PAS", kSource}, {"opts", "-k"}}});
 }
 
 TEST(PipelineFailure, DirectoryFailuresOfTheRun) {
@@ -269,19 +296,19 @@ TEST(PipelineFailure, DirectoryFailuresOfTheRun) {
     Files left;
   } cases[] = {
       {"reading the current directory",
-       {FileOperation::CurrentDirectory, "", 1, 152},
+       {FileOperation::CurrentDirectory, "", 1, kDriveNotReady},
        "\nDrive not ready\n",
        {{"src/", ""}, {"src/A.PAS", kSource}}},
       {"entering the source directory",
-       {FileOperation::ChangeDirectory, "SRC", 1, 5},
+       {FileOperation::ChangeDirectory, "SRC", 1, kAccessDenied},
        "\nFile access denied\n",
        {{"src/", ""}, {"src/A.PAS", kSource}}},
       {"searching",
-       {FileOperation::Search, "*.PAS", 1, 3},
+       {FileOperation::Search, "*.PAS", 1, kPathNotFound},
        "\nPath not found\n",
        {{"src/", ""}, {"src/A.PAS", kSource}}},
       {"returning to the starting directory",
-       {FileOperation::ChangeDirectory, here, 1, 3},
+       {FileOperation::ChangeDirectory, here, 1, kPathNotFound},
        "\n" + FileReport("A.PAS", kSource, formatted) + "\nPath not found\n",
        {{"src/", ""}, {"src/A.BAK", kSource}, {"src/A.PAS", formatted}}},
   };
@@ -292,11 +319,10 @@ TEST(PipelineFailure, DirectoryFailuresOfTheRun) {
     fresh.Write("src/A.PAS", kSource);
     Fault fault = c.fault;
     if (fault.name == here) fault.name = std::filesystem::canonical(fresh.path()).string();
-    ProgramResult result = RunWithFaults(fresh, {"src\\*"}, {fault});
-    EXPECT_EQ(Visible(testing::NormaliseSeconds(result.output)),
-              Visible(std::string(testing::kBannerText) + c.afterBanner));
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(fresh.Files(), c.left);
+    ExpectRun(RunWithFaults(fresh, {"src\\*"}, {fault}), fresh,
+              {.output = std::string(testing::kBannerText) + c.afterBanner,
+               .exitStatus = 1,
+               .files = c.left});
   }
 }
 
