@@ -7,10 +7,12 @@
 
 #include <cstdio>
 #include <map>
+#include <source_location>
 #include <string>
 #include <vector>
 
 #include "support/corpus.h"
+#include "support/expect_run.h"
 #include "support/shell_harness.h"
 #include "support/test_text.h"
 
@@ -19,7 +21,6 @@ namespace {
 
 using testing::ProgramResult;
 using testing::ScratchDirectory;
-using testing::Visible;
 using Files = std::map<std::string, std::string>;
 
 constexpr std::size_t kFiles = 300;
@@ -82,21 +83,12 @@ RunResult RunOn(bool tree, const std::vector<std::string>& arguments,
   return {testing::NormaliseSeconds(result.output), result.errors, result.exitStatus, dir.Files()};
 }
 
-void ExpectSameRun(const RunResult& parallel, const RunResult& sequential) {
-  EXPECT_EQ(Visible(parallel.output), Visible(sequential.output));
-  EXPECT_EQ(Visible(parallel.errors), Visible(sequential.errors));
-  EXPECT_EQ(parallel.exitStatus, sequential.exitStatus);
-  EXPECT_EQ(parallel.left.size(), sequential.left.size());
-  for (const auto& [name, bytes] : sequential.left) {
-    auto found = parallel.left.find(name);
-    if (found == parallel.left.end()) {
-      ADD_FAILURE() << name << " is missing";
-    } else if (found->second != bytes) {
-      ADD_FAILURE() << name << " differs:\n"
-                    << Visible(found->second) << "\ninstead of\n"
-                    << Visible(bytes);
-    }
-  }
+void ExpectSameRun(const RunResult& parallel, const RunResult& sequential,
+                   std::source_location where = std::source_location::current()) {
+  testing::ExpectSameText(parallel.output, sequential.output, "standard output", where);
+  testing::ExpectSameText(parallel.errors, sequential.errors, "standard error", where);
+  EXPECT_EQ(parallel.exitStatus, sequential.exitStatus) << "the run at line " << where.line();
+  testing::ExpectSameFiles(parallel.left, sequential.left, "files left", where);
 }
 
 TEST(CliParallel, EveryNumberOfJobsGivesTheBytesAndReportOfOne) {
@@ -161,7 +153,8 @@ TEST(CliParallel, AFileThatCannotBeReadStopsTheRunThereWhateverTheJobs) {
     }
   }
   expected[Name(middle) + "/"] = "";
-  EXPECT_TRUE(sequential.left == expected) << "nothing but the sources and backups";
+  // Nothing but the sources and backups.
+  testing::ExpectSameFiles(sequential.left, expected, "files left");
   for (const char* jobs : {"--jobs=2", "--jobs=15"}) {
     SCOPED_TRACE(jobs);
     ExpectSameRun(RunOn(false, {jobs, "*"}, folderInTheMiddle), sequential);

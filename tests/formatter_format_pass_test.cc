@@ -127,7 +127,7 @@ TEST(FormatPass, LongPiecesAreWrittenWhole) {
   std::string expected = "begin\r\n  " + comment + " " + word + ";\r\nend.";
   VerifyFormat(source, expected, 0);
 
-  // A piece larger than the writer's 64 KB buffer, behind text not yet flushed and with
+  // A piece larger than the writer's buffer, behind text not yet flushed and with
   // an indentation to go in front of it, and text flushed behind it.
   std::string lines;
   std::string indentedLines;
@@ -135,7 +135,7 @@ TEST(FormatPass, LongPiecesAreWrittenWhole) {
     lines += "\r\nx := " + std::to_string(i) + ";";
     indentedLines += "\r\n  x := " + std::to_string(i) + ";";
   }
-  std::string huge = "{" + std::string(100000, 'c') + "}";
+  std::string huge = "{" + std::string(testing::PassFlushSize() * 3 / 2, 'c') + "}";
   VerifyFormat("begin" + lines + "\r\n" + huge + lines + "\r\nend.",
                "begin" + indentedLines + "\r\n  " + huge + indentedLines + "\r\nend.", 0);
 }

@@ -49,7 +49,8 @@ std::string Numbered(std::size_t length) {
 // piece's: short ones take fixed-size stores, longer ones a move, and a piece beyond the
 // buffer's room makes it grow.
 TEST(FormatterState, LineBreakAndIndentationGoInFrontOfEveryPiece) {
-  const std::vector<std::size_t> lengths = {0, 1, 15, 16, 17, 31, 32, 33, 64, 300, 70000};
+  const std::vector<std::size_t> lengths = {
+      0, 1, 15, 16, 17, 31, 32, 33, 64, 300, testing::PassFlushSize() + 4096};
   const std::vector<std::uint8_t> indents = {0, 1, 14, 15, 16, 17, 30, 31, 32, 33, 100, 127};
   for (std::size_t length : lengths) {
     for (std::uint8_t indent : indents) {
@@ -99,9 +100,10 @@ TEST(FormatterState, CommentColumnPutsBlanksInFrontOfComments) {
 }
 
 // The last solid byte of the window (not CR, LF or a blank) is found in the written text,
-// also when a flush at 64 KiB has dropped all but the last 256 bytes of a long last piece.
+// also when a flush has dropped all but the last 256 bytes of a long last piece.
 TEST(FormatterState, LastSolidByteOfTheWindow) {
-  const std::string filler(65436, 'a');  // the next piece of 100 bytes or more flushes
+  // The next piece of 100 bytes or more flushes.
+  const std::string filler(testing::PassFlushSize() - 100, 'a');
   const std::string blanks300(300, ' ');
   struct Case {
     const char* name;
@@ -144,7 +146,7 @@ TEST(FormatterState, LastSolidByteOfTheWindow) {
        std::string(255, 'c') + "}"},
       {"a comment and blanks", {filler, "{c}" + blanks300}, '}', std::string(256, ' ')},
       {"a piece longer than the buffer, and then blanks",
-       {std::string(70000, 'x') + " ", "  "},
+       {std::string(testing::PassFlushSize() + 4096, 'x') + " ", "  "},
        'x',
        std::string(47, 'x') + "   "},
   };
@@ -165,15 +167,17 @@ TEST(FormatterState, LastSolidByteOfTheWindow) {
 
 // PROCEDURE after "=" in a type section begins a procedural type and stays on its line;
 // the "=" is found behind 300 blanks in the last piece, also where the output is flushed
-// at 64 KiB right after that piece and only its last 256 blanks are kept. The rows put the
-// piece's line break at 64 KiB less 308 (the piece ends in front of the flush), at the
-// first and last places where the flush cuts it, and at 64 KiB (the flush comes before it).
+// at the flush size right after that piece and only its last 256 blanks are kept. The rows
+// put the piece's line break at the flush size less 308 (the piece ends in front of the
+// flush), at the first and last places where the flush cuts it, and at the flush size (the
+// flush comes before it).
 TEST(FormatterState, ProceduralTypeAcrossTheOutputFlush) {
   const std::string tail =
       "type\r\n  t =" + std::string(300, ' ') + "procedure;\r\n  p = integer;\r\n";
   const std::string expectedTail =
       "type\r\n  t =" + std::string(300, ' ') + "procedure;\r\n  p = integer;\r\n  \x1A\x1A";
-  for (std::size_t lineBreakAt : {65536 - 308, 65536 - 307, 65536 - 150, 65535, 65536}) {
+  const std::size_t kFlush = testing::PassFlushSize();
+  for (std::size_t lineBreakAt : {kFlush - 308, kFlush - 307, kFlush - 150, kFlush - 1, kFlush}) {
     SCOPED_TRACE(lineBreakAt);
     // Comment lines, which come out as they are, fill the output in front of "type".
     std::size_t fill = lineBreakAt - 4;

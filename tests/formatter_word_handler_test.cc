@@ -74,12 +74,12 @@ TEST(WordHandler, EveryLengthBeforeEveryByteThatEndsAWord) {
   }
 }
 
-// The first read of a long source fills the input buffer (64 KiB). A word of 20 letters that
+// The first read of a long source fills the input buffer. A word of 20 letters that
 // begins at each place from 24 bytes before the buffer's end to its end lies in the buffer
 // with the 16 bytes behind its start, or with fewer, or runs on into the next read, also
 // where the 16 bytes end right at the buffer's end.
 TEST(WordHandler, AWordAtEveryPlaceAroundTheEndOfTheInputBuffer) {
-  constexpr std::size_t kBufferSize = 64 * 1024;
+  const std::size_t kBufferSize = testing::PassReadSize(1);
   const std::string word = Prefix(20);
   const std::string other = Prefix(10);
   for (std::size_t before = 0; before <= 24; ++before) {

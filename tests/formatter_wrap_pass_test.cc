@@ -136,12 +136,12 @@ TEST(WrapPass, LineStartsBetweenLinesThatFit) {
 
 TEST(WrapPass, LinesAcrossTheEndOfAnInputBlock) {
   // A line that fits and one that breaks before its last piece, each put across the end
-  // of the pass's 64 KiB input block at every offset; whole or chunked, the output is
+  // of the pass's input block at every offset; whole or chunked, the output is
   // the lines' own wrapped forms one after the other.
   const std::string fits = "\r\n  abc := 'de fg'; {h}";
   const std::string breaks = "\r\n  abcdefghi abcdefghi abcdefghi abcdefghij";
   const std::string broken = "\r\n  abcdefghi abcdefghi abcdefghi \r\n  abcdefghij";
-  const std::size_t kBlock = 64 * 1024;
+  const std::size_t kBlock = testing::PassReadSize(2);
   FormatOptions options = PlainOptions();
   options.lineLength = 40;
   for (std::size_t shift = 0; shift < breaks.size() + 2; ++shift) {

@@ -1,6 +1,7 @@
 // Running the formatting engine in tests.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,14 @@ std::string Formatted(std::string_view text, const FormatOptions& options = Form
 
 /// All passes over `text` with `options` and an empty dictionary.
 std::string Format(std::string_view text, const FormatOptions& options = PlainOptions());
+
+/// How many bytes pass `passNumber` asks its source for in one read: the size of the input
+/// buffer of the passes' reader, as the code has it (the buffer edge tests put text across it).
+std::size_t PassReadSize(int passNumber);
+
+/// How many bytes a formatting pass gathers before it writes them to its sink: the flush
+/// size of the passes' writer, as the code has it.
+std::size_t PassFlushSize();
 
 /// The number of leading blanks of every CR LF separated line of `text`.
 std::vector<int> LineColumns(std::string_view text);
