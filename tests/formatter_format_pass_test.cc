@@ -151,11 +151,13 @@ TEST(FormatPass, ReportsWriteAndReadFailures) {
   std::string text = "begin\r\nx := 1;\r\nend.";
   MemorySource source(text);
   testing::FailingSink failingSink;
-  EXPECT_EQ(RunPass(1, source, failingSink, PlainOptions(), testing::EmptyDictionary()), 101);
+  EXPECT_EQ(RunPass(1, source, failingSink, PlainOptions(), testing::EmptyDictionary()),
+            kDiskWriteError);
 
   testing::FailingSource failingSource("begin\r\nx");
   MemorySink sink;
-  EXPECT_EQ(RunPass(1, failingSource, sink, PlainOptions(), testing::EmptyDictionary()), 100);
+  EXPECT_EQ(RunPass(1, failingSource, sink, PlainOptions(), testing::EmptyDictionary()),
+            kDiskReadError);
 }
 
 // The reader takes words, indentation and runs of text where they lie in its buffer, and

@@ -570,12 +570,12 @@ TEST(WrapPass, EndsAtAReadOrWriteFailureWithItsStatus) {
   testing::FailingSource failingSource(
       "x\r\n  aaaa := bbbbb + ccccc + ddddd + eeeee + fffff + ggggg");
   MemorySink sink;
-  EXPECT_EQ(RunPass(2, failingSource, sink, options, testing::EmptyDictionary()), 100);
+  EXPECT_EQ(RunPass(2, failingSource, sink, options, testing::EmptyDictionary()), kDiskReadError);
 
   std::string text = Crlf("x\n  aaaa := bbbbb + ccccc + ddddd + eeeee + fffff;\n");
   MemorySource source(text);
   testing::FailingSink failingSink;
-  EXPECT_EQ(RunPass(2, source, failingSink, options, testing::EmptyDictionary()), 101);
+  EXPECT_EQ(RunPass(2, source, failingSink, options, testing::EmptyDictionary()), kDiskWriteError);
 }
 
 // All three passes: formatted, wrapped, formatted again. The output must also mean what

@@ -89,19 +89,19 @@ TEST(TextLineReader, SplitsLinesWholeAndByteByByte) {
 }
 
 TEST(TextLineReader, ReadErrorEndsTheFileAndIsKept) {
-  ChunkedSource source("abc\r\nde", 3, 100);
+  ChunkedSource source("abc\r\nde", 3, kDiskReadError);
   TextLineReader reader(source);
   // The part of the line read before the failure counts as a last line.
   EXPECT_EQ(VisibleLines(AllLines(reader)), VisibleLines({"abc", "de"}));
-  EXPECT_EQ(reader.error(), 100);
+  EXPECT_EQ(reader.error(), kDiskReadError);
 
-  ChunkedSource failsAtOnce("", 1, 101);
+  ChunkedSource failsAtOnce("", 1, kDriveNotReady);
   TextLineReader early(failsAtOnce);
   EXPECT_TRUE(early.AtEnd());
   std::string line = "stale";
   EXPECT_FALSE(early.ReadLine(line));
   EXPECT_EQ(line, "");
-  EXPECT_EQ(early.error(), 101);
+  EXPECT_EQ(early.error(), kDriveNotReady);
 }
 
 TEST(TextLineReader, AtEndLooksAheadWithoutConsuming) {

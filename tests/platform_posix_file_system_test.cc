@@ -32,10 +32,11 @@ TEST(StatusForErrno, MapsHostErrorsToFileLayerNumbers) {
     int error;
     Status status;
   } cases[] = {
-      {ENOENT, 2},   {ENOTDIR, 3},          {EACCES, 5},           {EPERM, 5},
-      {EISDIR, 5},   {EEXIST, 5},           {EROFS, 150},          {EIO, 101},
-      {ENOSPC, 101}, {EDQUOT, 101},         {EFBIG, 101},          {ENXIO, 152},
-      {ENOMEM, 203}, {EBUSY, 1000 + EBUSY}, {ELOOP, 1000 + ELOOP},
+      {ENOENT, kFileNotFound},   {ENOTDIR, kPathNotFound},        {EACCES, kAccessDenied},
+      {EPERM, kAccessDenied},    {EISDIR, kAccessDenied},         {EEXIST, kAccessDenied},
+      {EROFS, kWriteProtected},  {EIO, kDiskWriteError},          {ENOSPC, kDiskWriteError},
+      {EDQUOT, kDiskWriteError}, {EFBIG, kDiskWriteError},        {ENXIO, kDriveNotReady},
+      {ENOMEM, kHeapOverflow},   {EBUSY, kHostErrorBase + EBUSY}, {ELOOP, kHostErrorBase + ELOOP},
   };
   for (const Case& c : cases) EXPECT_EQ(StatusForErrno(c.error), c.status) << c.error;
 }
