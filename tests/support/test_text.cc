@@ -55,9 +55,9 @@ void ExpectSameText(std::string_view actual, std::string_view expected, std::str
       std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first -
       actual.begin());
   const std::string_view before = expected.substr(0, at);
-  const std::size_t line = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
-  const std::size_t lineStart =
-      before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+  const auto line = std::count(before.begin(), before.end(), '\n') + 1;
+  const std::size_t lastLineEnd = before.rfind('\n');
+  const std::size_t column = at - (lastLineEnd == std::string_view::npos ? 0 : lastLineEnd + 1) + 1;
   std::size_t from = 0;
   std::size_t count = std::string_view::npos;
   if (actual.size() + expected.size() > kShownWhole) {
@@ -67,8 +67,8 @@ void ExpectSameText(std::string_view actual, std::string_view expected, std::str
   const char* shown = count == std::string_view::npos ? "" : " (around the difference)";
   ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
       << (label.empty() ? "" : std::string(label) + ": ") << "the texts differ at byte " << at
-      << " (line " << line + 1 << ", column " << at - lineStart + 1 << "); sizes " << actual.size()
-      << " and " << expected.size() << " (actual, expected)\n"
+      << " (line " << line << ", column " << column << "); sizes " << actual.size() << " and "
+      << expected.size() << " (actual, expected)\n"
       << "  actual" << shown << ":\n"
       << Visible(actual.substr(std::min(from, actual.size()), count)) << "\n"
       << "  expected" << shown << ":\n"
