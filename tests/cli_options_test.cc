@@ -127,9 +127,10 @@ TEST(CliOptions, AcceptedOptionsReachTheFormatter) {
     SCOPED_TRACE(c.arguments.front());
     ScratchDirectory dir;
     dir.Write("P.PAS", kProgram);
-    ProgramResult result = RunKempt(dir.path(), c.arguments);
-    EXPECT_EQ(result.exitStatus, 0) << result.output;
-    EXPECT_EQ(Visible(dir.Read("P.PAS")), Visible(FormattedWith(c.options)));
+    const std::string formatted = FormattedWith(c.options);
+    ExpectRun(RunKempt(dir.path(), c.arguments), dir,
+              {.output = testing::Transcript(testing::FileReport("P.PAS", kProgram, formatted)),
+               .files = Files{{"P.BAK", kProgram}, {"P.PAS", formatted}}});
   }
 }
 
@@ -223,9 +224,10 @@ TEST(CliOptions, OptionFileWordsCountAsArguments) {
     dir.Write("opts.cfg", c.file);
     std::vector<std::string> arguments = {"-c:OPTS.CFG"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    ProgramResult result = RunKempt(dir.path(), arguments);
-    EXPECT_EQ(result.exitStatus, 0) << result.output;
-    EXPECT_EQ(Visible(dir.Read("P.PAS")), Visible(FormattedWith(c.options)));
+    const std::string formatted = FormattedWith(c.options);
+    ExpectRun(RunKempt(dir.path(), arguments), dir,
+              {.output = testing::Transcript(testing::FileReport("P.PAS", kProgram, formatted)),
+               .files = Files{{"P.BAK", kProgram}, {"P.PAS", formatted}, {"opts.cfg", c.file}}});
   }
 }
 

@@ -19,6 +19,7 @@ using testing::ProgramResult;
 using testing::RunKempt;
 using testing::RunKemptWithInput;
 using testing::ScratchDirectory;
+using testing::Transcript;
 using testing::Visible;
 using Files = std::map<std::string, std::string>;
 
@@ -32,12 +33,7 @@ std::string Formatted(std::string_view text, FormatOptions options = {}) {
 }
 
 std::string Report(std::string_view shownName, std::string_view before) {
-  return std::string(shownName) + "\n  (from " + std::to_string(before.size()) + " Bytes to " +
-         std::to_string(Formatted(before).size()) + " Bytes in <S> seconds)\n";
-}
-
-std::string Transcript(const std::string& reports) {
-  return std::string(testing::kBannerText) + "\n" + reports;
+  return testing::FileReport(shownName, before, Formatted(before));
 }
 
 std::string Absolute(const ScratchDirectory& dir) {
@@ -409,14 +405,14 @@ TEST(CliWorkflows, LineEndsWritten) {
       dir.Write("x.pas", c.source);
       std::vector<std::string> arguments = {lineLength, "x.pas"};
       if (!c.eol.empty()) arguments.insert(arguments.begin(), c.eol);
-      ProgramResult result = RunKempt(dir.path(), arguments);
-      EXPECT_EQ(result.exitStatus, 0) << result.output;
-      EXPECT_EQ(Visible(dir.Read("x.pas")), Visible(c.written));
-      EXPECT_EQ(dir.Read("x.BAK"), c.source);
+      const Files written = {{"x.BAK", c.source}, {"x.pas", c.written}};
+      ExpectRun(RunKempt(dir.path(), arguments), dir,
+                {.output = Transcript(testing::FileReport("x.pas", c.source, c.written)),
+                 .files = written});
       // The filter writes the same bytes.
       arguments.back() = "-";
-      EXPECT_EQ(Visible(RunKemptWithInput(dir.path(), arguments, c.source).output),
-                Visible(c.written));
+      ExpectRun(RunKemptWithInput(dir.path(), arguments, c.source), dir,
+                {.output = c.written, .files = written});
     }
   }
 }
