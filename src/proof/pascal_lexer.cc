@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/text_bytes.h"
+
 namespace kempt {
 namespace {
 
@@ -20,7 +22,6 @@ constexpr std::size_t kLookahead = 4;
 // Zero bytes after the input block and free bytes after the chunk, for the runs that are read
 // and written eight bytes at a time.
 constexpr std::size_t kPadding = 16;
-constexpr char kEndMark = 0x1A;
 
 // Character classes by table: the lexer runs over every file twice per pass.
 enum : std::uint8_t {
@@ -46,7 +47,7 @@ constexpr std::array<std::uint8_t, 256> MakeClasses() {
   classes['\r'] |= kLineEnd;
   classes['\n'] |= kLineEnd;
   for (int c = 0; c <= kEscape; ++c) classes[c] |= kLow;
-  classes[kEndMark] |= kEnd;
+  classes[kEndOfFileMark] |= kEnd;
   return classes;
 }
 constexpr std::array<std::uint8_t, 256> kClasses = MakeClasses();
@@ -154,12 +155,6 @@ constexpr std::array<Action, 256> kActions = MakeActions();
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
 constexpr std::uint64_t kHighs = kOnes * 0x80;
 
-std::uint64_t Load8(const char* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
 // 0x80 in the bytes of `x` below `n` (at most 0x80). Only the first flagged byte is sure:
 // a borrow may flag bytes after it.
 constexpr std::uint64_t BytesBelow(std::uint64_t x, std::uint8_t n) {
@@ -186,7 +181,7 @@ std::size_t CopyPlainRun(const char* from, char* to, std::size_t limit, char a, 
   while (n < limit) {
     const std::uint64_t x = Load8(from + n);
     std::memcpy(to + n, &x, sizeof x);
-    std::uint64_t stops = BytesBelow(x, kEndMark + 1) | BytesBelow(x ^ as, 1);
+    std::uint64_t stops = BytesBelow(x, kEndOfFileMark + 1) | BytesBelow(x ^ as, 1);
     if constexpr (kTwoStops) stops |= BytesBelow(x ^ bs, 1);
     if (stops != 0) {
       n += FirstNonZero(stops);
@@ -196,20 +191,6 @@ std::size_t CopyPlainRun(const char* from, char* to, std::size_t limit, char a, 
   }
   return std::min(n, limit);
 }
-
-// After one of these a '^' starts a control character constant; after any other word it
-// dereferences (nil counts as a name).
-constexpr std::string_view kReservedWords[] = {
-    "AND",     "ARRAY",       "ASM",        "BEGIN",     "CASE",
-    "CONST",   "CONSTRUCTOR", "DESTRUCTOR", "DIV",       "DO",
-    "DOWNTO",  "ELSE",        "END",        "EXPORTS",   "FILE",
-    "FOR",     "FUNCTION",    "GOTO",       "IF",        "IMPLEMENTATION",
-    "IN",      "INHERITED",   "INLINE",     "INTERFACE", "LABEL",
-    "LIBRARY", "MOD",         "NOT",        "OBJECT",    "OF",
-    "OR",      "PACKED",      "PROCEDURE",  "PROGRAM",   "RECORD",
-    "REPEAT",  "SET",         "SHL",        "SHR",       "STRING",
-    "THEN",    "TO",          "TYPE",       "UNIT",      "UNTIL",
-    "USES",    "VAR",         "WHILE",      "WITH",      "XOR"};
 
 // The reserved words by a hash of their length and three of their letters, which gives each
 // of them a slot of its own (the table is built at compile time and fails to build if two
@@ -223,7 +204,7 @@ constexpr std::size_t ReservedSlot(std::string_view upper) {
 constexpr std::array<std::uint8_t, 128> MakeReservedSlots() {
   std::array<std::uint8_t, 128> slots{};
   std::uint8_t number = 0;
-  for (std::string_view word : kReservedWords) {
+  for (std::string_view word : kPascalReservedWords) {
     ++number;
     std::uint8_t& slot = slots[ReservedSlot(word)];
     if (slot != 0) throw "two reserved words share a slot";
@@ -236,7 +217,7 @@ constexpr std::array<std::uint8_t, 128> kReservedSlots = MakeReservedSlots();
 inline bool IsReservedWord(std::string_view upper) {
   if (upper.size() < 2) return false;
   std::uint8_t number = kReservedSlots[ReservedSlot(upper)];
-  return number != 0 && kReservedWords[number - 1] == upper;
+  return number != 0 && kPascalReservedWords[number - 1] == upper;
 }
 
 // '^' at in[0], then a character that makes a control character constant: any but a blank,
@@ -250,6 +231,10 @@ bool ControlCharAt(const char* in, std::size_t available) {
 }
 
 }  // namespace
+
+bool IsPascalReservedWord(std::string_view upper) {
+  return IsReservedWord(upper);
+}
 
 PascalLexer::PascalLexer(ByteSource& source, const TokenRules& rules)
     : source_(&source),
@@ -1185,7 +1170,7 @@ void PascalLexer::LexComment() {
   const char closer = commentCloser_;
   // The bytes besides line ends, 0x1A and escaped ones that end a plain run of the body.
   const bool twoStops = closer == ')';
-  const char stopA = closer == '}' ? '}' : closer == ')' ? '*' : kEndMark;
+  const char stopA = closer == '}' ? '}' : closer == ')' ? '*' : kEndOfFileMark;
   const char stopB = closer == ')' ? ')' : stopA;
   while (true) {
     std::size_t limit = std::min(end_, pos_ + (Room() - kMargin) / 2);

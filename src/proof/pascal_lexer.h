@@ -10,6 +10,7 @@
 // kind byte begins.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -44,6 +45,25 @@ enum CanonicalKind : char {
   kJoinedThenIndexedToken = 11,  // "[" or "." after a constant joined from parts by "+"
   kEscape = 15,
 };
+
+/// The 50 reserved words of Borland Pascal, in upper case and in alphabetical order. After one
+/// of them a '^' starts a control character constant (case c of ^C); after any other word it
+/// dereferences a pointer (nil counts as a name). ASM and END also open and close the
+/// assembler text, in which line ends are tokens.
+inline constexpr std::array<std::string_view, 50> kPascalReservedWords = {
+    "AND",     "ARRAY",       "ASM",        "BEGIN",     "CASE",
+    "CONST",   "CONSTRUCTOR", "DESTRUCTOR", "DIV",       "DO",
+    "DOWNTO",  "ELSE",        "END",        "EXPORTS",   "FILE",
+    "FOR",     "FUNCTION",    "GOTO",       "IF",        "IMPLEMENTATION",
+    "IN",      "INHERITED",   "INLINE",     "INTERFACE", "LABEL",
+    "LIBRARY", "MOD",         "NOT",        "OBJECT",    "OF",
+    "OR",      "PACKED",      "PROCEDURE",  "PROGRAM",   "RECORD",
+    "REPEAT",  "SET",         "SHL",        "SHR",       "STRING",
+    "THEN",    "TO",          "TYPE",       "UNIT",      "UNTIL",
+    "USES",    "VAR",         "WHILE",      "WITH",      "XOR"};
+
+/// Whether `upper` (a word in upper case) is one of kPascalReservedWords.
+bool IsPascalReservedWord(std::string_view upper);
 
 /// Where a token begins, for reports: kept only when a lexer is asked to log its tokens.
 struct TokenStart {
