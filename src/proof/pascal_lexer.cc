@@ -230,6 +230,23 @@ bool ControlCharAt(const char* in, std::size_t available) {
   return !((cls & kLetter) && IsIdentifierChar(in[2]));
 }
 
+// `upper` holds a word's first letters in upper case.
+bool IsEndWord(const char* upper, std::size_t length) {
+  return length == 3 && upper[0] == 'E' && upper[1] == 'N' && upper[2] == 'D';
+}
+
+// ASM opens the assembler text, in which line ends are tokens; END closes it.
+__attribute__((always_inline)) inline void TrackAsm(bool& inAsm, const char* upper,
+                                                    std::size_t length) {
+  if (length != 3) [[likely]]
+    return;
+  if (IsEndWord(upper, length)) {
+    inAsm = false;
+  } else if (upper[0] == 'A' && upper[1] == 'S' && upper[2] == 'M') {
+    inAsm = true;
+  }
+}
+
 }  // namespace
 
 bool IsPascalReservedWord(std::string_view upper) {
@@ -378,14 +395,20 @@ void PascalLexer::FlushPendingPlus() {
   between_.lastKind = kSymbolToken;
 }
 
+// One mark for each offset (the last line that begins there), so that no run of empty lines
+// makes the marks grow.
+__attribute__((always_inline)) inline void PascalLexer::MarkLine(std::uint64_t offset,
+                                                                 std::uint32_t line) {
+  if (!lineMarks_.empty() && lineMarks_.back().offset == offset) {
+    lineMarks_.back().line = line;
+  } else {
+    lineMarks_.push_back({offset, line});
+  }
+}
+
 void PascalLexer::NewLine() {
   ++line_;
-  std::uint64_t offset = chunkOffset_ + outSize_;
-  if (!lineMarks_.empty() && lineMarks_.back().offset == offset) {
-    lineMarks_.back().line = line_;
-  } else {
-    lineMarks_.push_back({offset, line_});
-  }
+  MarkLine(chunkOffset_ + outSize_, line_);
 }
 
 void PascalLexer::Note(std::string_view what, std::uint32_t line) {
@@ -466,20 +489,14 @@ void PascalLexer::EndText() {
   state_ = State::Ended;
 }
 
-// What a word decides about the next token; `upper` holds its first letters in upper case.
-__attribute__((always_inline)) inline void PascalLexer::EndWord(Between& between, const char* upper,
-                                                                std::size_t length) {
-  const bool reserved = length <= 14 && upper[0] != '&' && upper[0] != '@' &&
-                        IsReservedWord(std::string_view(upper, length));
-  between.pointerMayFollow = !reserved;
-  const bool threeLetters = reserved && length == 3;
-  const bool isEnd = threeLetters && upper[0] == 'E' && upper[1] == 'N' && upper[2] == 'D';
-  if (!between.inAsm && threeLetters && upper[0] == 'A' && upper[1] == 'S' && upper[2] == 'M') {
-    between.inAsm = true;
-  } else if (between.inAsm && isEnd) {
-    between.inAsm = false;
-  }
-  between.afterEnd = isEnd;
+// What a word decides about the next token: a '^' after a name that is not a reserved word
+// dereferences; a '.' after END may end the program. `upper` holds the word's first letters
+// in upper case.
+__attribute__((always_inline)) inline void PascalLexer::DecideAfterWord(Between& between,
+                                                                        const char* upper,
+                                                                        std::size_t length) {
+  between.pointerMayFollow = !(length <= 14 && IsReservedWord(std::string_view(upper, length)));
+  between.afterEnd = IsEndWord(upper, length);
 }
 
 // What the token whose kind byte is at `token` (and which ends at `end`) decides about
@@ -489,341 +506,380 @@ void PascalLexer::DecideAfter(Between& between, const char* token, const char* e
   const std::size_t length = static_cast<std::size_t>(end - token) - 1;
   const char* const content = token + 1;
   between.lastKind = *token;
+  if (*token == kWordToken) return DecideAfterWord(between, content, length);
   between.afterEnd = false;
-  if (*token == kWordToken) {
-    const bool reserved = length <= 14 && IsReservedWord(std::string_view(content, length));
-    between.pointerMayFollow = !reserved;
-    between.afterEnd = length == 3 && content[0] == 'E' && content[1] == 'N' && content[2] == 'D';
-  } else {
-    // ".)" is the other spelling of ']'.
-    between.pointerMayFollow =
-        *token == kSymbolToken &&
-        ((length == 1 && (content[0] == ')' || content[0] == ']' || content[0] == '^')) ||
-         (length == 2 && content[0] == '.' && content[1] == ')'));
-  }
+  // ".)" is the other spelling of ']'.
+  between.pointerMayFollow =
+      *token == kSymbolToken &&
+      ((length == 1 && (content[0] == ')' || content[0] == ']' || content[0] == '^')) ||
+       (length == 2 && content[0] == '.' && content[1] == ')'));
 }
 
 // ---- Code between tokens ----
 
-// Every token of code starts here, in one loop over local copies of the position, the
-// output and the state between tokens (a store through a char pointer could change any
-// member, so the compiler would reload them all after every byte written). Blanks, line
-// ends, words and symbols are read to their ends here; the other kinds, and a word that goes
-// on past the block, continue in their states.
-void PascalLexer::LexCode() {
-  const char* in = in_;  // moves with the block when a text in memory is read where it is
-  char* const outBegin = out_.get();
-  char* const tokenLimit = outBegin + kChunkSize - 2 * kMargin;
-  std::size_t i = pos_;
-  std::size_t end = end_;
-  std::size_t refillAt = RefillPoint();
-  char* out = outBegin + outSize_;
-  // A token starts before `stop` only: then no refill is due yet, and the chunk has room for
-  // it (a token writes at most three bytes for every byte it reads).
-  auto stopAt = [&]() __attribute__((always_inline)) {
-    const std::size_t byRoom =
-        out <= tokenLimit ? i + static_cast<std::size_t>(tokenLimit - out) / 3 + 1 : i;
-    return std::min(refillAt, byRoom);
-  };
-  std::size_t stop = stopAt();
-  bool inAsm = between_.inAsm;
-  // The kind byte of the last token written here, or null (then between_ tells). What the
-  // last token decides about the next one (a pointer may follow, it was END) is found from
-  // it only when something asks: few tokens ask.
-  char* lastToken = nullptr;
-  std::uint32_t line = line_;
-  std::vector<TokenStart>* const log = log_;
+// Every token of code starts at this cursor, which reads it with the method for its kind.
+// The cursor holds local copies of the position, the output and the state between tokens: a
+// store through a char pointer could change any member of the lexer, so the compiler would
+// reload them all after every byte written. Its methods are inlined into LexCode, so that the
+// copies live in registers; Store() gives them back to the lexer before anything that works
+// on the lexer itself, Load() takes them again after it. Blanks, line ends, words, decimal
+// integers and symbols are read to their ends here; the other kinds, and a word or number
+// that goes on past the block, continue in their states.
+//
+// A method that reads a token returns whether the loop goes on; false when the cursor has
+// stored its copies and LexCode returns (the chunk is full, the text ended, or a token goes
+// on in its state).
+class PascalLexer::CodeCursor {
+ public:
+  __attribute__((always_inline)) explicit CodeCursor(PascalLexer& lexer)
+      : lexer_(lexer),
+        outBegin_(lexer.out_.get()),
+        tokenLimit_(outBegin_ + kChunkSize - 2 * kMargin),
+        log_(lexer.log_) {
+    Load();
+  }
 
-  // Whether a token start has more to do than write its kind byte: a "+" held back, a
-  // string constant that a "+" may continue, or the log.
-  bool slow = between_.stringOpen || between_.pendingPlus || log != nullptr;
-  auto save = [&]() __attribute__((always_inline)) {
-    if (lastToken != nullptr) {
-      DecideAfter(between_, lastToken, out);
-      lastToken = nullptr;
-    }
-    pos_ = i;
-    outSize_ = static_cast<std::size_t>(out - outBegin);
-    between_.inAsm = inAsm;
-    line_ = line;
-  };
-  auto load = [&]() __attribute__((always_inline)) {
-    in = in_;
-    i = pos_;
-    end = end_;
-    refillAt = RefillPoint();
-    out = outBegin + outSize_;
-    stop = stopAt();
-    inAsm = between_.inAsm;
-    line = line_;
-    slow = between_.stringOpen || between_.pendingPlus || log != nullptr;
-  };
-  auto startToken = [&](char kind) __attribute__((always_inline)) {
-    if (slow) [[unlikely]] {
-      if (between_.pendingPlus) {
-        save();
-        FlushPendingPlus();
-        load();
-      }
-      between_.stringOpen = false;
-      if (log != nullptr) {
-        log->push_back(
-            {chunkOffset_ + static_cast<std::size_t>(out - outBegin), base_ + i, line, kind});
-      }
-      slow = log != nullptr;
-    }
-    lastToken = out;
-    *out++ = kind;
-  };
-  // Starts the token at in[i] in a state of its own and reads it on: 1 when it ended there,
-  // -1 when it goes on past the block or the chunk (or ended the text), 0 when the byte is
-  // a symbol after all.
-  auto startOther = [&]() __attribute__((always_inline)) {
-    save();
-    if (!StartOtherToken()) return 0;
-    while (state_ != State::Code && state_ != State::Ended && Room() >= 2 * kMargin) Step();
-    if (state_ != State::Code) return -1;
-    load();
-    return 1;
-  };
-
-  while (true) {
-    char c = in[i];
-    if (c == ' ') {
-      // Most blanks stand alone, between two tokens.
-      c = in[++i];
-      while (c == ' ') {
-        // Blanks eight at a time, for the indentation; the zero or line feed after the block
-        // ends the run.
-        const std::uint64_t other = Load8(in + i) ^ (kOnes * ' ');
-        if (other != 0) {
-          i += FirstNonZero(other);
-          c = in[i];
-          break;
-        }
-        i += 8;
-        c = in[i];
-      }
-    }
-    if (i >= stop) [[unlikely]] {
-      if (out > tokenLimit) break;
-      if (i < refillAt) {
-        stop = stopAt();
-        continue;
-      }
-      save();
-      if (!sourceDone_) Ensure(kLookahead);
-      if (pos_ >= end_) return EndText();
-      load();
-      continue;
-    }
+  // Reads the next token, or the blanks before it.
+  __attribute__((always_inline)) bool NextToken() {
+    const char c = SkipBlanks();
+    if (i_ >= stop_) [[unlikely]]
+      return Resume();
     const Action action = kActions[static_cast<unsigned char>(c)];
-    if (action == kWordStart) {
-      // Converted as it is scanned, behind its kind byte (the chunk has room for a whole
-      // block after its limit).
-      startToken(kWordToken);
-      char* const word = out;
-      const unsigned char* const from = reinterpret_cast<const unsigned char*>(in + i);
-      std::size_t length = 0;
-      char upper = kWordUpper[from[0]];
-      while (true) {
-        // Two letters a round: one add of the length for both.
-        word[length] = upper;
-        upper = kWordUpper[from[length + 1]];
-        if (upper == 0) {
-          length += 1;
-          break;
-        }
-        word[length + 1] = upper;
-        length += 2;
-        upper = kWordUpper[from[length]];
-        if (upper == 0) break;
-      }
-      out += length;
-      i += length;
-      if (i >= end) {
-        // At the end of the block (the 0 after it): LexWord reads on.
-        std::memcpy(word_, word, std::min(length, sizeof word_));
-        wordLength_ = length;
-        state_ = State::Word;
-        save();
-        return;
-      }
-      if (length == 3) [[unlikely]] {
-        if (word[0] == 'E' && word[1] == 'N' && word[2] == 'D') {
-          inAsm = false;
-        } else if (word[0] == 'A' && word[1] == 'S' && word[2] == 'M') {
-          inAsm = true;
-        }
-      }
-      continue;
+    if (action == kWordStart) return Word();
+    if (action <= kBracket && !slow_) {
+      // A symbol of one byte, most of them: written as Symbol() would.
+      lastToken_ = out_;
+      out_[0] = kSymbolToken;
+      out_[1] = c;
+      out_ += 2;
+      ++i_;
+      return true;
     }
-    if (action <= kBracket && !slow) {
-      // A symbol of one byte, most of them: written as the generic path below would.
-      lastToken = out;
-      out[0] = kSymbolToken;
-      out[1] = c;
-      out += 2;
-      ++i;
-      continue;
-    }
-    // The byte after this one, read only where it matters.
-    auto next = [&]() __attribute__((always_inline)) {
-      return in[i + 1];
-    };
-    std::size_t length = 1;  // of a symbol
-    bool endOfProgram = false;
     switch (action) {
       case kWordStart:
       case kPlainSymbol:
       case kLowSymbol:
       case kCloser:
       case kBracket:
-        break;
+        return Symbol(c, action, 1);
       case kBlankRun:
-        do ++i;
-        while (Is(in[i], kBlank));
-        continue;
-      case kLineBreak: {
-        i += (c == '\r' && next() == '\n') ? 2 : 1;
-        if (inAsm && (lastToken != nullptr ? *lastToken : between_.lastKind) != kLineEndToken) {
-          startToken(kLineEndToken);
-        }
-        ++line;
-        const std::uint64_t offset = chunkOffset_ + static_cast<std::size_t>(out - outBegin);
-        if (!lineMarks_.empty() && lineMarks_.back().offset == offset) {
-          lineMarks_.back().line = line;
-        } else {
-          lineMarks_.push_back({offset, line});
-        }
-        continue;
-      }
+        do ++i_;
+        while (Is(in_[i_], kBlank));
+        return true;
+      case kLineBreak:
+        LineBreak(c);
+        return true;
       case kEndOfText:
-        save();
-        return EndText();
+        Store();
+        lexer_.EndText();
+        return false;
+      case kDigitStart:
+        return Number();
       case kColon:
-        length = next() == '=' ? 2 : 1;
-        break;
+        return Symbol(c, action, Next() == '=' ? 2 : 1);
       case kLess:
-        length = (next() == '=' || next() == '>' || next() == '<') ? 2 : 1;
-        break;
+        return Symbol(c, action, Next() == '=' || Next() == '>' || Next() == '<' ? 2 : 1);
       case kGreater:
-        length = (next() == '=' || next() == '<' || next() == '>') ? 2 : 1;
-        break;
+        return Symbol(c, action, Next() == '=' || Next() == '<' || Next() == '>' ? 2 : 1);
       case kDot:
-        length = (next() == '.' || next() == ')') ? 2 : 1;
-        if (length == 1 && openConditionals_ == 0) {
-          // After the END that ends the program or unit only the characters count.
-          endOfProgram = lastToken != nullptr
-                             ? *lastToken == kWordToken && out - lastToken == 4 &&
-                                   lastToken[1] == 'E' && lastToken[2] == 'N' && lastToken[3] == 'D'
-                             : between_.afterEnd;
-        }
-        break;
+        return Dot(c);
       case kParen:
-        if (next() == '*') {
-          const int started = startOther();
-          if (started < 0) return;
-          if (started > 0) continue;
-        }
-        length = next() == '.' ? 2 : 1;
-        break;
-      case kStar:
-        length = (next() == '=' || next() == '*') ? 2 : 1;
-        if (length == 2) NoteOperator(c, next(), line);
-        break;
-      case kPlusMinus:
-        length = next() == '=' ? 2 : 1;
-        if (length == 2) NoteOperator(c, next(), line);
-        break;
+        if (Next() == '*') return InItsState(c, action);  // a comment or a directive
+        return Symbol(c, action, Next() == '.' ? 2 : 1);
       case kSlash:
-        if (next() == '/') {
-          const int started = startOther();
-          if (started < 0) return;
-          if (started > 0) continue;
-        }
-        length = next() == '=' ? 2 : 1;
-        if (length == 2) NoteOperator(c, next(), line);
-        break;
+        if (Next() == '/') return InItsState(c, action);  // a line comment
+        return OperatorOrSymbol(c, action, Next() == '=');
+      case kStar:
+        return OperatorOrSymbol(c, action, Next() == '=' || Next() == '*');
+      case kPlusMinus:
+        return OperatorOrSymbol(c, action, Next() == '=');
       case kCaret:
-        if (!inAsm) {
-          const int started = startOther();
-          if (started < 0) return;
-          if (started > 0) continue;
-        }
-        break;
-      case kDigitStart: {
-        // Most numbers are digits alone, ended in the block by a byte that is neither a
-        // digit, a letter nor '.': written here. The others go to their states.
-        std::size_t digits = 1;
-        while (Is(in[i + digits], kDigit)) ++digits;
-        const char after = in[i + digits];
-        if (i + digits < end && after != '.' && !IsIdentifierChar(after)) {
-          startToken(kNumberToken);
-          // Eight at a time: the block and the chunk have room after them.
-          for (std::size_t k = 0; k < digits; k += 8) {
-            const std::uint64_t eight = Load8(in + i + k);
-            std::memcpy(out + k, &eight, sizeof eight);
-          }
-          out += digits;
-          i += digits;
-          continue;
-        }
-        const int started = startOther();
-        if (started < 0) return;
-        if (started > 0) continue;
-      } break;
-      case kBrace:
-      case kQuote:
-      case kHash:
-      case kDoubleQuote:
-      case kDollar:
-      case kPercent:
-      case kAmpersand:
-      case kAt: {
-        const int started = startOther();
-        if (started < 0) return;
-        if (started > 0) continue;
-      } break;
+        // A control character constant or a pointer; no such constants in asm.
+        if (inAsm_) return Symbol(c, action, 1);
+        return InItsState(c, action);
+      case kBrace:        // a comment or a directive
+      case kQuote:        // a string constant
+      case kHash:         // a string constant, or '#' alone
+      case kDoubleQuote:  // assembler text
+      case kDollar:       // a hex number, or '$' alone
+      case kPercent:      // a binary number, or '%' alone
+      case kAmpersand:    // an octal number or a name, or '&' alone
+      case kAt:           // a label or a name glued to '@' or '@@', or '@' alone
+        return InItsState(c, action);
     }
-
-    // A symbol of `length` bytes.
-    if (slow && between_.stringOpen) [[unlikely]] {
-      if (c == '+' && length == 1 && rules_.wrapAllowances) {
-        // Held back: a string constant after it continues the one before.
-        between_.pendingPlus = true;
-        pendingPlusRaw_ = base_ + i;
-        pendingPlusLine_ = line;
-        between_.stringOpen = false;
-        ++i;
-        save();
-        between_.pointerMayFollow = false;
-        between_.afterEnd = false;
-        continue;
-      }
-      if (between_.joinedString && (c == '[' || (c == '(' && next() == '.') || c == '.')) {
-        // An index or a member binds tighter than "+": 'ab' + 'cd'[3] is no 'abcd'[3].
-        startToken(kJoinedThenIndexedToken);
-      }
-    }
-    startToken(kSymbolToken);
-    if (action == kLowSymbol) [[unlikely]] {
-      *out++ = kEscape;
-      *out++ = static_cast<char>(c + 0x40);
-    } else {
-      *out++ = c;
-    }
-    if (length == 2) *out++ = next();
-    i += length;
-    if (endOfProgram) [[unlikely]] {
-      startToken(kAfterProgramToken);
-      skipLf_ = false;
-      state_ = State::AfterProgram;
-      save();
-      return;
-    }
+    return true;
   }
-  save();
+
+  // Gives the copies back to the lexer; what the last token decides about the next one is
+  // found from it only now (few tokens ask).
+  __attribute__((always_inline)) void Store() {
+    if (lastToken_ != nullptr) {
+      DecideAfter(lexer_.between_, lastToken_, out_);
+      lastToken_ = nullptr;
+    }
+    lexer_.pos_ = i_;
+    lexer_.outSize_ = static_cast<std::size_t>(out_ - outBegin_);
+    lexer_.between_.inAsm = inAsm_;
+    lexer_.line_ = line_;
+  }
+
+ private:
+  __attribute__((always_inline)) void Load() {
+    in_ = lexer_.in_;
+    i_ = lexer_.pos_;
+    end_ = lexer_.end_;
+    refillAt_ = lexer_.RefillPoint();
+    out_ = outBegin_ + lexer_.outSize_;
+    stop_ = StopAt();
+    inAsm_ = lexer_.between_.inAsm;
+    line_ = lexer_.line_;
+    slow_ = lexer_.between_.stringOpen || lexer_.between_.pendingPlus || log_ != nullptr;
+  }
+
+  // A token starts before this position only: then no refill is due yet, and the chunk has
+  // room for it (a token writes at most three bytes for every byte it reads).
+  __attribute__((always_inline)) std::size_t StopAt() const {
+    const std::size_t byRoom =
+        out_ <= tokenLimit_ ? i_ + static_cast<std::size_t>(tokenLimit_ - out_) / 3 + 1 : i_;
+    return std::min(refillAt_, byRoom);
+  }
+
+  // At the stop: the chunk is full, or the block needs more of the source.
+  __attribute__((always_inline)) bool Resume() {
+    if (out_ > tokenLimit_) {
+      Store();
+      return false;
+    }
+    if (i_ < refillAt_) {
+      stop_ = StopAt();
+      return true;
+    }
+    Store();
+    if (!lexer_.sourceDone_) lexer_.Ensure(kLookahead);
+    if (lexer_.pos_ >= lexer_.end_) {
+      lexer_.EndText();
+      return false;
+    }
+    Load();
+    return true;
+  }
+
+  // The byte after the one at the cursor, read only where it matters.
+  __attribute__((always_inline)) char Next() const { return in_[i_ + 1]; }
+
+  // Passes over a run of blanks and returns the byte after it. Most blanks stand alone,
+  // between two tokens; longer runs, the indentation, go eight at a time. The zero or line
+  // feed after the block ends a run.
+  __attribute__((always_inline)) char SkipBlanks() {
+    char c = in_[i_];
+    if (c != ' ') return c;
+    c = in_[++i_];
+    while (c == ' ') {
+      const std::uint64_t other = Load8(in_ + i_) ^ (kOnes * ' ');
+      if (other != 0) {
+        i_ += FirstNonZero(other);
+        return in_[i_];
+      }
+      i_ += 8;
+      c = in_[i_];
+    }
+    return c;
+  }
+
+  // Writes a token's kind byte, with what is due before it: a "+" held back, the end of a
+  // string constant that a "+" may continue, the log.
+  __attribute__((always_inline)) void StartToken(char kind) {
+    if (slow_) [[unlikely]] {
+      if (lexer_.between_.pendingPlus) {
+        Store();
+        lexer_.FlushPendingPlus();
+        Load();
+      }
+      lexer_.between_.stringOpen = false;
+      if (log_ != nullptr) {
+        log_->push_back({lexer_.chunkOffset_ + static_cast<std::size_t>(out_ - outBegin_),
+                         lexer_.base_ + i_, line_, kind});
+      }
+      slow_ = log_ != nullptr;
+    }
+    lastToken_ = out_;
+    *out_++ = kind;
+  }
+
+  // The kind of the last token written.
+  __attribute__((always_inline)) char LastKind() const {
+    return lastToken_ != nullptr ? *lastToken_ : lexer_.between_.lastKind;
+  }
+
+  // Whether the last token written is the word END.
+  __attribute__((always_inline)) bool AfterEnd() const {
+    if (lastToken_ == nullptr) return lexer_.between_.afterEnd;
+    return *lastToken_ == kWordToken && IsEndWord(lastToken_ + 1, out_ - lastToken_ - 1);
+  }
+
+  // A word, put in upper case as it is scanned, behind its kind byte (the chunk has room for
+  // a whole block after its limit).
+  __attribute__((always_inline)) bool Word() {
+    StartToken(kWordToken);
+    char* const word = out_;
+    const unsigned char* const from = reinterpret_cast<const unsigned char*>(in_ + i_);
+    std::size_t length = 0;
+    char upper = kWordUpper[from[0]];
+    while (true) {
+      // Two letters a round: one add of the length for both.
+      word[length] = upper;
+      upper = kWordUpper[from[length + 1]];
+      if (upper == 0) {
+        length += 1;
+        break;
+      }
+      word[length + 1] = upper;
+      length += 2;
+      upper = kWordUpper[from[length]];
+      if (upper == 0) break;
+    }
+    out_ += length;
+    i_ += length;
+    if (i_ >= end_) {
+      // At the end of the block (the 0 after it): LexWord reads on.
+      std::memcpy(lexer_.word_, word, std::min(length, sizeof lexer_.word_));
+      lexer_.wordLength_ = length;
+      lexer_.state_ = State::Word;
+      Store();
+      return false;
+    }
+    TrackAsm(inAsm_, word, length);
+    return true;
+  }
+
+  // Most numbers are digits alone, ended in the block by a byte that is neither a digit, a
+  // letter nor '.': written here. The others go to their states.
+  __attribute__((always_inline)) bool Number() {
+    std::size_t digits = 1;
+    while (Is(in_[i_ + digits], kDigit)) ++digits;
+    const char after = in_[i_ + digits];
+    if (i_ + digits >= end_ || after == '.' || IsIdentifierChar(after)) {
+      return InItsState(in_[i_], kDigitStart);
+    }
+    StartToken(kNumberToken);
+    // Eight at a time: the block and the chunk have room after them.
+    for (std::size_t k = 0; k < digits; k += 8) {
+      const std::uint64_t eight = Load8(in_ + i_ + k);
+      std::memcpy(out_ + k, &eight, sizeof eight);
+    }
+    out_ += digits;
+    i_ += digits;
+    return true;
+  }
+
+  // A line end: CR LF, CR or LF. Inside asm it is a token, where it ends a statement.
+  __attribute__((always_inline)) void LineBreak(char c) {
+    i_ += (c == '\r' && Next() == '\n') ? 2 : 1;
+    if (inAsm_ && LastKind() != kLineEndToken) StartToken(kLineEndToken);
+    ++line_;
+    lexer_.MarkLine(lexer_.chunkOffset_ + static_cast<std::size_t>(out_ - outBegin_), line_);
+  }
+
+  // '.', '..' or '.)'; after the END that ends the program or unit (outside every
+  // conditional directive) only the characters count.
+  __attribute__((always_inline)) bool Dot(char c) {
+    const std::size_t length = Next() == '.' || Next() == ')' ? 2 : 1;
+    const bool endOfProgram = length == 1 && lexer_.openConditionals_ == 0 && AfterEnd();
+    Symbol(c, kDot, length);
+    if (!endOfProgram) [[likely]]
+      return true;
+    StartToken(kAfterProgramToken);
+    lexer_.skipLf_ = false;
+    lexer_.state_ = State::AfterProgram;
+    Store();
+    return false;
+  }
+
+  // A symbol that is another dialect's operator of two bytes (+=, **, ...) when `twoBytes`.
+  __attribute__((always_inline)) bool OperatorOrSymbol(char c, Action action, bool twoBytes) {
+    if (twoBytes) lexer_.NoteOperator(c, Next(), line_);
+    return Symbol(c, action, twoBytes ? 2 : 1);
+  }
+
+  // A symbol of `length` bytes.
+  __attribute__((always_inline)) bool Symbol(char c, Action action, std::size_t length) {
+    if (slow_ && lexer_.between_.stringOpen) [[unlikely]] {
+      if (c == '+' && length == 1 && lexer_.rules_.wrapAllowances) {
+        HoldPlus();
+        return true;
+      }
+      if (lexer_.between_.joinedString && (c == '[' || (c == '(' && Next() == '.') || c == '.')) {
+        // An index or a member binds tighter than "+": 'ab' + 'cd'[3] is no 'abcd'[3].
+        StartToken(kJoinedThenIndexedToken);
+      }
+    }
+    StartToken(kSymbolToken);
+    if (action == kLowSymbol) [[unlikely]] {
+      *out_++ = kEscape;
+      *out_++ = static_cast<char>(c + 0x40);
+    } else {
+      *out_++ = c;
+    }
+    if (length == 2) *out_++ = Next();
+    i_ += length;
+    return true;
+  }
+
+  // A "+" after a string constant under the wrap allowances, held back: a string constant
+  // after it continues the one before.
+  __attribute__((always_inline)) void HoldPlus() {
+    Between& between = lexer_.between_;
+    between.pendingPlus = true;
+    lexer_.pendingPlusRaw_ = lexer_.base_ + i_;
+    lexer_.pendingPlusLine_ = line_;
+    between.stringOpen = false;
+    ++i_;
+    Store();
+    between.pointerMayFollow = false;
+    between.afterEnd = false;
+  }
+
+  // Starts the token at the cursor in a state of its own (a comment, a directive, a string
+  // constant, assembler text, a number that is more than digits, a prefixed name) and reads
+  // it on while it ends in the block. A byte that starts no such token is a symbol of one
+  // byte.
+  __attribute__((always_inline)) bool InItsState(char c, Action action) {
+    Store();
+    if (!lexer_.StartOtherToken()) return Symbol(c, action, 1);
+    lexer_.ReadOn();
+    if (lexer_.state_ != State::Code) return false;
+    Load();
+    return true;
+  }
+
+  PascalLexer& lexer_;
+  char* const outBegin_;
+  char* const tokenLimit_;
+  std::vector<TokenStart>* const log_;
+  const char* in_ = nullptr;  // moves with the block when a text in memory is read where it is
+  std::size_t i_ = 0;
+  std::size_t end_ = 0;
+  std::size_t refillAt_ = 0;
+  std::size_t stop_ = 0;
+  char* out_ = nullptr;
+  // The kind byte of the last token written here, or null (then the lexer's between_ tells).
+  char* lastToken_ = nullptr;
+  std::uint32_t line_ = 1;
+  bool inAsm_ = false;
+  // Whether a token start has more to do than write its kind byte (see StartToken).
+  bool slow_ = false;
+};
+
+void PascalLexer::LexCode() {
+  CodeCursor cursor(*this);
+  while (cursor.NextToken()) {
+  }
+}
+
+// Reads on the token a state was started for, as long as it ends in the block and the chunk
+// has room.
+void PascalLexer::ReadOn() {
+  while (state_ != State::Code && state_ != State::Ended && Room() >= 2 * kMargin) Step();
 }
 
 // The tokens of code that are neither words nor symbols, at in_[pos_]: whether one was
@@ -938,7 +994,8 @@ void PascalLexer::LexWord() {
     if (!Refill()) break;
   }
   state_ = State::Code;
-  EndWord(between_, word_, wordLength_);
+  TrackAsm(between_.inAsm, word_, wordLength_);
+  DecideAfterWord(between_, word_, wordLength_);
 }
 
 void PascalLexer::StartNumber(std::size_t prefixLength, bool decimal) {

@@ -162,11 +162,14 @@ class PascalLexer {
   void EmitContent(char c);
   void FlushPendingPlus();
   std::size_t Room() const;
+  void MarkLine(std::uint64_t offset, std::uint32_t line);
   void NewLine();
 
   // The states.
+  class CodeCursor;
   void Step();
   void LexCode();
+  void ReadOn();
   bool StartOtherToken();
   void LexWord();
   void LexNumberDigits();
@@ -182,7 +185,7 @@ class PascalLexer {
   void StartWord(std::size_t prefixLength);
   void StartString();
   bool ControlCharAhead() const;
-  static void EndWord(Between& between, const char* upper, std::size_t length);
+  static void DecideAfterWord(Between& between, const char* upper, std::size_t length);
   static void DecideAfter(Between& between, const char* token, const char* end);
   void CountConditional(std::size_t nameAt);
   void EndText();
