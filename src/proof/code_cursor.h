@@ -54,8 +54,9 @@ class LexerCore::CodeCursor {
   // Reads the next token, or the blanks before it.
   __attribute__((always_inline)) bool NextToken() {
     const char c = SkipBlanks();
-    if (i_ >= stop_) [[unlikely]]
+    if (i_ >= stop_) [[unlikely]] {
       return Resume();
+    }
     const Action action = kActions[static_cast<unsigned char>(c)];
     if (action == kWordStart) return Word();
     if (action <= kBracket && !slow_) {
@@ -68,7 +69,7 @@ class LexerCore::CodeCursor {
       return true;
     }
     switch (action) {
-      case kWordStart:
+      case kWordStart:  // read above
       case kPlainSymbol:
       case kLowSymbol:
       case kCloser:
@@ -122,6 +123,7 @@ class LexerCore::CodeCursor {
     return true;
   }
 
+ private:
   // Gives the copies back to the lexer; what the last token decides about the next one is
   // found from it only now (few tokens ask).
   __attribute__((always_inline)) void Store() {
@@ -135,7 +137,6 @@ class LexerCore::CodeCursor {
     lexer_.line_ = line_;
   }
 
- private:
   __attribute__((always_inline)) void Load() {
     in_ = lexer_.in_;
     i_ = lexer_.pos_;

@@ -11,6 +11,8 @@ namespace kempt::proof {
 
 // ---- The states ----
 
+// Code: tokens are read at the cursor until the chunk is full, the text ends or a token goes on
+// in a state of its own.
 void LexerCore::LexCode() {
   CodeCursor cursor(*this);
   while (cursor.NextToken()) {
