@@ -41,7 +41,7 @@ enum CanonicalKind : char {
   kStringToken = 3,              // the characters a run of glued '..', #nn and ^X parts stands for
   kQuotedToken = 4,              // "..." as written (assembler text)
   kUnclosedToken = 5,            // a string cut off by its line end, as far as it goes
-  kCommentToken = 6,             // {..}, (*..*) or //.. with its delimiters (see CommentForm)
+  kCommentToken = 6,             // {..}, (*..*) or //.. with its delimiters (see PascalLexer)
   kDirectiveToken = 7,           // {$..} or (*$..*)
   kSymbolToken = 8,              // operator or punctuation; := <= >= <> .. += ** and the like
   kLineEndToken = 9,             // a line end inside asm .. end, where it ends a statement
@@ -88,8 +88,8 @@ struct TokenStart {
 /// starts a control character constant; comments and directives compare by their text, with
 /// line ends as LF and the leading blanks and tabs of continuation lines left out; inside
 /// asm .. end a line end is a token; after the "end." that ends a program or unit (outside
-/// every conditional directive) only the
-/// characters count, in any letter case, blanks, tabs and line ends left out.
+/// every conditional directive) only the characters count, in any letter case, blanks, tabs
+/// and line ends left out.
 class PascalLexer {
  public:
   PascalLexer(ByteSource& source, const TokenRules& rules);
