@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "proof/pascal_lexer.h"
 #include "support/test_text.h"
 
 namespace kempt::testing {
@@ -171,6 +172,15 @@ TEST(PascalLexer, TellsEveryReservedWordFromTheNamesNextToIt) {
       "then",    "to",          "type",       "unit",      "until",
       "uses",    "var",         "while",      "with",      "xor"};
   std::vector<std::string> reservedWords(std::begin(reserved), std::end(reserved));
+  // The list the proof's header gives to other code is the one whose words behave so.
+  std::vector<std::string> exposed;
+  for (std::string_view word : kPascalReservedWords) {
+    std::string lower(word);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    exposed.push_back(lower);
+    EXPECT_TRUE(IsPascalReservedWord(word)) << word;
+  }
+  EXPECT_EQ(exposed, reservedWords);
   auto isReserved = [&](const std::string& word) {
     return std::find(reservedWords.begin(), reservedWords.end(), word) != reservedWords.end();
   };
@@ -189,6 +199,9 @@ TEST(PascalLexer, TellsEveryReservedWordFromTheNamesNextToIt) {
     names.push_back(changed);
     for (const std::string& name : names) {
       if (name.empty() || isReserved(name)) continue;
+      std::string upperName = name;
+      for (char& c : upperName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      EXPECT_FALSE(IsPascalReservedWord(upperName)) << name;
       EXPECT_EQ(Dump(LexPascal("x " + name + "^[", kStrict).tokens),
                 "W(x) W(" + name + ") S(^) S([)")
           << name;

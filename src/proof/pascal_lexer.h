@@ -10,6 +10,7 @@
 // kind byte begins.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,10 @@
 #include "platform/byte_stream.h"
 
 namespace kempt {
+
+namespace proof {
+class LexerCore;  // the lexer's workings, private to the proof (lexer_core.h)
+}
 
 /// How strictly two texts are compared.
 struct TokenRules {
@@ -36,7 +41,7 @@ enum CanonicalKind : char {
   kStringToken = 3,              // the characters a run of glued '..', #nn and ^X parts stands for
   kQuotedToken = 4,              // "..." as written (assembler text)
   kUnclosedToken = 5,            // a string cut off by its line end, as far as it goes
-  kCommentToken = 6,             // {..}, (*..*) or //.. with its delimiters (see CommentForm)
+  kCommentToken = 6,             // {..}, (*..*) or //.. with its delimiters (see PascalLexer)
   kDirectiveToken = 7,           // {$..} or (*$..*)
   kSymbolToken = 8,              // operator or punctuation; := <= >= <> .. += ** and the like
   kLineEndToken = 9,             // a line end inside asm .. end, where it ends a statement
@@ -44,6 +49,25 @@ enum CanonicalKind : char {
   kJoinedThenIndexedToken = 11,  // "[" or "." after a constant joined from parts by "+"
   kEscape = 15,
 };
+
+/// The 50 reserved words of Borland Pascal, in upper case and in alphabetical order. After one
+/// of them a '^' starts a control character constant (case c of ^C); after any other word it
+/// dereferences a pointer (nil counts as a name). ASM and END also open and close the
+/// assembler text, in which line ends are tokens.
+inline constexpr std::array<std::string_view, 50> kPascalReservedWords = {
+    "AND",     "ARRAY",       "ASM",        "BEGIN",     "CASE",
+    "CONST",   "CONSTRUCTOR", "DESTRUCTOR", "DIV",       "DO",
+    "DOWNTO",  "ELSE",        "END",        "EXPORTS",   "FILE",
+    "FOR",     "FUNCTION",    "GOTO",       "IF",        "IMPLEMENTATION",
+    "IN",      "INHERITED",   "INLINE",     "INTERFACE", "LABEL",
+    "LIBRARY", "MOD",         "NOT",        "OBJECT",    "OF",
+    "OR",      "PACKED",      "PROCEDURE",  "PROGRAM",   "RECORD",
+    "REPEAT",  "SET",         "SHL",        "SHR",       "STRING",
+    "THEN",    "TO",          "TYPE",       "UNIT",      "UNTIL",
+    "USES",    "VAR",         "WHILE",      "WITH",      "XOR"};
+
+/// Whether `upper` (a word in upper case) is one of kPascalReservedWords.
+bool IsPascalReservedWord(std::string_view upper);
 
 /// Where a token begins, for reports: kept only when a lexer is asked to log its tokens.
 struct TokenStart {
@@ -64,8 +88,8 @@ struct TokenStart {
 /// starts a control character constant; comments and directives compare by their text, with
 /// line ends as LF and the leading blanks and tabs of continuation lines left out; inside
 /// asm .. end a line end is a token; after the "end." that ends a program or unit (outside
-/// every conditional directive) only the
-/// characters count, in any letter case, blanks, tabs and line ends left out.
+/// every conditional directive) only the characters count, in any letter case, blanks, tabs
+/// and line ends left out.
 class PascalLexer {
  public:
   PascalLexer(ByteSource& source, const TokenRules& rules);
@@ -89,131 +113,21 @@ class PascalLexer {
   std::size_t ReadTail(char* buffer, std::size_t capacity);
 
   /// Offset of the first byte of the chunk the last Fill() returned.
-  std::uint64_t chunkOffset() const { return chunkOffset_; }
+  std::uint64_t chunkOffset() const;
 
   /// The read failure that ended the source early, or 0.
-  std::uint16_t status() const { return status_; }
+  std::uint16_t status() const;
 
   /// Keeps where every token begins (for reports and tests); off by default.
-  void LogTokens(std::vector<TokenStart>* log) { log_ = log; }
+  void LogTokens(std::vector<TokenStart>* log);
 
   /// The first thing met that Borland Pascal does not have ("// in code", "comment not
   /// closed", ...), with its line ("line 12: ..."), or empty. Such text is lexed all the
   /// same; the note only tells which dialect a text is written in.
-  const std::string& note() const { return note_; }
+  const std::string& note() const;
 
  private:
-  enum class State : std::uint8_t {
-    Code,
-    Word,
-    NumberDigits,
-    NumberFraction,
-    NumberTail,
-    StringRun,
-    Quoted,
-    Comment,
-    AfterProgram,
-    Ended,
-  };
-
-  // What the tokens read so far decide about the next one.
-  struct Between {
-    bool pointerMayFollow = false;  // the previous token lets '^' dereference
-    bool afterEnd = false;          // the previous token is the word END
-    bool inAsm = false;
-    bool stringOpen = false;    // the last token is a string constant a "+" may continue
-    bool pendingPlus = false;   // a "+" after a string constant, not written yet
-    bool joinedString = false;  // the last string constant was joined from parts by "+"
-    char lastKind = 0;
-  };
-
-  // Input.
-  bool Ensure(std::size_t count);
-  bool Refill();
-  bool MoveWindow();
-  std::size_t ReadSource(char* buffer, std::size_t capacity, Status* error);
-  std::size_t RefillPoint() const;
-  char At(std::size_t ahead) const;
-  std::uint64_t RawOffset() const { return base_ + pos_; }
-
-  // Output.
-  void StartToken(char kind);
-  void Emit(char c);
-  void EmitContent(char c);
-  void FlushPendingPlus();
-  std::size_t Room() const;
-  void NewLine();
-
-  // The states.
-  void Step();
-  void LexCode();
-  bool StartOtherToken();
-  void LexWord();
-  void LexNumberDigits();
-  void LexNumberFraction();
-  void LexNumberTail();
-  void LexStringRun();
-  void LexQuoted();
-  void LexComment();
-  void LexAfterProgram();
-
-  void StartComment(std::size_t openerLength, char closer, bool directive, char kind);
-  void StartNumber(std::size_t prefixLength, bool decimal);
-  void StartWord(std::size_t prefixLength);
-  void StartString();
-  bool ControlCharAhead() const;
-  static void EndWord(Between& between, const char* upper, std::size_t length);
-  static void DecideAfter(Between& between, const char* token, const char* end);
-  void CountConditional(std::size_t nameAt);
-  void EndText();
-  void Note(std::string_view what, std::uint32_t line);
-  void NoteOperator(char c, char next, std::uint32_t line);
-
-  ByteSource* source_ = nullptr;  // or the text in memory:
-  TokenRules rules_;
-  std::string_view text_;
-  std::size_t textRead_ = 0;  // where the next read of text_ begins
-  bool inText_ = false;       // the block is a part of text_, not a copy
-  std::uint16_t status_ = 0;
-
-  std::unique_ptr<char[]> buffer_;  // the block read, then zero bytes
-  const char* in_ = nullptr;        // the block: buffer_ or a part of text_
-  std::size_t pos_ = 0;
-  std::size_t end_ = 0;
-  std::uint64_t base_ = 0;  // source offset of in_[0]
-  bool sourceDone_ = false;
-
-  std::unique_ptr<char[]> out_;
-  std::size_t outSize_ = 0;
-  std::uint64_t chunkOffset_ = 0;
-  struct LineMark {
-    std::uint64_t offset;
-    std::uint32_t line;
-  };
-  // The line changes within the current chunk, one for each offset (the last line that
-  // begins there), so that no run of empty lines makes it grow.
-  std::vector<LineMark> lineMarks_;
-  std::uint32_t line_ = 1;
-  std::uint32_t chunkFirstLine_ = 1;
-  std::uint32_t tokenLine_ = 1;  // where the comment being read began
-
-  State state_ = State::Code;
-  // Within a token.
-  char commentCloser_ = 0;  // '}', ')' for "*)", '\n' for a line comment
-  bool dropAllWhitespace_ = false;
-  bool atLineStart_ = false;
-  bool afterStar_ = false;  // the last byte of the comment is a '*' of its body
-  bool skipLf_ = false;     // the last byte was a CR, whose LF belongs to the same line end
-  char word_[16] = {};      // the first letters of the word being read, upper case
-  std::size_t wordLength_ = 0;
-  // Between tokens.
-  Between between_;
-  std::uint32_t openConditionals_ = 0;
-  std::uint64_t pendingPlusRaw_ = 0;
-  std::uint32_t pendingPlusLine_ = 0;
-
-  std::vector<TokenStart>* log_ = nullptr;
-  std::string note_;
+  std::unique_ptr<proof::LexerCore> core_;
 };
 
 }  // namespace kempt

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/text_bytes.h"
+
 namespace kempt {
 namespace {
 
@@ -68,7 +70,7 @@ bool SameTails(PascalLexer& before, PascalLexer& after) {
 bool HoldsKeptText(const char* text, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) {
     char c = text[i];
-    if (c != 0x1A && c != ' ' && c != '\t' && c != '\r' && c != '\n') return true;
+    if (c != kEndOfFileMark && c != ' ' && c != '\t' && c != '\r' && c != '\n') return true;
   }
   return false;
 }

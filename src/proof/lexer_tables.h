@@ -1,0 +1,256 @@
+// The proof lexer's tables and byte helpers: its block and chunk sizes, the class of every
+// byte, what a byte in code starts, the reserved words by a collision-free hash, and the runs
+// it reads eight bytes at a time. Private to the proof.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "platform/text_bytes.h"
+#include "proof/pascal_lexer.h"
+
+namespace kempt::proof {
+
+inline constexpr std::size_t kInputSize = 64 * 1024;
+inline constexpr std::size_t kChunkSize = 64 * 1024;
+// Room kept free in a chunk for the bytes of one bounded step: a symbol, a character
+// constant, a pending "+", a kind byte, each escaped.
+inline constexpr std::size_t kMargin = 64;
+// The bytes from a token's first one on that are in the block whenever the source has them:
+// as many as a decision at the start of a token looks at (a directive's name is made sure of
+// where it is read). No more, so that the source is read no further than the text needs.
+inline constexpr std::size_t kLookahead = 4;
+// Zero bytes after the input block and free bytes after the chunk, for the runs that are read
+// and written eight bytes at a time.
+inline constexpr std::size_t kPadding = 16;
+
+// Character classes by table: the lexer runs over every file twice per pass.
+enum : std::uint8_t {
+  kLetter = 1,
+  kDigit = 2,
+  kHex = 4,
+  kBlank = 8,     // blank or tab
+  kLineEnd = 16,  // CR or LF
+  kLow = 32,      // a byte that is escaped in content (up to kEscape)
+  kEnd = 64,      // 0x1A
+};
+
+constexpr std::array<std::uint8_t, 256> MakeClasses() {
+  std::array<std::uint8_t, 256> classes{};
+  for (int c = 'A'; c <= 'Z'; ++c) classes[c] |= kLetter;
+  for (int c = 'a'; c <= 'z'; ++c) classes[c] |= kLetter;
+  classes['_'] |= kLetter;
+  for (int c = '0'; c <= '9'; ++c) classes[c] |= kDigit | kHex;
+  for (int c = 'A'; c <= 'F'; ++c) classes[c] |= kHex;
+  for (int c = 'a'; c <= 'f'; ++c) classes[c] |= kHex;
+  classes[' '] |= kBlank;
+  classes['\t'] |= kBlank;
+  classes['\r'] |= kLineEnd;
+  classes['\n'] |= kLineEnd;
+  for (int c = 0; c <= kEscape; ++c) classes[c] |= kLow;
+  classes[kEndOfFileMark] |= kEnd;
+  return classes;
+}
+constexpr std::array<std::uint8_t, 256> kClasses = MakeClasses();
+
+constexpr std::array<char, 256> MakeUpper() {
+  std::array<char, 256> upper{};
+  for (int c = 0; c < 256; ++c) upper[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  return upper;
+}
+constexpr std::array<char, 256> kUpper = MakeUpper();
+
+// A letter, digit or '_' in upper case, 0 for any other byte: the one load per byte of a
+// word that both ends it and converts it.
+constexpr std::array<char, 256> MakeWordUpper() {
+  std::array<char, 256> upper{};
+  for (int c = 0; c < 256; ++c) {
+    if (kClasses[c] & (kLetter | kDigit)) upper[c] = kUpper[c];
+  }
+  return upper;
+}
+constexpr std::array<char, 256> kWordUpper = MakeWordUpper();
+
+inline std::uint8_t ClassOf(char c) {
+  return kClasses[static_cast<unsigned char>(c)];
+}
+inline bool Is(char c, std::uint8_t mask) {
+  return (ClassOf(c) & mask) != 0;
+}
+inline bool IsIdentifierChar(char c) {
+  return Is(c, kLetter | kDigit);
+}
+inline char Upper(char c) {
+  return kUpper[static_cast<unsigned char>(c)];
+}
+
+// What a byte in code starts: the one table lookup and jump per token.
+enum Action : std::uint8_t {
+  kPlainSymbol,  // a symbol of one byte whatever follows
+  kCloser,       // ")" or "]": a '^' after it dereferences
+  kBracket,      // "[" (the three kinds up to here are written alike)
+  kLowSymbol,    // a symbol of one byte that is escaped
+  kBlankRun,
+  kLineBreak,
+  kWordStart,
+  kDigitStart,
+  kEndOfText,
+  kColon,
+  kLess,
+  kGreater,
+  kDot,
+  kParen,
+  kStar,
+  kPlusMinus,
+  kSlash,
+  kCaret,
+  kBrace,
+  kQuote,
+  kHash,
+  kDoubleQuote,
+  kDollar,
+  kPercent,
+  kAmpersand,
+  kAt,
+};
+
+constexpr std::array<Action, 256> MakeActions() {
+  std::array<Action, 256> actions{};
+  for (int c = 0; c < 256; ++c) {
+    std::uint8_t cls = kClasses[c];
+    actions[c] = (cls & kLetter)    ? kWordStart
+                 : (cls & kDigit)   ? kDigitStart
+                 : (cls & kBlank)   ? kBlankRun
+                 : (cls & kLineEnd) ? kLineBreak
+                 : (cls & kEnd)     ? kEndOfText
+                 : (cls & kLow)     ? kLowSymbol
+                                    : kPlainSymbol;
+  }
+  actions[')'] = kCloser;
+  actions[']'] = kCloser;
+  actions['['] = kBracket;
+  actions[':'] = kColon;
+  actions['<'] = kLess;
+  actions['>'] = kGreater;
+  actions['.'] = kDot;
+  actions['('] = kParen;
+  actions['*'] = kStar;
+  actions['+'] = kPlusMinus;
+  actions['-'] = kPlusMinus;
+  actions['/'] = kSlash;
+  actions['^'] = kCaret;
+  actions['{'] = kBrace;
+  actions['\''] = kQuote;
+  actions['#'] = kHash;
+  actions['"'] = kDoubleQuote;
+  actions['$'] = kDollar;
+  actions['%'] = kPercent;
+  actions['&'] = kAmpersand;
+  actions['@'] = kAt;
+  return actions;
+}
+constexpr std::array<Action, 256> kActions = MakeActions();
+
+// ---- Eight bytes at a time ----
+
+inline constexpr std::uint64_t kOnes = 0x0101010101010101u;
+inline constexpr std::uint64_t kHighs = kOnes * 0x80;
+
+// 0x80 in the bytes of `x` below `n` (at most 0x80). Only the first flagged byte is sure:
+// a borrow may flag bytes after it.
+constexpr std::uint64_t BytesBelow(std::uint64_t x, std::uint8_t n) {
+  return (x - kOnes * n) & ~x & kHighs;
+}
+
+// Index of the first byte that is not 0, in memory order; `x` is not 0.
+inline std::size_t FirstNonZero(std::uint64_t x) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return static_cast<std::size_t>(std::countr_zero(x)) / 8;
+  } else {
+    return static_cast<std::size_t>(std::countl_zero(x)) / 8;
+  }
+}
+
+// Copies the run of bytes from `from` that are none of: bytes below 0x1B (line ends, tabs,
+// what content escapes, 0x1A; the few others are copied one by one), `a` and `b`, at most
+// `limit` of them, to `to`; returns its length. Reads and writes up to 7 bytes past the run.
+template <bool kTwoStops>
+inline std::size_t CopyPlainRun(const char* from, char* to, std::size_t limit, char a, char b) {
+  const std::uint64_t as = kOnes * static_cast<unsigned char>(a);
+  const std::uint64_t bs = kOnes * static_cast<unsigned char>(b);
+  std::size_t n = 0;
+  while (n < limit) {
+    const std::uint64_t x = Load8(from + n);
+    std::memcpy(to + n, &x, sizeof x);
+    std::uint64_t stops = BytesBelow(x, kEndOfFileMark + 1) | BytesBelow(x ^ as, 1);
+    if constexpr (kTwoStops) stops |= BytesBelow(x ^ bs, 1);
+    if (stops != 0) {
+      n += FirstNonZero(stops);
+      break;
+    }
+    n += 8;
+  }
+  return std::min(n, limit);
+}
+
+// The reserved words by a hash of their length and three of their letters, which gives each
+// of them a slot of its own (the table is built at compile time and fails to build if two
+// ever share one): one load and one comparison for any word.
+constexpr std::size_t ReservedSlot(std::string_view upper) {
+  return (static_cast<unsigned char>(upper[0]) * 11u + static_cast<unsigned char>(upper[1]) * 8u +
+          upper.size() * 24u + static_cast<unsigned char>(upper.back())) &
+         127u;
+}
+
+constexpr std::array<std::uint8_t, 128> MakeReservedSlots() {
+  std::array<std::uint8_t, 128> slots{};
+  std::uint8_t number = 0;
+  for (std::string_view word : kPascalReservedWords) {
+    ++number;
+    std::uint8_t& slot = slots[ReservedSlot(word)];
+    if (slot != 0) throw "two reserved words share a slot";
+    slot = number;
+  }
+  return slots;
+}
+constexpr std::array<std::uint8_t, 128> kReservedSlots = MakeReservedSlots();
+
+inline bool IsReservedWord(std::string_view upper) {
+  if (upper.size() < 2) return false;
+  std::uint8_t number = kReservedSlots[ReservedSlot(upper)];
+  return number != 0 && kPascalReservedWords[number - 1] == upper;
+}
+
+// '^' at in[0], then a character that makes a control character constant: any but a blank,
+// a line end or the end of the text, and not a letter that starts a longer name (^Integer).
+// `available` counts the bytes from in[0] on; in[1] and in[2] are 0 beyond them.
+inline bool ControlCharAt(const char* in, std::size_t available) {
+  char x = in[1];
+  std::uint8_t cls = ClassOf(x);
+  if (available < 2 || (cls & (kBlank | kLineEnd | kEnd)) || x == '\0') return false;
+  return !((cls & kLetter) && IsIdentifierChar(in[2]));
+}
+
+// `upper` holds a word's first letters in upper case.
+inline bool IsEndWord(const char* upper, std::size_t length) {
+  return length == 3 && upper[0] == 'E' && upper[1] == 'N' && upper[2] == 'D';
+}
+
+// ASM opens the assembler text, in which line ends are tokens; END closes it.
+__attribute__((always_inline)) inline void TrackAsm(bool& inAsm, const char* upper,
+                                                    std::size_t length) {
+  if (length != 3) [[likely]]
+    return;
+  if (IsEndWord(upper, length)) {
+    inAsm = false;
+  } else if (upper[0] == 'A' && upper[1] == 'S' && upper[2] == 'M') {
+    inAsm = true;
+  }
+}
+
+}  // namespace kempt::proof

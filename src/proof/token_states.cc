@@ -1,0 +1,519 @@
+// The lexer's states: code, read at the cursor (code_cursor.h), and the tokens that may go on
+// past a block or a chunk, each read in a state of its own until it ends.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "proof/code_cursor.h"
+#include "proof/lexer_core.h"
+
+namespace kempt::proof {
+
+// ---- The states ----
+
+// Code: tokens are read at the cursor until the chunk is full, the text ends or a token goes on
+// in a state of its own.
+void LexerCore::LexCode() {
+  CodeCursor cursor(*this);
+  while (cursor.NextToken()) {
+  }
+}
+
+void LexerCore::Step() {
+  switch (state_) {
+    case State::Code:
+      return LexCode();
+    case State::Word:
+      return LexWord();
+    case State::NumberDigits:
+      return LexNumberDigits();
+    case State::NumberFraction:
+      return LexNumberFraction();
+    case State::NumberTail:
+      return LexNumberTail();
+    case State::StringRun:
+      return LexStringRun();
+    case State::Quoted:
+      return LexQuoted();
+    case State::Comment:
+      return LexComment();
+    case State::AfterProgram:
+      return LexAfterProgram();
+    case State::Ended:
+      return;
+  }
+}
+
+// Reads on the token a state was started for, as long as it ends in the block and the chunk
+// has room.
+void LexerCore::ReadOn() {
+  while (state_ != State::Code && state_ != State::Ended && Room() >= 2 * kMargin) Step();
+}
+
+// The tokens of code that are neither words nor symbols, at in_[pos_]: whether one was
+// started (and its state reads on). If not, the byte there is a symbol.
+bool LexerCore::StartOtherToken() {
+  const char c = in_[pos_];
+  const char next = in_[pos_ + 1];  // the block has kLookahead bytes, or zeros after its end
+  switch (c) {
+    case '{':
+      if (next == '$') {
+        StartComment(1, '}', true, kDirectiveToken);
+      } else {
+        StartComment(1, '}', false, kCommentToken);
+      }
+      return true;
+    case '(':
+      // The opener's '*' is no part of a closer: "(*)" opens a comment.
+      if (in_[pos_ + 2] == '$') {
+        StartComment(2, ')', true, kDirectiveToken);
+      } else {
+        StartComment(2, ')', false, kCommentToken);
+      }
+      return true;
+    case '/':
+      Note("// in code", line_);
+      StartComment(2, '\n', false, kCommentToken);
+      return true;
+    case '\'':
+      StartString();
+      return true;
+    case '#':
+      if (!Is(next, kDigit) && !(next == '$' && Is(in_[pos_ + 2], kHex))) return false;
+      StartString();
+      return true;
+    case '^':
+      if (between_.pointerMayFollow || !ControlCharAhead()) return false;
+      StartString();
+      return true;
+    case '"':
+      StartToken(kQuotedToken);
+      Emit(c);
+      ++pos_;
+      state_ = State::Quoted;
+      return true;
+    case '$':
+      if (!Is(next, kHex)) return false;
+      StartNumber(1, false);
+      return true;
+    case '%':
+      if (next != '0' && next != '1') return false;
+      StartNumber(1, false);
+      return true;
+    case '&':
+      if (next >= '0' && next <= '7') {
+        StartNumber(1, false);
+        return true;
+      }
+      if (!Is(next, kLetter)) return false;
+      // The assembler's "take this as a name" prefix (&Var); in code another dialect's
+      // escaped name (&end), which a moved closing word would split.
+      if (!between_.inAsm) Note("&name in code", line_);
+      StartWord(1);
+      return true;
+    case '@': {
+      // '@', '@@' and an assembler label or name glued to them (@@Loop, @Result).
+      const std::size_t at = next == '@' ? 2 : 1;
+      if (!IsIdentifierChar(in_[pos_ + at])) return false;
+      StartWord(at);
+      return true;
+    }
+    default:
+      StartNumber(0, true);  // a digit
+      return true;
+  }
+}
+
+// ---- Words and numbers ----
+
+void LexerCore::StartWord(std::size_t prefixLength) {
+  StartToken(kWordToken);
+  wordLength_ = 0;
+  for (std::size_t i = 0; i < prefixLength; ++i) {
+    char c = in_[pos_++];
+    word_[wordLength_++] = c;
+    Emit(c);
+  }
+  state_ = State::Word;
+}
+
+void LexerCore::LexWord() {
+  while (true) {
+    std::size_t limit = std::min(end_, pos_ + Room() - kMargin);
+    std::size_t i = pos_;
+    const char* in = in_;
+    char* out = out_.get() + outSize_;
+    while (i < limit) {
+      char upper = kWordUpper[static_cast<unsigned char>(in[i])];
+      if (upper == 0) break;
+      *out++ = upper;
+      ++i;
+    }
+    std::size_t count = i - pos_;
+    if (wordLength_ < sizeof word_) {
+      std::memcpy(word_ + wordLength_, out_.get() + outSize_,
+                  std::min(count, sizeof word_ - wordLength_));
+    }
+    wordLength_ += count;
+    outSize_ += count;
+    pos_ = i;
+    if (i < limit) break;      // a byte that is no part of the word
+    if (limit < end_) return;  // the chunk is full: the word goes on in the next one
+    if (!Refill()) break;
+  }
+  state_ = State::Code;
+  TrackAsm(between_.inAsm, word_, wordLength_);
+  DecideAfterWord(between_, word_, wordLength_);
+}
+
+void LexerCore::StartNumber(std::size_t prefixLength, bool decimal) {
+  StartToken(kNumberToken);
+  for (std::size_t i = 0; i < prefixLength; ++i) Emit(in_[pos_++]);
+  state_ = decimal ? State::NumberDigits : State::NumberTail;
+  if (decimal) {
+    LexNumberDigits();
+  } else {
+    LexNumberTail();
+  }
+}
+
+// The digits of a decimal number, then a fraction and an exponent when they follow.
+void LexerCore::LexNumberDigits() {
+  while (true) {
+    std::size_t limit = std::min(end_, pos_ + Room() - kMargin);
+    while (pos_ < limit && Is(in_[pos_], kDigit)) Emit(in_[pos_++]);
+    if (pos_ < limit) break;
+    if (limit < end_) return;
+    if (!Refill()) break;
+  }
+  const char after = At(0);
+  if (after != '.' && !IsIdentifierChar(after)) {
+    // No fraction, exponent or letters glued on: most numbers.
+    state_ = State::Code;
+    between_.pointerMayFollow = false;
+    between_.afterEnd = false;
+    return;
+  }
+  Ensure(3);
+  if (At(0) == '.' && Is(At(1), kDigit)) {
+    Emit('.');
+    ++pos_;
+    state_ = State::NumberFraction;
+    return LexNumberFraction();
+  }
+  state_ = State::NumberFraction;
+  LexNumberFraction();
+}
+
+void LexerCore::LexNumberFraction() {
+  while (true) {
+    std::size_t limit = std::min(end_, pos_ + Room() - kMargin);
+    while (pos_ < limit && Is(in_[pos_], kDigit)) Emit(in_[pos_++]);
+    if (pos_ < limit) break;
+    if (limit < end_) return;
+    if (!Refill()) break;
+  }
+  Ensure(3);
+  char e = At(0);
+  if (e == 'e' || e == 'E') {
+    if (Is(At(1), kDigit)) {
+      Emit('E');
+      ++pos_;
+    } else if ((At(1) == '+' || At(1) == '-') && Is(At(2), kDigit)) {
+      Emit('E');
+      Emit(At(1));
+      pos_ += 2;
+    }
+  }
+  state_ = State::NumberTail;
+  LexNumberTail();
+}
+
+// Letters and digits glued to a number belong to it (0FFh, $0x10, 1to), so that no break
+// between them goes unnoticed.
+void LexerCore::LexNumberTail() {
+  while (true) {
+    std::size_t limit = std::min(end_, pos_ + Room() - kMargin);
+    while (pos_ < limit && IsIdentifierChar(in_[pos_])) Emit(Upper(in_[pos_++]));
+    if (pos_ < limit) break;
+    if (limit < end_) return;
+    if (!Refill()) break;
+  }
+  state_ = State::Code;
+  between_.pointerMayFollow = false;
+  between_.afterEnd = false;
+}
+
+// ---- String constants ----
+
+void LexerCore::StartString() {
+  if (between_.pendingPlus) {
+    // 'ab' + 'cd' under the wrap allowances: one constant with the joined value.
+    between_.pendingPlus = false;
+    between_.joinedString = true;
+  } else {
+    StartToken(kStringToken);
+    between_.joinedString = false;
+  }
+  state_ = State::StringRun;
+}
+
+bool LexerCore::ControlCharAhead() const {
+  return ControlCharAt(in_ + pos_, end_ - pos_);
+}
+
+// Between the parts of a string constant: another part glued on, or the end of the run.
+void LexerCore::LexStringRun() {
+  Ensure(3);
+  char c = At(0);
+  if (c == '\'') {
+    ++pos_;
+    state_ = State::Quoted;
+    return;
+  }
+  if (c == '#' && (Is(At(1), kDigit) || (At(1) == '$' && Is(At(2), kHex)))) {
+    ++pos_;
+    bool hex = At(0) == '$';
+    if (hex) ++pos_;
+    unsigned long code = 0;
+    while (true) {
+      while (pos_ < end_ && Is(in_[pos_], hex ? kHex : kDigit)) {
+        char h = Upper(in_[pos_++]);
+        code = code * (hex ? 16 : 10) +
+               static_cast<unsigned long>(Is(h, kDigit) ? h - '0' : h - 'A' + 10);
+        if (code > 0x10FFFF) code = 0x110000;
+      }
+      if (pos_ < end_ || !Refill()) break;
+    }
+    if (code <= 0xFF) {
+      EmitContent(static_cast<char>(code));
+    } else {
+      // A wide character, written as its number between two NUL bytes.
+      EmitContent('\0');
+      for (char digit : std::to_string(code)) Emit(digit);
+      EmitContent('\0');
+    }
+    return;
+  }
+  if (c == '^' && ControlCharAhead()) {
+    char x = Upper(At(1));
+    EmitContent(static_cast<char>(x ^ 0x40));
+    pos_ += 2;
+    return;
+  }
+  state_ = State::Code;
+  between_.stringOpen = true;
+  between_.pointerMayFollow = false;
+  between_.afterEnd = false;
+}
+
+// Inside '...' (the last kind is the string's kind) or "..." (kQuotedToken).
+void LexerCore::LexQuoted() {
+  const char quote = between_.lastKind == kQuotedToken ? '"' : '\'';
+  while (true) {
+    std::size_t limit = std::min(end_, pos_ + (Room() - kMargin) / 2);
+    std::size_t i = pos_;
+    while (i < limit) {
+      char c = in_[i];
+      if (c == quote || Is(c, kLineEnd | kEnd)) break;
+      EmitContent(c);
+      ++i;
+    }
+    pos_ = i;
+    if (i < limit) break;
+    if (limit < end_) return;
+    if (!Refill()) break;
+  }
+  if (pos_ >= end_ || in_[pos_] != quote) {
+    // Cut off by its line end or the end of the text: compared as far as it goes, and
+    // marked so that it never equals a closed one.
+    Note("string not closed on its line", line_);
+    StartToken(kUnclosedToken);
+    state_ = State::Code;
+    between_.pointerMayFollow = false;
+    between_.afterEnd = false;
+    return;
+  }
+  if (quote == '"') {
+    EmitContent('"');
+    ++pos_;
+    state_ = State::Code;
+    between_.pointerMayFollow = false;
+    between_.afterEnd = false;
+    return;
+  }
+  Ensure(2);
+  if (At(1) == '\'') {
+    EmitContent('\'');
+    pos_ += 2;
+    return;
+  }
+  ++pos_;
+  state_ = State::StringRun;
+}
+
+// ---- Comments and directives ----
+
+__attribute__((always_inline)) inline void LexerCore::StartComment(std::size_t openerLength,
+                                                                   char closer, bool directive,
+                                                                   char kind) {
+  if (directive) CountConditional(openerLength + 1);
+  StartToken(kind);
+  tokenLine_ = line_;
+  for (std::size_t i = 0; i < openerLength; ++i) EmitContent(in_[pos_++]);
+  commentCloser_ = closer;
+  dropAllWhitespace_ = rules_.wrapAllowances && !directive && closer != '\n';
+  atLineStart_ = false;
+  afterStar_ = false;
+  skipLf_ = false;
+  state_ = State::Comment;
+}
+
+// The body of a comment up to and with its closer. Borland Pascal comments do not nest:
+// the first closer ends them.
+// Keeps count of the open conditional directives ({$IFDEF} .. {$ENDIF}): an "end." inside
+// one is not the end of the program, as one of two branches may hold the end.
+void LexerCore::CountConditional(std::size_t nameAt) {
+  Ensure(nameAt + 8);
+  // Zeros follow the block's end.
+  const char* const name = in_ + pos_ + nameAt;
+  char upper[8];
+  std::size_t length = 0;
+  while (length < sizeof upper && Is(name[length], kLetter)) {
+    upper[length] = Upper(name[length]);
+    ++length;
+  }
+  if (length == sizeof upper) return;
+  if (length < 2 || length > 6) return;
+  std::string_view word(upper, length);
+  if (word == "IF" || word == "IFDEF" || word == "IFNDEF" || word == "IFOPT") {
+    ++openConditionals_;
+  } else if ((word == "ENDIF" || word == "IFEND") && openConditionals_ > 0) {
+    --openConditionals_;
+  }
+}
+
+void LexerCore::LexComment() {
+  const char closer = commentCloser_;
+  // The bytes besides line ends, 0x1A and escaped ones that end a plain run of the body.
+  const bool twoStops = closer == ')';
+  const char stopA = closer == '}' ? '}' : closer == ')' ? '*' : kEndOfFileMark;
+  const char stopB = closer == ')' ? ')' : stopA;
+  while (true) {
+    std::size_t limit = std::min(end_, pos_ + (Room() - kMargin) / 2);
+    std::size_t i = pos_;
+    while (i < limit) {
+      if (!atLineStart_ && !dropAllWhitespace_) {
+        // A plain run, blanks included, in one copy.
+        std::size_t j =
+            i +
+            (twoStops
+                 ? CopyPlainRun<true>(in_ + i, out_.get() + outSize_, limit - i, stopA, stopB)
+                 : CopyPlainRun<false>(in_ + i, out_.get() + outSize_, limit - i, stopA, stopB));
+        if (j > i) {
+          outSize_ += j - i;
+          i = j;
+          afterStar_ = false;
+          skipLf_ = false;
+          if (i == limit) break;
+        }
+      }
+      char c = in_[i];
+      std::uint8_t cls = ClassOf(c);
+      if (cls & (kBlank | kLineEnd | kEnd)) {
+        afterStar_ = false;
+        if (cls & kEnd) {
+          pos_ = i;
+          if (closer != '\n') Note("comment not closed", tokenLine_);
+          return EndText();
+        }
+        if (cls & kBlank) {
+          skipLf_ = false;
+          if (atLineStart_ || dropAllWhitespace_) {
+            // Left out, as many as there are.
+            do ++i;
+            while (i < limit && Is(in_[i], kBlank));
+            continue;
+          }
+          Emit(c);
+          ++i;
+          continue;
+        }
+        if (closer == '\n') {
+          pos_ = i;  // a line comment ends before its line end
+          state_ = State::Code;
+          return;
+        }
+        ++i;
+        if (c == '\n' && skipLf_) {
+          skipLf_ = false;
+          continue;
+        }
+        skipLf_ = c == '\r';
+        pos_ = i;
+        NewLine();
+        if (!dropAllWhitespace_) Emit('\n');
+        atLineStart_ = true;
+        continue;
+      }
+      skipLf_ = false;
+      atLineStart_ = false;
+      EmitContent(c);
+      ++i;
+      if (c == closer && (closer == '}' || afterStar_)) {
+        pos_ = i;
+        state_ = State::Code;
+        return;
+      }
+      afterStar_ = c == '*';
+    }
+    pos_ = i;
+    if (limit < end_) return;  // the chunk is full
+    if (!Refill()) {
+      if (closer == '\n') {
+        state_ = State::Code;
+        return;
+      }
+      Note("comment not closed", tokenLine_);
+      return EndText();
+    }
+  }
+}
+
+// ---- After the program ----
+
+// The compiler reads nothing here: only the characters count, in any letter case (the
+// formatter writes the words of a note after the program in their display form).
+
+void LexerCore::LexAfterProgram() {
+  while (true) {
+    std::size_t limit = std::min(end_, pos_ + (Room() - kMargin) / 2);
+    std::size_t i = pos_;
+    while (i < limit) {
+      char c = in_[i];
+      std::uint8_t cls = ClassOf(c);
+      if (cls & kEnd) {
+        pos_ = i;
+        return EndText();
+      }
+      ++i;
+      if (cls & kLineEnd) {
+        if (c == '\n' && skipLf_) {
+          skipLf_ = false;
+          continue;
+        }
+        skipLf_ = c == '\r';
+        pos_ = i;
+        NewLine();
+        continue;
+      }
+      skipLf_ = false;
+      if (!(cls & kBlank)) EmitContent(Upper(c));
+    }
+    pos_ = i;
+    if (limit < end_) return;  // the chunk is full
+    if (!Refill()) return EndText();
+  }
+}
+
+}  // namespace kempt::proof
