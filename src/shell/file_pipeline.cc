@@ -7,7 +7,6 @@
 #include <new>
 #include <vector>
 
-#include "formatter/formatter_state.h"
 #include "platform/dos_names.h"
 #include "platform/interruption.h"
 #include "proof/token_proof.h"
@@ -30,11 +29,11 @@ Status StillTheFileRead(FileSystem& files, const std::string& path, const FileIn
 
 // Runs a pass from the file `inputName` (open as `source`) to `output`, keeping the text
 // after the input's end-of-file mark (kept_tail.h).
-Status RunOnePass(int passNumber, FormatterState& state, const PassRunner& runPass,
-                  FileSystem& files, const std::string& inputName, ByteSource& source,
-                  OutputFile& output, bool lfLineEnds) {
+Status RunOnePass(int passNumber, FilePasses& passes, const PassRunner& runPass, FileSystem& files,
+                  const std::string& inputName, ByteSource& source, OutputFile& output,
+                  bool lfLineEnds) {
   auto run = [&](ByteSource& from, ByteSink& to) {
-    return runPass ? runPass(passNumber, state, from, to) : RunPass(passNumber, state, from, to);
+    return runPass ? runPass(passNumber, passes, from, to) : RunPass(passNumber, passes, from, to);
   };
   try {
     KeptTail tail(source, output);
@@ -373,9 +372,9 @@ Status PrepareInMemory(FileSystem& files, InputFile& input, const FormatOptions&
   // --eol=keep: LF line ends for a source that holds no CR at all.
   const bool lfLineEnds =
       write.lfWithoutCr ? text.find('\r') == std::string::npos : write.lfLineEnds;
-  FormatterState state(options, dictionary);  // one for all the passes
+  FilePasses passes(options, dictionary);  // one for all the passes
   FileReport& report = parts.report;
-  status = RunProvedPasses(PassCount(options), state, runPass, lfLineEnds, &text, &report.refusal);
+  status = RunProvedPasses(PassCount(options), passes, runPass, lfLineEnds, &text, &report.refusal);
   if (status != 0 || report.refusal.pass == 1) return status;
   std::unique_ptr<OutputFile> output;
   if ((status = CreateTemporary(files, parts, &output, &parts.temporary)) != 0) return status;
@@ -400,7 +399,7 @@ Status PrepareAsStream(FileSystem& files, std::unique_ptr<InputFile> input,
   bool lfLineEnds = write.lfLineEnds;
   if (write.lfWithoutCr && (status = HoldsNoCr(files, path, &lfLineEnds)) != 0) return status;
 
-  FormatterState state(options, dictionary);  // one for all the passes
+  FilePasses passes(options, dictionary);  // one for all the passes
   // Each pass reads the previous pass's temporary file; only the last one is put in place.
   std::string previous;  // the temporary file `input` reads, none in pass 1
   std::string& temporary = parts.temporary;
@@ -413,7 +412,7 @@ Status PrepareAsStream(FileSystem& files, std::unique_ptr<InputFile> input,
 
     const bool lastPass = passNumber == passCount;
     const std::string& inputPath = previous.empty() ? path : previous;
-    if ((status = RunOnePass(passNumber, state, runPass, files, inputPath, *input, *output,
+    if ((status = RunOnePass(passNumber, passes, runPass, files, inputPath, *input, *output,
                              lastPass && lfLineEnds)) != 0) {
       return status;
     }

@@ -12,15 +12,15 @@ namespace {
 
 constexpr char kEndMark = 0x1A;
 
-Status Run(const PassRunner& runPass, int passNumber, FormatterState& state, ByteSource& source,
+Status Run(const PassRunner& runPass, int passNumber, FilePasses& passes, ByteSource& source,
            ByteSink& sink) {
-  return runPass ? runPass(passNumber, state, source, sink)
-                 : RunPass(passNumber, state, source, sink);
+  return runPass ? runPass(passNumber, passes, source, sink)
+                 : RunPass(passNumber, passes, source, sink);
 }
 
 }  // namespace
 
-Status RunPassInMemory(int passNumber, FormatterState& state, const PassRunner& runPass,
+Status RunPassInMemory(int passNumber, FilePasses& passes, const PassRunner& runPass,
                        std::string_view input, bool lfLineEnds, std::string* output) {
   MemorySource source(input);
   MemorySink sink;
@@ -31,10 +31,10 @@ Status RunPassInMemory(int passNumber, FormatterState& state, const PassRunner& 
   KeptTail tail(source, sink);
   Status status = 0;
   if (!lfLineEnds) {
-    status = Run(runPass, passNumber, state, tail.source(), tail.sink());
+    status = Run(runPass, passNumber, passes, tail.source(), tail.sink());
   } else {
     LfLineEnds converted(tail.sink());
-    status = Run(runPass, passNumber, state, tail.source(), converted);
+    status = Run(runPass, passNumber, passes, tail.source(), converted);
     if (status == 0) converted.Finish(&status);
   }
   if (status == 0) status = tail.Finish(input);
@@ -50,7 +50,7 @@ std::string WithLfLineEndsBeforeMark(std::string_view text) {
   return converted;
 }
 
-Status RunProvedPasses(int passCount, FormatterState& state, const PassRunner& runPass,
+Status RunProvedPasses(int passCount, FilePasses& passes, const PassRunner& runPass,
                        bool lfLineEnds, std::string* text, Refusal* refusal) {
   *refusal = Refusal{};
   try {
@@ -64,7 +64,7 @@ Status RunProvedPasses(int passCount, FormatterState& state, const PassRunner& r
     for (int passNumber = 1; passNumber <= passCount; ++passNumber) {
       const bool lastPass = passNumber == passCount;
       Status status =
-          RunPassInMemory(passNumber, state, runPass, input, lastPass && lfLineEnds, &output);
+          RunPassInMemory(passNumber, passes, runPass, input, lastPass && lfLineEnds, &output);
       if (status != 0) return status;
       // A pass that left the text as it was (a file formatted before) has nothing to prove.
       ProofResult proof;

@@ -22,13 +22,13 @@ struct Refusal {
 
 /// What runs one pass of a file; empty means the engine's RunPass (formatter/format.h). A
 /// test puts an engine with a fault here, to see the proof refuse what it writes.
-using PassRunner = std::function<Status(int passNumber, FormatterState& state, ByteSource& source,
-                                        ByteSink& sink)>;
+using PassRunner =
+    std::function<Status(int passNumber, FilePasses& passes, ByteSource& source, ByteSink& sink)>;
 
 /// Runs pass `passNumber` on `input` into *output, keeping the text after the input's
 /// end-of-file mark (kept_tail.h); with `lfLineEnds` the output gets LF line ends, as the
 /// last pass writes them under --eol=lf.
-Status RunPassInMemory(int passNumber, FormatterState& state, const PassRunner& runPass,
+Status RunPassInMemory(int passNumber, FilePasses& passes, const PassRunner& runPass,
                        std::string_view input, bool lfLineEnds, std::string* output);
 
 /// `text` with LF line ends before its first end-of-file mark and without the marks, the
@@ -43,7 +43,7 @@ std::string WithLfLineEndsBeforeMark(std::string_view text);
 /// written); pass 1's output (with the line ends of the last pass) when a later pass is.
 /// *refusal tells which pass was refused (pass 0: none). Returns 0, or the status of the
 /// failure that stopped it (*text is then not to be used).
-Status RunProvedPasses(int passCount, FormatterState& state, const PassRunner& runPass,
+Status RunProvedPasses(int passCount, FilePasses& passes, const PassRunner& runPass,
                        bool lfLineEnds, std::string* text, Refusal* refusal);
 
 }  // namespace kempt
