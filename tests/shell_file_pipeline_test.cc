@@ -536,7 +536,7 @@ TEST(FormatFileProof, ALaterPassRefusedLeavesTheOnePassText) {
   ASSERT_NE(wrapped.find("+'"), std::string::npos) << "the source must be wrapped";
   for (bool lf : {false, true}) {
     WriteOptions write;
-    write.lfLineEnds = lf;
+    write.eol = lf ? EolMode::Lf : EolMode::Crlf;
     // The one-pass text with the line ends of the last pass (LF, and no 0x1A at the end).
     const std::string left = lf ? WithLfLineEnds(onePass) : onePass;
     for (Corrupted where : {Corrupted::InMemory, Corrupted::OnTheStream}) {
@@ -620,8 +620,7 @@ TEST(FormatFile, InMemoryAndAsAStreamLeaveTheSameFiles) {
                        ", eol " + std::to_string(static_cast<int>(eol)) + ", pass refused " +
                        std::to_string(refused));
           WriteOptions write;
-          write.lfLineEnds = eol == EolMode::Lf;
-          write.lfWithoutCr = eol == EolMode::Keep;
+          write.eol = eol;
           LeftBehind memory = FormatWay(source, WithLineLength(lineLength), write, refused);
           write.largeFileSize = 0;
           LeftBehind stream = FormatWay(source, WithLineLength(lineLength), write, refused);

@@ -32,19 +32,9 @@ Status StillTheFileRead(FileSystem& files, const std::string& path, const FileIn
 Status RunOnePass(int passNumber, FilePasses& passes, const PassRunner& runPass, FileSystem& files,
                   const std::string& inputName, ByteSource& source, OutputFile& output,
                   bool lfLineEnds) {
-  auto run = [&](ByteSource& from, ByteSink& to) {
-    return runPass ? runPass(passNumber, passes, from, to) : RunPass(passNumber, passes, from, to);
-  };
   try {
     KeptTail tail(source, output);
-    Status status = 0;
-    if (!lfLineEnds) {
-      status = run(tail.source(), tail.sink());
-    } else {
-      LfLineEnds converted(tail.sink());
-      status = run(tail.source(), converted);
-      if (status == 0) converted.Finish(&status);
-    }
+    Status status = RunPassThrough(tail, passNumber, passes, runPass, lfLineEnds);
     if (status == 0) status = tail.Finish(files, inputName);
     return status;
   } catch (const std::bad_alloc&) {
@@ -53,27 +43,14 @@ Status RunOnePass(int passNumber, FilePasses& passes, const PassRunner& runPass,
 }
 
 // Copies the file `inputName` to `output` with LF line ends, as the last pass writes its
-// text under --eol=lf: for pass 1's text, put in place when a later pass is refused. The
-// text after the input's end-of-file mark is kept as it is, or left off with the marks.
+// text under --eol=lf: for pass 1's text, put in place when a later pass is refused.
 Status CopyWithLfLineEnds(FileSystem& files, const std::string& inputName, OutputFile& output) {
   Status status = 0;
   std::unique_ptr<InputFile> input = files.OpenForReading(inputName, &status);
   if (status != 0) return status;
   try {
     KeptTail tail(*input, output);
-    LfLineEnds converted(tail.sink());
-    std::unique_ptr<char[]> block(new char[64 * 1024]);
-    bool atTail = false;
-    while (std::size_t got = tail.source().Read(block.get(), 64 * 1024, &status)) {
-      if (atTail) continue;  // read on all the same: the tail is judged as a whole
-      const void* mark = std::memchr(block.get(), 0x1A, got);
-      std::size_t text =
-          mark == nullptr ? got
-                          : static_cast<std::size_t>(static_cast<const char*>(mark) - block.get());
-      atTail = mark != nullptr;
-      if (text > 0 && !converted.Write(block.get(), text, &status)) return status;
-    }
-    if (status != 0 || !converted.Finish(&status)) return status;
+    if ((status = CopyWithLfLineEndsBeforeMark(tail)) != 0) return status;
     if ((status = tail.Finish(files, inputName)) != 0) return status;
   } catch (const std::bad_alloc&) {
     return kHeapOverflow;
@@ -97,7 +74,7 @@ Status ProvePass(FileSystem& files, const std::string& inputName, const FileInfo
   std::unique_ptr<InputFile> after = files.OpenForReading(outputName, &status);
   if (status != 0) return status;
   try {
-    *proof = ProveSameProgram(*before, *after, TokenRules{.wrapAllowances = passNumber == 2});
+    *proof = ProveSameProgram(*before, *after, ProofRulesFor(passNumber));
   } catch (const std::bad_alloc&) {
     return kHeapOverflow;
   }
@@ -125,24 +102,6 @@ Status ReadWhole(InputFile& input, std::string* text) {
     return kHeapOverflow;
   }
   return 0;
-}
-
-// --eol=keep for a large file: reads it once more, as a stream, to learn whether it holds a
-// CR.
-Status HoldsNoCr(FileSystem& files, const std::string& path, bool* noCr) {
-  Status status = 0;
-  std::unique_ptr<InputFile> input = files.OpenForReading(path, &status);
-  if (status != 0) return status;
-  *noCr = true;
-  char buffer[64 * 1024];
-  while (std::size_t count = input->Read(buffer, sizeof buffer, &status)) {
-    if (std::memchr(buffer, '\r', count) != nullptr) {
-      *noCr = false;
-      break;
-    }
-  }
-  if (status != 0) return status;
-  return input->Close();
 }
 
 std::string FolderOf(const std::string& path) {
@@ -369,9 +328,7 @@ Status PrepareInMemory(FileSystem& files, InputFile& input, const FormatOptions&
   Status status = ReadWhole(input, &text);
   if (status != 0) return status;
   if ((status = input.Close()) != 0) return status;
-  // --eol=keep: LF line ends for a source that holds no CR at all.
-  const bool lfLineEnds =
-      write.lfWithoutCr ? text.find('\r') == std::string::npos : write.lfLineEnds;
+  const bool lfLineEnds = WritesLf(write.eol, text);
   FilePasses passes(options, dictionary);  // one for all the passes
   FileReport& report = parts.report;
   status = RunProvedPasses(PassCount(options), passes, runPass, lfLineEnds, &text, &report.refusal);
@@ -396,8 +353,8 @@ Status PrepareAsStream(FileSystem& files, std::unique_ptr<InputFile> input,
   const FileInfo& original = parts.original;
   Status status = 0;
 
-  bool lfLineEnds = write.lfLineEnds;
-  if (write.lfWithoutCr && (status = HoldsNoCr(files, path, &lfLineEnds)) != 0) return status;
+  bool lfLineEnds = false;
+  if ((status = WritesLf(write.eol, files, path, &lfLineEnds)) != 0) return status;
 
   FilePasses passes(options, dictionary);  // one for all the passes
   // Each pass reads the previous pass's temporary file; only the last one is put in place.

@@ -10,6 +10,7 @@
 #include "formatter/format.h"
 #include "keywords/dictionary.h"
 #include "platform/file_system.h"
+#include "shell/options.h"
 #include "shell/proved_passes.h"
 
 namespace kempt {
@@ -28,9 +29,8 @@ constexpr std::int64_t kLargeFileSize = 8 * 1024 * 1024;
 
 /// How the result is made and put in place.
 struct WriteOptions {
-  bool keepBackup = true;    // false for --no-backup: no backup made, an old one left alone
-  bool lfLineEnds = false;   // LF line ends and no 0x1A at the end (line_ends.h)
-  bool lfWithoutCr = false;  // --eol=keep: LF line ends when the source holds no CR at all
+  bool keepBackup = true;       // false for --no-backup: no backup made, an old one left alone
+  EolMode eol = EolMode::Crlf;  // the line ends written (line_ends.h)
   std::int64_t largeFileSize = kLargeFileSize;  // a larger file is formatted as a stream
 };
 

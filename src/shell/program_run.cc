@@ -144,8 +144,7 @@ void EnterDirectoryOrStop(const FileEntry& entry, FileSystem& files, std::string
 WriteOptions WriteOptionsFor(const Options& options) {
   WriteOptions write;
   write.keepBackup = !options.noBackup;
-  write.lfLineEnds = options.eol == EolMode::Lf;
-  write.lfWithoutCr = options.eol == EolMode::Keep;
+  write.eol = options.eol;
   return write;
 }
 
