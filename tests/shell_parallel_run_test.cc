@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,14 @@ std::string Source(int file) {
 
 using testing::Fault;
 using testing::RunWithFaults;
+
+// The faults given for files of `dir` by their names, as the run meets them: it opens every
+// file by its full path.
+std::vector<Fault> InDirectory(const ScratchDirectory& dir, std::vector<Fault> faults) {
+  const std::string here = std::filesystem::canonical(dir.path()).string();
+  for (Fault& fault : faults) fault.name = here + "/" + fault.name;
+  return faults;
+}
 
 void WriteSources(const ScratchDirectory& dir) {
   for (int file = 1; file <= kFiles; ++file) dir.Write(Name(file), Source(file));
@@ -102,7 +111,7 @@ TEST(ParallelRun, AFailureInTheMiddleEndsTheRunAsOnOneThread) {
       WriteSources(dir);
       std::vector<std::string> arguments = {jobs, "*"};
       if (c.threePasses) arguments.insert(arguments.begin(), "-s:60");
-      ProgramResult result = RunWithFaults(dir, arguments, c.faults);
+      ProgramResult result = RunWithFaults(dir, arguments, InDirectory(dir, c.faults));
       EXPECT_EQ(Visible(testing::NormaliseSeconds(result.output)), Visible(transcript));
       EXPECT_EQ(result.exitStatus, 1);
       EXPECT_EQ(result.errors, "");
@@ -121,8 +130,8 @@ TEST(ParallelRun, CheckAndDiffStopAtTheFailingFileAsOnOneThread) {
       SCOPED_TRACE(jobs);
       ScratchDirectory dir;
       WriteSources(dir);
-      ProgramResult result =
-          RunWithFaults(dir, {jobs, mode, "*"}, {{FileOperation::Read, Name(7), 1, 100}});
+      ProgramResult result = RunWithFaults(
+          dir, {jobs, mode, "*"}, InDirectory(dir, {{FileOperation::Read, Name(7), 1, 100}}));
       EXPECT_EQ(result.exitStatus, 1);
       // File 4 is refused by the proof, as in place, and said so among the messages.
       EXPECT_EQ(result.errors,

@@ -28,6 +28,14 @@ using testing::kSource;
 using testing::Fault;
 using testing::RunWithFaults;
 
+// The faults given for files of `dir` by their names, as the run meets them: it opens every
+// file by its full path.
+std::vector<Fault> InDirectory(const ScratchDirectory& dir, std::vector<Fault> faults) {
+  const std::string here = std::filesystem::canonical(dir.path()).string();
+  for (Fault& fault : faults) fault.name = here + "/" + fault.name;
+  return faults;
+}
+
 std::string AfterPasses(const std::string& text, int lineLength, int passes) {
   FormatOptions options;
   options.lineLength = static_cast<std::uint8_t>(lineLength);
@@ -177,7 +185,7 @@ TEST(PipelineFailure, EveryFailingStepLeavesTheDirectoryAsDocumented) {
     dir.Write("TEST.BAK", kOldBackup);
     std::vector<std::string> arguments = {"test"};
     if (c.threePasses) arguments.insert(arguments.begin(), "-s:60");
-    ProgramResult result = RunWithFaults(dir, arguments, c.faults);
+    ProgramResult result = RunWithFaults(dir, arguments, InDirectory(dir, c.faults));
     EXPECT_EQ(Visible(result.output),
               Visible(Transcript("TEST.PAS\n\n" + std::string(c.message) + "\n")));
     EXPECT_EQ(result.exitStatus, 1);
@@ -204,7 +212,7 @@ TEST(PipelineFailure, ALargeFileIsReadAgainForTheProofAndAFailureThereLeavesItAs
     ScratchDirectory dir;
     dir.Write("TEST.PAS", source);
     dir.Write("TEST.BAK", kOldBackup);
-    ProgramResult result = RunWithFaults(dir, {"test"}, {c.fault});
+    ProgramResult result = RunWithFaults(dir, {"test"}, InDirectory(dir, {c.fault}));
     EXPECT_EQ(Visible(result.output),
               Visible(Transcript("TEST.PAS\n\n" + std::string(c.message) + "\n")));
     EXPECT_EQ(result.exitStatus, 1);
@@ -219,8 +227,8 @@ TEST(PipelineFailure, AFileLeftAsItWasNeedsNoTemporaryFile) {
   ScratchDirectory dir;
   dir.Write("A.PAS", refused);
   dir.Write("B.PAS", kSource);
-  ProgramResult result =
-      RunWithFaults(dir, {"--jobs=1", "*"}, {{FileOperation::Create, "KEMPT.$$$", 0, 150}});
+  ProgramResult result = RunWithFaults(
+      dir, {"--jobs=1", "*"}, InDirectory(dir, {{FileOperation::Create, "KEMPT.$$$", 0, 150}}));
   EXPECT_EQ(Visible(result.output),
             Visible(Transcript("A.PAS\n  (left as it was: formatting would change the program at "
                                "line 2)\nB.PAS\n\nDisk is write-protected\n")));
@@ -231,7 +239,8 @@ TEST(PipelineFailure, AFileLeftAsItWasNeedsNoTemporaryFile) {
 TEST(PipelineFailure, AFailingFileEndsTheRunAndLaterFilesAreNotTouched) {
   ScratchDirectory dir;
   for (const char* name : {"A.PAS", "B.PAS", "C.PAS"}) dir.Write(name, kSource);
-  ProgramResult result = RunWithFaults(dir, {"*"}, {{FileOperation::Open, "B.PAS", 1, 5}});
+  ProgramResult result =
+      RunWithFaults(dir, {"*"}, InDirectory(dir, {{FileOperation::Open, "B.PAS", 1, 5}}));
   const std::string formatted = AfterPasses(kSource, 255, 1);
   EXPECT_EQ(Visible(testing::NormaliseSeconds(result.output)),
             Visible(Transcript(FileReport("A.PAS", kSource, formatted) +
