@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/posix_file_system.h"
+#include "shell/file_pipeline.h"
 #include "support/engine.h"
 #include "support/shell_harness.h"
 #include "support/test_text.h"

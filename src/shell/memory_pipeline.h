@@ -11,7 +11,7 @@
 #include "keywords/dictionary.h"
 #include "platform/file_status.h"
 #include "platform/file_system.h"
-#include "shell/file_pipeline.h"
+#include "shell/proved_passes.h"
 #include "shell/options.h"
 
 namespace kempt {
