@@ -9,6 +9,7 @@
 
 #include "platform/fault_injecting_file_system.h"
 #include "platform/posix_file_system.h"
+#include "shell/backup_placement.h"
 #include "shell/line_ends.h"
 #include "support/corrupting_engine.h"
 #include "support/corrupting_file_system.h"
@@ -63,26 +64,6 @@ PipelineRun Format(const ScratchDirectory& dir, const std::string& name,
   run.status = FormatFile(files, name, options, testing::BuiltinDictionary(), &run.report, write);
   run.log = files.log();
   return run;
-}
-
-TEST(BackupNameFor, ReplacesTheExtensionAfterTheLastDot) {
-  struct Case {
-    const char* source;
-    const char* backup;
-  } cases[] = {
-      {"TEST.PAS", "TEST.BAK"}, {"test.pas", "test.BAK"}, {"README", "README.BAK"},
-      {"X.PP", "X.BAK"},        {"a.b.pas", "a.b.BAK"},   {".pas", ".BAK"},
-      {"X.", "X.BAK"},          {"X.PASCAL", "X.BAK"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(BackupNameFor(c.source), c.backup) << c.source;
-}
-
-TEST(TemporaryName, KemptDollarsFirstThenThreeDigits) {
-  EXPECT_EQ(TemporaryName(0), "KEMPT.$$$");
-  EXPECT_EQ(TemporaryName(1), "KEMPT.001");
-  EXPECT_EQ(TemporaryName(42), "KEMPT.042");
-  EXPECT_EQ(TemporaryName(999), "KEMPT.999");
-  EXPECT_EQ(TemporaryName(1000), "");
 }
 
 TEST(FormatFile, OnePassKeepsTheOldTextAsBackup) {
@@ -536,7 +517,7 @@ TEST(FormatFileProof, ALaterPassRefusedLeavesTheOnePassText) {
   ASSERT_NE(wrapped.find("+'"), std::string::npos) << "the source must be wrapped";
   for (bool lf : {false, true}) {
     WriteOptions write;
-    write.lfLineEnds = lf;
+    write.eol = lf ? EolMode::Lf : EolMode::Crlf;
     // The one-pass text with the line ends of the last pass (LF, and no 0x1A at the end).
     const std::string left = lf ? WithLfLineEnds(onePass) : onePass;
     for (Corrupted where : {Corrupted::InMemory, Corrupted::OnTheStream}) {
@@ -620,8 +601,7 @@ TEST(FormatFile, InMemoryAndAsAStreamLeaveTheSameFiles) {
                        ", eol " + std::to_string(static_cast<int>(eol)) + ", pass refused " +
                        std::to_string(refused));
           WriteOptions write;
-          write.lfLineEnds = eol == EolMode::Lf;
-          write.lfWithoutCr = eol == EolMode::Keep;
+          write.eol = eol;
           LeftBehind memory = FormatWay(source, WithLineLength(lineLength), write, refused);
           write.largeFileSize = 0;
           LeftBehind stream = FormatWay(source, WithLineLength(lineLength), write, refused);

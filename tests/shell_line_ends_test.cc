@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/posix_file_system.h"
+#include "support/shell_harness.h"
 #include "support/test_text.h"
 
 namespace kempt {
 namespace {
 
+using testing::ScratchDirectory;
 using testing::Visible;
 
 TEST(LfLineEnds, TurnsCrLfIntoLfAndLeavesOffTheEndOfFileBytes) {
@@ -45,6 +48,53 @@ TEST(WritesLf, KeepFollowsTheSource) {
   EXPECT_TRUE(WritesLf(EolMode::Keep, ""));
   EXPECT_FALSE(WritesLf(EolMode::Keep, "a\nb\r\n"));
   EXPECT_FALSE(WritesLf(EolMode::Keep, "a\rb"));
+}
+
+TEST(WithLfLineEndsBeforeMark, TurnsTheTextBeforeTheMarkAndKeepsANoteAfterIt) {
+  struct Case {
+    std::string text;
+    std::string written;
+  } cases[] = {
+      {"a\r\nb\r\n", "a\nb\n"},
+      {"a\r\nb\r\n\x1a\x1a", "a\nb\n"},
+      {"a\r\n\x1a \t\r\n\x1a", "a\n"},  // nothing but marks and blanks after the mark
+      {"a\r\n\x1a"
+       "b\r\n",
+       "a\n\x1a"
+       "b\r\n"},  // a note after the mark stays as it is
+      {"a\r\n\x1a\x1a\r\nb\x1a", "a\n\x1a\x1a\r\nb\x1a"},
+      {"a\r\r\n\x1a", "a\r\n"},
+      {"\x1a"
+       "b",
+       "\x1a"
+       "b"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Visible(WithLfLineEndsBeforeMark(c.text)), Visible(c.written)) << Visible(c.text);
+  }
+}
+
+TEST(WritesLf, AFileIsReadOnlyForKeep) {
+  ScratchDirectory dir;
+  dir.Write("lf", "a\nb\n");
+  dir.Write("crlf", std::string(100000, 'a') + "\r\n");
+  PosixFileSystem files;
+  struct Case {
+    EolMode mode;
+    const char* name;
+    bool lf;
+  } cases[] = {
+      {EolMode::Keep, "lf", true},  {EolMode::Keep, "crlf", false}, {EolMode::Lf, "crlf", true},
+      {EolMode::Crlf, "lf", false}, {EolMode::Lf, "missing", true},  // not read: no failure
+  };
+  for (const Case& c : cases) {
+    bool lf = !c.lf;
+    EXPECT_EQ(WritesLf(c.mode, files, dir.PathOf(c.name), &lf), 0) << c.name;
+    EXPECT_EQ(lf, c.lf) << c.name;
+  }
+  bool lf = false;
+  EXPECT_EQ(WritesLf(EolMode::Keep, files, dir.PathOf("missing"), &lf), kFileNotFound);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "support/shell_harness.h"
 #include "support/test_text.h"
 
 namespace kempt {
@@ -96,13 +99,40 @@ TEST(ExitStatusFor, SeparatesSuccessMisuseAndFailure) {
   EXPECT_EQ(ExitStatusFor(MessageKind::PendingError), 1);
 }
 
-TEST(CheckIoResult, ZeroClearsTheStoredErrorAndReturns) {
-  lastIoError = 5;
-  CheckIoResult(0);
-  EXPECT_EQ(lastIoError, 0);
-  dosError = -3;
-  ReportAndStop(MessageKind::PendingError);  // nothing to report: returns
-  dosError = 0;
+// The stops that return when nothing failed, each run in a child: what it prints and the
+// status it ends with (99: it returned).
+TEST(StopOnIoError, StopsOnlyForAFailureAndSaysWhich) {
+  struct Case {
+    const char* what;
+    std::function<void()> body;
+    std::string output;
+    int exitStatus;
+  } cases[] = {
+      {"no file status", [] { StopOnIoError(0); }, "", 99},
+      {"a file status", [] { StopOnIoError(5); }, "\nFile access denied\n", 1},
+      {"no DOS error", [] { StopOnDosError(0); }, "", 99},
+      {"a DOS error below 0 is none", [] { StopOnDosError(-3); }, "", 99},
+      {"a DOS error", [] { StopOnDosError(8); }, "\nNot enough memory\n", 1},
+      {"a pending status counts first",
+       [] {
+         LeaveIoStatusPending(100);
+         LeaveIoStatusPending(152);  // the first one pending stays
+         CheckIoResult(5);
+       },
+       "\nDisk read error\n", 1},
+      {"a pending status is taken once",
+       [] {
+         LeaveIoStatusPending(100);
+         if (TakeIoResult(0) == 100) CheckIoResult(0);
+       },
+       "", 99},
+  };
+  testing::ScratchDirectory dir;
+  for (const Case& c : cases) {
+    testing::ProgramResult result = testing::RunInChild(dir.path(), c.body);
+    EXPECT_EQ(Visible(result.output), Visible(c.output)) << c.what;
+    EXPECT_EQ(result.exitStatus, c.exitStatus) << c.what;
+  }
 }
 
 }  // namespace

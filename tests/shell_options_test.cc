@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "keywords/listings.h"
 #include "platform/posix_file_system.h"
+#include "support/shell_harness.h"
+#include "support/test_text.h"
 
 namespace kempt {
 namespace {
+
+using testing::Visible;
 
 TEST(ParsePascalInteger, ReadsSignedDecimalAndHexadecimal) {
   struct Case {
@@ -29,8 +36,7 @@ TEST(ParsePascalInteger, ReadsSignedDecimalAndHexadecimal) {
   }
 }
 
-// Options as ReadCommandLine leaves them for command lines it accepts; the refused ones
-// end the program and are tested with the binary.
+// Options as ReadCommandLine leaves them for command lines it accepts.
 TEST(ReadCommandLine, AcceptedCommandLinesSetTheirFields) {
   PosixFileSystem files;
   struct Case {
@@ -111,8 +117,85 @@ TEST(ReadCommandLine, AcceptedCommandLinesSetTheirFields) {
     Options options;
     ReadCommandLine(c.arguments, options, files);
     SCOPED_TRACE(c.arguments.front());
-    EXPECT_FALSE(options.stopAfterOptions);
+    EXPECT_FALSE(options.end.ends);
+    EXPECT_TRUE(options.shown.empty());
     c.check(options);
+  }
+}
+
+// Command lines that end the program before any file is read: the end ReadCommandLine
+// leaves for the program run, having printed nothing itself.
+TEST(ReadCommandLine, CommandLinesThatEndTheRunEarly) {
+  testing::ScratchDirectory dir;
+  dir.Write("OPTS", "-k -a");
+  dir.Write("GOOD", "-k");
+  struct Case {
+    std::vector<std::string> arguments;
+    bool version;
+    MessageKind message;
+    Status ioError;
+  } cases[] = {
+      {{}, false, MessageKind::UsageForMissingSource, 0},
+      {{"?"}, false, MessageKind::Usage, 0},
+      {{"-k"}, false, MessageKind::UsageForMissingSource, 0},
+      {{"-h", "x"}, false, MessageKind::Usage, 0},
+      {{"--help", "-zz"}, false, MessageKind::Help, 0},
+      {{"-zz", "--help"}, false, MessageKind::BadOption, 0},
+      {{"--version", "-zz"}, true, MessageKind::PendingError, 0},
+      {{"-s:39", "x"}, false, MessageKind::BadOption, 0},
+      {{"-s:80", "-s:90", "x"}, false, MessageKind::BadOption, 0},  // only lower
+      {{"-d:11", "x"}, false, MessageKind::BadOption, 0},
+      {{"-f:x", "x"}, false, MessageKind::BadOption, 0},
+      {{"-b:q"}, false, MessageKind::BadOption, 0},
+      {{"-kk", "x"}, false, MessageKind::BadOption, 0},
+      {{"--jobs=0", "x"}, false, MessageKind::BadOption, 0},
+      {{"-y:90", "-s:80", "x"}, false, MessageKind::BadOption, 0},  // comment column past the line
+      {{"x", "-"}, false, MessageKind::BadOption, 0},
+      {{"-", "x"}, false, MessageKind::BadOption, 0},
+      {{"--", ""}, false, MessageKind::BadOption, 0},
+      {{"-c:OPTS", "x"}, false, MessageKind::NotAllowedInOptionFile, 0},
+      {{"-c:MISSING", "x"}, false, MessageKind::PendingError, kFileNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments.front());
+    testing::ProgramResult result = testing::RunInChild(dir.path(), [&] {
+      PosixFileSystem files;
+      Options options;
+      ReadCommandLine(c.arguments, options, files);
+      const EarlyEnd& end = options.end;
+      bool same = end.ends && end.version == c.version && end.message == c.message &&
+                  end.ioError == c.ioError;
+      std::exit(same ? 0 : 3);
+    });
+    EXPECT_EQ(result.exitStatus, 0) << "another end";
+    EXPECT_EQ(Visible(result.output + result.errors), "") << "the parser prints nothing";
+  }
+}
+
+// -a and -b are kept in order for the program run, with whether the banner goes with them.
+TEST(ReadCommandLine, AboutAndListingsAreKeptInOrderWithTheirBanner) {
+  PosixFileSystem files;
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<const KeywordTable*> shown;
+    bool banner;
+  } cases[] = {
+      {{"-a"}, {nullptr}, true},
+      {{"-b:f", "-a", "-b:p"},
+       {ListingTableForLetter('f'), nullptr, ListingTableForLetter('p')},
+       true},
+      {{"-a", "--quiet"}, {nullptr}, true},  // the banner went out with -a already
+      {{"--quiet", "-a"}, {nullptr}, false},
+      {{"--check", "-b:t"}, {ListingTableForLetter('t')}, false},
+      {{"-", "-a"}, {nullptr}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    Options options;
+    ReadCommandLine(c.arguments, options, files);
+    EXPECT_FALSE(options.end.ends);
+    EXPECT_EQ(options.shown, c.shown);
+    EXPECT_EQ(options.bannerWithShown, c.banner);
   }
 }
 

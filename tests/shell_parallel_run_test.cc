@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ std::string Source(int file) {
 }
 
 using testing::Fault;
+using testing::InDirectory;
 using testing::RunWithFaults;
 
 void WriteSources(const ScratchDirectory& dir) {
@@ -107,7 +109,7 @@ TEST(ParallelRun, AFailureInTheMiddleEndsTheRunAsOnOneThread) {
       std::vector<std::string> arguments = {jobs, "*"};
       if (c.threePasses) arguments.insert(arguments.begin(), "-s:60");
       // No temporary file is left, no later file changed.
-      testing::ExpectRun(RunWithFaults(dir, arguments, c.faults), dir,
+      testing::ExpectRun(RunWithFaults(dir, arguments, InDirectory(dir, c.faults)), dir,
                          {.output = transcript, .exitStatus = 1, .files = expected});
     }
   }
@@ -123,8 +125,9 @@ TEST(ParallelRun, CheckAndDiffStopAtTheFailingFileAsOnOneThread) {
       SCOPED_TRACE(jobs);
       ScratchDirectory dir;
       WriteSources(dir);
-      ProgramResult result = RunWithFaults(dir, {jobs, mode, "*"},
-                                           {{FileOperation::Read, Name(7), 1, kDiskReadError}});
+      ProgramResult result =
+          RunWithFaults(dir, {jobs, mode, "*"},
+                        InDirectory(dir, {{FileOperation::Read, Name(7), 1, kDiskReadError}}));
       EXPECT_EQ(result.exitStatus, 1);
       // File 4 is refused by the proof, as in place, and said so among the messages.
       EXPECT_EQ(result.errors,

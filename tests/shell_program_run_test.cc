@@ -27,11 +27,11 @@ using testing::kOldBackup;
 using testing::kSource;
 
 using testing::Fault;
+using testing::InDirectory;
 using testing::RunWithFaults;
 
 // A status the message table has no text for: the run shows its number.
 constexpr Status kStatusWithoutMessage = 77;
-
 std::string AfterPasses(const std::string& text, int lineLength, int passes) {
   FormatOptions options;
   options.lineLength = static_cast<std::uint8_t>(lineLength);
@@ -202,7 +202,7 @@ TEST(PipelineFailure, EveryFailingStepLeavesTheDirectoryAsDocumented) {
     std::vector<std::string> arguments = {"test"};
     if (c.threePasses) arguments.insert(arguments.begin(), "-s:60");
     // No temporary file is left.
-    ExpectRun(RunWithFaults(dir, arguments, c.faults), dir,
+    ExpectRun(RunWithFaults(dir, arguments, InDirectory(dir, c.faults)), dir,
               {.output = Transcript("TEST.PAS\n\n" + std::string(c.message) + "\n"),
                .exitStatus = 1,
                .files = c.left});
@@ -233,7 +233,7 @@ TEST(PipelineFailure, ALargeFileIsReadAgainForTheProofAndAFailureThereLeavesItAs
     dir.Write("TEST.PAS", source);
     dir.Write("TEST.BAK", kOldBackup);
     // No file changed, no temporary file is left.
-    ExpectRun(RunWithFaults(dir, {"test"}, {c.fault}), dir,
+    ExpectRun(RunWithFaults(dir, {"test"}, InDirectory(dir, {c.fault})), dir,
               {.output = Transcript("TEST.PAS\n\n" + std::string(c.message) + "\n"),
                .exitStatus = 1,
                .files = untouched});
@@ -249,7 +249,7 @@ TEST(PipelineFailure, AFileLeftAsItWasNeedsNoTemporaryFile) {
   dir.Write("B.PAS", kSource);
   ExpectRun(
       RunWithFaults(dir, {"--jobs=1", "*"},
-                    {{FileOperation::Create, "KEMPT.$$$", 0, kWriteProtected}}),
+                    InDirectory(dir, {{FileOperation::Create, "KEMPT.$$$", 0, kWriteProtected}})),
       dir,
       {.output = Transcript("A.PAS\n  (left as it was: formatting would change the program at "
                             "line 2)\nB.PAS\n\nDisk is write-protected\n"),
@@ -262,7 +262,9 @@ TEST(PipelineFailure, AFailingFileEndsTheRunAndLaterFilesAreNotTouched) {
   for (const char* name : {"A.PAS", "B.PAS", "C.PAS"}) dir.Write(name, kSource);
   const std::string formatted = AfterPasses(kSource, 255, 1);
   ExpectRun(
-      RunWithFaults(dir, {"*"}, {{FileOperation::Open, "B.PAS", 1, kAccessDenied}}), dir,
+      RunWithFaults(dir, {"*"},
+                    InDirectory(dir, {{FileOperation::Open, "B.PAS", 1, kAccessDenied}})),
+      dir,
       {.output =
            Transcript(FileReport("A.PAS", kSource, formatted) + "B.PAS\n\nFile access denied\n"),
        .exitStatus = 1,

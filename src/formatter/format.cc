@@ -12,7 +12,7 @@ int PassCount(const FormatOptions& options) {
 
 std::uint16_t RunPass(int passNumber, FormatterState& state, ByteSource& source, ByteSink& sink) {
   state.Bind(source, sink);
-  if (passNumber == 2) {
+  if (PassWraps(passNumber)) {
     WrapPass(state);
   } else {
     FormatPass(state);
@@ -24,6 +24,15 @@ std::uint16_t RunPass(int passNumber, ByteSource& source, ByteSink& sink,
                       const FormatOptions& options, const KeywordDictionary& dictionary) {
   FormatterState state(options, dictionary);
   return RunPass(passNumber, state, source, sink);
+}
+
+FilePasses::FilePasses(const FormatOptions& options, const KeywordDictionary& dictionary)
+    : state_(std::make_unique<FormatterState>(options, dictionary)) {}
+
+FilePasses::~FilePasses() = default;
+
+std::uint16_t RunPass(int passNumber, FilePasses& passes, ByteSource& source, ByteSink& sink) {
+  return RunPass(passNumber, *passes.state_, source, sink);
 }
 
 std::string FormatText(std::string_view text, const FormatOptions& options,

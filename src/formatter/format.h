@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,11 @@ struct FormatOptions {
 /// 1 with the full line length, otherwise 3: format, wrap, format.
 int PassCount(const FormatOptions& options);
 
+/// Whether pass `passNumber` (1-based) wraps long lines; every other pass formats.
+inline bool PassWraps(int passNumber) {
+  return passNumber == 2;
+}
+
 struct FormatterState;
 
 /// Runs pass `passNumber` (1-based) of a file: passes 1 and 3 format, pass 2 wraps.
@@ -33,6 +39,24 @@ struct FormatterState;
 /// incomplete and must be thrown away). `state` (formatter/formatter_state.h) is kept by
 /// the caller for all the passes of a file, so that its buffers are made once.
 std::uint16_t RunPass(int passNumber, FormatterState& state, ByteSource& source, ByteSink& sink);
+
+/// The engine's working state for the passes of one file, opaque outside the engine: made
+/// once per file, so that its buffers are made once for all of the file's passes.
+class FilePasses {
+ public:
+  FilePasses(const FormatOptions& options, const KeywordDictionary& dictionary);
+  ~FilePasses();
+  FilePasses(const FilePasses&) = delete;
+  FilePasses& operator=(const FilePasses&) = delete;
+
+ private:
+  friend std::uint16_t RunPass(int passNumber, FilePasses& passes, ByteSource& source,
+                               ByteSink& sink);
+  std::unique_ptr<FormatterState> state_;
+};
+
+/// RunPass with the state of `passes`.
+std::uint16_t RunPass(int passNumber, FilePasses& passes, ByteSource& source, ByteSink& sink);
 
 /// Runs one pass with a state of its own.
 std::uint16_t RunPass(int passNumber, ByteSource& source, ByteSink& sink,

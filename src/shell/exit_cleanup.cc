@@ -31,7 +31,7 @@ void ExitCleanup() {
   cleanupDone = true;
   ExitState& state = CurrentExitState();
   if (state.files == nullptr) return;
-  // Their names are relative to the source directory, which is still the current one.
+  // Their names are full paths, or relative to the directory that is still the current one.
   RemoveRememberedTemporaries();
   if (!state.savedDirectory.empty()) state.files->ChangeDirectory(state.savedDirectory);
   std::fflush(stdout);

@@ -1,4 +1,6 @@
-// Rewrites one source file in place: backup, temporary file, one pass or three.
+// Rewrites one source file in place: backup, temporary file, one pass or three. The parts
+// of the job live beside it: temporary_files.h, backup_placement.h, proved_passes.h (a file
+// in memory) and streamed_passes.h (a large file).
 #pragma once
 
 #include <cstdint>
@@ -10,17 +12,10 @@
 #include "formatter/format.h"
 #include "keywords/dictionary.h"
 #include "platform/file_system.h"
+#include "shell/options.h"
 #include "shell/proved_passes.h"
 
 namespace kempt {
-
-/// The name the text from before the run is kept under: the extension after the last dot
-/// replaced by ".BAK" ("a.b.pas" gives "a.b.BAK"), ".BAK" appended to a name without a dot.
-std::string BackupNameFor(std::string_view sourceName);
-
-/// The `number`-th name a temporary file may take: "KEMPT.$$$" first, then "KEMPT.001" to
-/// "KEMPT.999"; empty after that.
-std::string TemporaryName(int number);
 
 /// Above this size a file is read and formatted as a stream, never held whole in memory,
 /// and a parallel run formats it alone.
@@ -28,9 +23,8 @@ constexpr std::int64_t kLargeFileSize = 8 * 1024 * 1024;
 
 /// How the result is made and put in place.
 struct WriteOptions {
-  bool keepBackup = true;    // false for --no-backup: no backup made, an old one left alone
-  bool lfLineEnds = false;   // LF line ends and no 0x1A at the end (line_ends.h)
-  bool lfWithoutCr = false;  // --eol=keep: LF line ends when the source holds no CR at all
+  bool keepBackup = true;       // false for --no-backup: no backup made, an old one left alone
+  EolMode eol = EolMode::Crlf;  // the line ends written (line_ends.h)
   std::int64_t largeFileSize = kLargeFileSize;  // a larger file is formatted as a stream
 };
 
@@ -86,14 +80,14 @@ using OpenedFile = std::function<void(std::int64_t size)>;
 /// file (none when pass 1 is refused) and renames nothing; CommitFile then makes the backup and
 /// puts the output in place. A PreparedFile that is destroyed before it was committed removes its
 /// temporary files.
+struct FileInProgress;  // file_in_progress.h
 struct PreparedFile {
   PreparedFile();
   ~PreparedFile();
   PreparedFile(PreparedFile&&) noexcept;
   PreparedFile& operator=(PreparedFile&&) noexcept;
 
-  struct Parts;
-  std::unique_ptr<Parts> parts;
+  std::unique_ptr<FileInProgress> file;
 };
 
 /// The first half of FormatFile. Temporary names are tried from the `firstTemporary`-th

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/text_bytes.h"
 #include "proof/token_proof.h"
 
 namespace kempt {
 namespace {
 
-constexpr char kEndMark = 0x1A;
 constexpr std::size_t kBlock = 16 * 1024;
 constexpr std::uint64_t kNoMark = ~std::uint64_t{0};
 
@@ -38,7 +38,7 @@ class TailWatchingSource : public ByteSource {
  private:
   void Watch(const char* data, std::size_t size) {
     if (firstMark_ == kNoMark) {
-      const void* mark = std::memchr(data, kEndMark, size);
+      const void* mark = std::memchr(data, kEndOfFileMark, size);
       if (mark != nullptr) {
         std::size_t at = static_cast<std::size_t>(static_cast<const char*>(mark) - data);
         firstMark_ = offset_ + at;
@@ -64,7 +64,7 @@ class MarkHoldingSink : public ByteSink {
 
   bool Write(const char* data, std::size_t size, Status* error) override {
     std::size_t body = size;
-    while (body > 0 && data[body - 1] == kEndMark) --body;
+    while (body > 0 && data[body - 1] == kEndOfFileMark) --body;
     if (body > 0) {
       if (!WriteHeld(error) || !output_.Write(data, body, error)) return false;
     }
@@ -73,9 +73,11 @@ class MarkHoldingSink : public ByteSink {
   }
 
   bool WriteHeld(Status* error) {
-    static constexpr char kMarks[16] = {kEndMark, kEndMark, kEndMark, kEndMark, kEndMark, kEndMark,
-                                        kEndMark, kEndMark, kEndMark, kEndMark, kEndMark, kEndMark,
-                                        kEndMark, kEndMark, kEndMark, kEndMark};
+    static constexpr char kMarks[16] = {
+        kEndOfFileMark, kEndOfFileMark, kEndOfFileMark, kEndOfFileMark,
+        kEndOfFileMark, kEndOfFileMark, kEndOfFileMark, kEndOfFileMark,
+        kEndOfFileMark, kEndOfFileMark, kEndOfFileMark, kEndOfFileMark,
+        kEndOfFileMark, kEndOfFileMark, kEndOfFileMark, kEndOfFileMark};
     while (held_ > 0) {
       std::size_t count = held_ < sizeof kMarks ? held_ : sizeof kMarks;
       if (!output_.Write(kMarks, count, error)) return false;

@@ -11,18 +11,17 @@
 #include "keywords/dictionary.h"
 #include "platform/file_status.h"
 #include "platform/file_system.h"
-#include "shell/file_pipeline.h"
+#include "shell/proved_passes.h"
 #include "shell/options.h"
 
 namespace kempt {
 
-/// Runs every pass the options ask for on `source`, each on the previous one's output as
-/// the file pipeline does on files: the text after an end-of-file mark is kept
-/// (kept_tail.h) and every pass's output is proved to hold the program of its input
-/// (proof/token_proof.h). *formatted is then what an in-place run would write, with the
-/// line ends `eol` gives it: `source` itself when pass 1 is refused, the text of pass 1
-/// when a later pass is; *refusal tells which (pass 0 when every pass was kept). Returns 0,
-/// or the status of the failure that stopped it (*formatted is then not to be used).
+/// Runs every pass the options ask for on `source` with RunProvedPasses, as the run in place
+/// does for a file that is not large, so that *formatted is what that run would write, with
+/// the line ends `eol` gives it: the text of pass 1 when a later pass is refused, and
+/// `source` itself when pass 1 is (where the run in place writes nothing); *refusal tells
+/// which pass was refused (pass 0 when every pass was kept). Returns 0, or the status of
+/// the failure that stopped it (*formatted is then not to be used).
 Status FormatInMemory(std::string_view source, const FormatOptions& options,
                       const KeywordDictionary& dictionary, EolMode eol, std::string* formatted,
                       Refusal* refusal);

@@ -5,9 +5,6 @@
 
 namespace kempt {
 
-Status lastIoError = 0;
-std::int16_t dosError = 0;
-
 namespace {
 
 Status pendingIoStatus = 0;
@@ -132,13 +129,9 @@ int ExitStatusFor(MessageKind kind) {
   return 1;
 }
 
-void ReportAndStop(MessageKind kind) {
-  if (ReportText(kind, lastIoError, dosError).empty()) return;
-  StopWithMessage(kind);
-}
+namespace {
 
-void StopWithMessage(MessageKind kind) {
-  std::string text = ReportText(kind, lastIoError, dosError);
+[[noreturn]] void StopWithText(MessageKind kind, const std::string& text) {
   // The usage text asked for is the run's result; everything else is a message.
   if (kind == MessageKind::Usage || kind == MessageKind::Help) {
     WriteConsole(text);
@@ -148,17 +141,39 @@ void StopWithMessage(MessageKind kind) {
   StopProgram(ExitStatusFor(kind));
 }
 
+void StopOnError(Status ioError, std::int16_t dosErrorWord) {
+  std::string text = ReportText(MessageKind::PendingError, ioError, dosErrorWord);
+  if (!text.empty()) StopWithText(MessageKind::PendingError, text);
+}
+
+}  // namespace
+
+void StopOnIoError(Status status) {
+  StopOnError(status, 0);
+}
+
+void StopOnDosError(std::int16_t error) {
+  StopOnError(0, error);
+}
+
+void StopWithMessage(MessageKind kind) {
+  StopWithText(kind, ReportText(kind, 0, 0));
+}
+
 void LeaveIoStatusPending(Status status) {
   if (pendingIoStatus == 0) pendingIoStatus = status;
 }
 
-void CheckIoResult(Status status) {
+Status TakeIoResult(Status status) {
   if (pendingIoStatus != 0) {
     status = pendingIoStatus;
     pendingIoStatus = 0;
   }
-  lastIoError = status;
-  if (status != 0) ReportAndStop(MessageKind::PendingError);
+  return status;
+}
+
+void CheckIoResult(Status status) {
+  StopOnIoError(TakeIoResult(status));
 }
 
 }  // namespace kempt

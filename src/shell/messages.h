@@ -9,7 +9,7 @@
 namespace kempt {
 
 enum class MessageKind : std::uint16_t {
-  PendingError = 0,  // whatever lastIoError or dosError holds; nothing if neither
+  PendingError = 0,  // the error of a failed step: a file status, or a DOS-style error
   Usage = 1,         // the usage text, asked for with -h or "?"
   BadOption = 2,
   BadInput = 3,                // a selected file has an excluded extension
@@ -18,35 +18,40 @@ enum class MessageKind : std::uint16_t {
   Help = 6,                    // --help: the usage text and the long options
 };
 
-/// The two error words: the status of a file operation, and the DOS-style error of the
-/// directory search and the dictionary build. Only a dosError above 0 counts.
-extern Status lastIoError;
-extern std::int16_t dosError;
-
-/// The whole text ReportAndStop and StopWithMessage print for `kind` with the given error words: an
-/// empty line and the message, every line ended; empty when the call would report nothing.
+/// The whole text the stops below print for `kind`, with the two error words of
+/// PendingError: the status of a file operation, which counts first, and the DOS-style
+/// error of the directory search and the dictionary build, which counts only above 0. An
+/// empty line and the message, every line ended; empty when there is nothing to report.
 std::string ReportText(MessageKind kind, Status ioError, std::int16_t dosErrorWord);
 
 /// 0 for the usage text asked for, 2 for a command line that cannot be used, 1 for every
 /// other failure.
 int ExitStatusFor(MessageKind kind);
 
-/// Prints the message for `kind` and ends the program. Returns, having printed
-/// nothing, only for PendingError with neither error word set, so a check is one unconditional call
-/// after each step that may have failed.
-void ReportAndStop(MessageKind kind);
+/// Ends the program with the message of a failed file operation when `status` is not 0;
+/// returns, having printed nothing, when it is: one unconditional call after each step that
+/// may have failed.
+void StopOnIoError(Status status);
 
-/// Prints the message for `kind` and ends the program, always: the call for a stop that is
-/// certain (a refused option, the usage text, an excluded file). The usage text asked for
-/// goes to standard output, every other message to the message stream (console.h).
+/// The same for a DOS-style error, which ends the program only when it is above 0.
+void StopOnDosError(std::int16_t error);
+
+/// Prints the message for `kind` (not PendingError) and ends the program: the call for a
+/// stop that is certain (a refused option, the usage text, an excluded file). The usage
+/// text asked for goes to standard output, every other message to the message stream
+/// (console.h).
 [[noreturn]] void StopWithMessage(MessageKind kind);
 
 /// A status that is to be reported by the next CheckIoResult, such as a read failure in an
 /// option file, which only ends the reading of that file. The first one pending stays.
 void LeaveIoStatusPending(Status status);
 
-/// Takes `status`, the outcome of the latest file operation, or the pending one if there is
-/// one, into lastIoError, and reports it when it is not 0.
+/// The pending status if there is one (which is then no longer pending), otherwise
+/// `status`, the outcome of the latest file operation.
+Status TakeIoResult(Status status);
+
+/// StopOnIoError for `status`, the outcome of the latest file operation, or for the pending
+/// one if there is one (which is then no longer pending).
 void CheckIoResult(Status status);
 
 }  // namespace kempt

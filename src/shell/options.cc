@@ -7,22 +7,10 @@
 #include "keywords/text_lines.h"
 #include "platform/ascii_case.h"
 #include "platform/dos_names.h"
-#include "shell/console.h"
-#include "shell/exit_cleanup.h"
 #include "shell/messages.h"
 
 namespace kempt {
 namespace {
-
-constexpr const char* kAboutText =
-    "Use it only on your own risk!\n"
-    "\n"
-    "KEMPT 1.01 recognizes following builtin keywords:\n"
-    "  739 functions\n"
-    "  197 procedures\n"
-    "   62 reserved words\n"
-    "   94 types\n"
-    "  409 variables and constants\n";
 
 // A value that still fits when the number is taken whole; the checked ranges are far below.
 constexpr int kNumberLimit = 1 << 20;
@@ -35,45 +23,55 @@ bool MayStartArgument(char c) {
          c == '/' || c == '\\' || c == '.';
 }
 
-[[noreturn]] void RefuseOption() {
-  StopWithMessage(MessageKind::BadOption);
+// Ends the reading of the command line with `message`; false, to be returned on.
+bool EndWith(Options& options, MessageKind message) {
+  options.end = {.ends = true, .message = message};
+  return false;
+}
+
+bool RefuseOption(Options& options) {
+  return EndWith(options, MessageKind::BadOption);
 }
 
 // The value of a colon option whose whole length lies within [minLength, maxLength].
-std::string_view ColonValue(std::string_view argument, std::size_t minLength,
-                            std::size_t maxLength) {
+bool ColonValue(std::string_view argument, std::size_t minLength, std::size_t maxLength,
+                std::string_view* value) {
   if (argument.size() < minLength || argument.size() > maxLength || argument[2] != ':') {
-    RefuseOption();
+    return false;
   }
-  return argument.substr(3);
+  *value = argument.substr(3);
+  return true;
 }
 
-int NumberInRange(std::string_view value, int low, int high) {
-  int number = 0;
-  if (!ParsePascalInteger(value, &number) || number < low || number > high) RefuseOption();
-  return number;
+bool NumberInRange(std::string_view argument, std::size_t maxLength, int low, int high,
+                   int* number) {
+  std::string_view value;
+  return ColonValue(argument, 4, maxLength, &value) && ParsePascalInteger(value, number) &&
+         *number >= low && *number <= high;
 }
 
-CaseMode CaseValue(std::string_view argument) {
-  std::string_view value = ColonValue(argument, 4, 4);
+bool CaseValue(std::string_view argument, CaseMode* mode) {
+  std::string_view value;
+  if (!ColonValue(argument, 4, 4, &value)) return false;
   switch (AsciiUpper(value[0])) {
     case 'U':
-      return CaseMode::Upper;
+      *mode = CaseMode::Upper;
+      return true;
     case 'L':
-      return CaseMode::Lower;
+      *mode = CaseMode::Lower;
+      return true;
     default:
-      RefuseOption();
+      return false;
   }
 }
 
-void RequireLength(std::string_view argument, std::size_t length) {
-  if (argument.size() != length) RefuseOption();
-}
-
-void ReadOptionFile(Options& options, FileSystem& files) {
+bool ReadOptionFile(Options& options, FileSystem& files) {
   Status status = 0;
   std::unique_ptr<InputFile> file = files.OpenForReading(HostPath(options.optionFileName), &status);
-  CheckIoResult(status);
+  if ((status = TakeIoResult(status)) != 0) {
+    options.end = {.ends = true, .ioError = status};
+    return false;
+  }
   TextLineReader reader(*file);
   std::string line;
   while (reader.ReadLine(line)) {
@@ -83,45 +81,42 @@ void ReadOptionFile(Options& options, FileSystem& files) {
       if (word.size() >= 2 && word[0] == '-') {
         char letter = AsciiUpper(word[1]);
         if (letter == 'A' || letter == 'B' || letter == 'C') {
-          StopWithMessage(MessageKind::NotAllowedInOptionFile);
+          return EndWith(options, MessageKind::NotAllowedInOptionFile);
         }
       }
-      ProcessOption(word, options, files);
+      if (!ProcessOption(word, options, files)) return false;
     }
   }
   // A failed read ends this file like its end would; the failure is reported later.
   if (reader.error() != 0) LeaveIoStatusPending(reader.error());
   file->Close();
+  return true;
 }
 
 // The modes whose standard output holds only their result: no banner, no report lines,
-// messages on standard error.
+// messages on standard error (the program run sets the console so).
 void KeepStandardOutputForTheResult(Options& options) {
   options.quiet = true;
-  LeaveOffBanner();
-  SendMessagesToStandardError();
 }
 
 // --jobs=N: a plain decimal number from 1 on.
-int JobCount(std::string_view digits) {
-  if (digits.empty() || digits.size() > 6) RefuseOption();
-  int count = 0;
+bool JobCount(std::string_view digits, int* count) {
+  if (digits.empty() || digits.size() > 6) return false;
+  *count = 0;
   for (char digit : digits) {
-    if (digit < '0' || digit > '9') RefuseOption();
-    count = count * 10 + (digit - '0');
+    if (digit < '0' || digit > '9') return false;
+    *count = *count * 10 + (digit - '0');
   }
-  if (count == 0) RefuseOption();
-  return count;
+  return *count != 0;
 }
 
-void ApplyLongOption(std::string_view argument, Options& options) {
+bool ApplyLongOption(std::string_view argument, Options& options) {
   std::string_view name = argument.substr(2);
   if (name == "check" || name == "diff") {
     options.mode = name == "check" ? RunMode::Check : RunMode::Diff;
     KeepStandardOutputForTheResult(options);
   } else if (name == "quiet") {
     options.quiet = true;
-    LeaveOffBanner();
   } else if (name == "no-backup") {
     options.noBackup = true;
   } else if (name == "eol=crlf") {
@@ -131,93 +126,98 @@ void ApplyLongOption(std::string_view argument, Options& options) {
   } else if (name == "eol=keep") {
     options.eol = EolMode::Keep;
   } else if (name.starts_with("jobs=")) {
-    options.jobs = JobCount(name.substr(5));
+    if (!JobCount(name.substr(5), &options.jobs)) return RefuseOption(options);
   } else if (name == "help") {
-    StopWithMessage(MessageKind::Help);
+    return EndWith(options, MessageKind::Help);
   } else if (name == "version") {
-    LeaveOffBanner();
-    WriteConsoleLine("kempt 1.01");
-    StopProgram(0);
+    options.end = {.ends = true, .version = true};
+    return false;
   } else {
-    RefuseOption();
+    return RefuseOption(options);
   }
+  return true;
 }
 
-void AddSource(std::string_view argument, Options& options) {
-  if (options.standardInput) RefuseOption();
+bool AddSource(std::string_view argument, Options& options) {
+  if (options.standardInput) return RefuseOption(options);
   options.sources.emplace_back(argument);
+  return true;
 }
 
-void ApplyOption(std::string_view argument, Options& options, FileSystem& files) {
-  if (argument.size() < 2) RefuseOption();
+// -a and -b: shown by the program run; the banner goes with them unless the console was
+// kept for a result before the first of them.
+void Show(const KeywordTable* table, Options& options) {
+  if (options.shown.empty()) options.bannerWithShown = !options.quiet;
+  options.shown.push_back(table);
+}
+
+bool ApplyOption(std::string_view argument, Options& options, FileSystem& files) {
+  if (argument.size() < 2) return RefuseOption(options);
+  std::string_view value;
+  int number = 0;
   switch (AsciiUpper(argument[1])) {
     case 'A':
-      RequireLength(argument, 2);
-      WriteConsoleLine("");
-      WriteConsole(kAboutText);
-      options.stopAfterOptions = true;
-      return;
+      if (argument.size() != 2) return RefuseOption(options);
+      Show(nullptr, options);
+      return true;
     case 'B': {
-      std::string_view value = ColonValue(argument, 4, 4);
+      if (!ColonValue(argument, 4, 4, &value)) return RefuseOption(options);
       const KeywordTable* table = ListingTableForLetter(value[0]);
-      if (table == nullptr) RefuseOption();
-      WriteConsole(ListKeywords(*table));
-      WriteConsoleLine("");
-      options.stopAfterOptions = true;
-      return;
+      if (table == nullptr) return RefuseOption(options);
+      Show(table, options);
+      return true;
     }
     case 'C':
-      options.optionFileName = ColonValue(argument, 4, std::string_view::npos);
-      ReadOptionFile(options, files);
-      return;
-    case 'D': {
-      int step = NumberInRange(ColonValue(argument, 4, 5), 0, Options::maxIndentStep);
-      options.format.indentStep = static_cast<std::uint8_t>(step);
-      if (step == 0) options.format.structureBlocks = false;
-      return;
-    }
+      if (!ColonValue(argument, 4, std::string_view::npos, &value)) return RefuseOption(options);
+      options.optionFileName = value;
+      return ReadOptionFile(options, files);
+    case 'D':
+      if (!NumberInRange(argument, 5, 0, Options::maxIndentStep, &number)) {
+        return RefuseOption(options);
+      }
+      options.format.indentStep = static_cast<std::uint8_t>(number);
+      if (number == 0) options.format.structureBlocks = false;
+      return true;
     case 'F':
-      options.keywords.functionCase = CaseValue(argument);
-      return;
+      return CaseValue(argument, &options.keywords.functionCase) || RefuseOption(options);
     case 'H':
-      RequireLength(argument, 2);
-      StopWithMessage(MessageKind::Usage);
+      if (argument.size() != 2) return RefuseOption(options);
+      return EndWith(options, MessageKind::Usage);
     case 'K':
-      RequireLength(argument, 2);
+      if (argument.size() != 2) return RefuseOption(options);
       options.format.keepCompact = true;
-      return;
+      return true;
     case 'O':
-      options.keywords.ownWordsFile = ColonValue(argument, 4, std::string_view::npos);
-      return;
+      if (!ColonValue(argument, 4, std::string_view::npos, &value)) return RefuseOption(options);
+      options.keywords.ownWordsFile = value;
+      return true;
     case 'P':
-      options.keywords.procedureCase = CaseValue(argument);
-      return;
+      return CaseValue(argument, &options.keywords.procedureCase) || RefuseOption(options);
     case 'R':
-      options.keywords.reservedCase = CaseValue(argument);
-      return;
+      return CaseValue(argument, &options.keywords.reservedCase) || RefuseOption(options);
     case 'S':
       // The length so far is the upper bound: a later -s may only lower the length.
-      options.format.lineLength = static_cast<std::uint8_t>(NumberInRange(
-          ColonValue(argument, 4, 6), Options::minLineLength, options.format.lineLength));
-      return;
+      if (!NumberInRange(argument, 6, Options::minLineLength, options.format.lineLength, &number)) {
+        return RefuseOption(options);
+      }
+      options.format.lineLength = static_cast<std::uint8_t>(number);
+      return true;
     case 'T':
-      options.keywords.typeCase = CaseValue(argument);
-      return;
+      return CaseValue(argument, &options.keywords.typeCase) || RefuseOption(options);
     case 'V':
-      options.keywords.variableCase = CaseValue(argument);
-      return;
+      return CaseValue(argument, &options.keywords.variableCase) || RefuseOption(options);
     case 'W':
-      RequireLength(argument, 2);
+      if (argument.size() != 2) return RefuseOption(options);
       options.format.convertKeywords = false;
       options.keywords.convertKeywords = false;
-      return;
+      return true;
     case 'Y':
-      options.format.commentColumn =
-          static_cast<std::uint16_t>(NumberInRange(ColonValue(argument, 4, 6), 1, 255));
+      if (!NumberInRange(argument, 6, 1, 255, &number)) return RefuseOption(options);
+      options.format.commentColumn = static_cast<std::uint16_t>(number);
       options.format.commentColumnSet = true;
-      return;
+      return true;
     default:
-      RefuseOption();
+      return RefuseOption(options);
   }
 }
 
@@ -253,44 +253,51 @@ bool ParsePascalInteger(std::string_view text, int* value) {
   return true;
 }
 
-void ProcessOption(std::string_view argument, Options& options, FileSystem& files) {
-  if (argument.empty() || !MayStartArgument(argument[0])) RefuseOption();
-  if (argument.starts_with("--")) {
-    ApplyLongOption(argument, options);
-  } else if (argument[0] == '-') {
-    ApplyOption(argument, options, files);
-  } else {
-    AddSource(argument, options);
-  }
+bool ProcessOption(std::string_view argument, Options& options, FileSystem& files) {
+  if (argument.empty() || !MayStartArgument(argument[0])) return RefuseOption(options);
+  if (argument.starts_with("--")) return ApplyLongOption(argument, options);
+  if (argument[0] == '-') return ApplyOption(argument, options, files);
+  return AddSource(argument, options);
 }
 
 void ReadCommandLine(const std::vector<std::string>& arguments, Options& options,
                      FileSystem& files) {
-  if (arguments.empty()) StopWithMessage(MessageKind::UsageForMissingSource);
-  if (arguments[0] == "?") StopWithMessage(MessageKind::Usage);
+  if (arguments.empty()) {
+    EndWith(options, MessageKind::UsageForMissingSource);
+    return;
+  }
+  if (arguments[0] == "?") {
+    EndWith(options, MessageKind::Usage);
+    return;
+  }
   options.sources.clear();
   bool onlySources = false;
   for (const std::string& argument : arguments) {
+    bool goOn = true;
     if (onlySources) {
-      if (argument.empty()) RefuseOption();
-      AddSource(argument, options);
+      goOn = !argument.empty() ? AddSource(argument, options) : RefuseOption(options);
     } else if (argument == "--") {
       onlySources = true;
     } else if (argument == "-") {
       // Standard input is the one source of a filter run; an option file cannot name it.
-      if (options.standardInput || !options.sources.empty()) RefuseOption();
-      options.standardInput = true;
-      KeepStandardOutputForTheResult(options);
+      if (options.standardInput || !options.sources.empty()) {
+        goOn = RefuseOption(options);
+      } else {
+        options.standardInput = true;
+        KeepStandardOutputForTheResult(options);
+      }
     } else {
-      ProcessOption(argument, options, files);
+      goOn = ProcessOption(argument, options, files);
     }
+    if (!goOn) return;
   }
-  if (options.stopAfterOptions) return;
+  if (!options.shown.empty()) return;
   if (options.sources.empty() && !options.standardInput) {
-    StopWithMessage(MessageKind::UsageForMissingSource);
+    EndWith(options, MessageKind::UsageForMissingSource);
+    return;
   }
   if (options.format.commentColumnSet && options.format.lineLength < options.format.commentColumn) {
-    RefuseOption();
+    RefuseOption(options);
   }
 }
 

@@ -8,7 +8,9 @@
 
 #include "formatter/format.h"
 #include "keywords/dictionary.h"
+#include "keywords/keyword_tables.h"
 #include "platform/file_system.h"
+#include "shell/messages.h"
 
 namespace kempt {
 
@@ -26,13 +28,27 @@ enum class EolMode : std::uint8_t {
   Keep,  // Lf for a source without a CR, otherwise Crlf
 };
 
+/// A command line that ends the program before any file is read, and how: with `message`
+/// (for MessageKind::PendingError, `ioError`, the status of an option file that could not
+/// be opened), or with the version (no message). The arguments after the one that ended it
+/// are not read.
+struct EarlyEnd {
+  bool ends = false;
+  bool version = false;
+  MessageKind message = MessageKind::PendingError;
+  Status ioError = 0;
+};
+
 struct Options {
   static constexpr std::uint8_t minLineLength = 40;
   static constexpr std::uint8_t maxIndentStep = 10;
 
-  FormatOptions format;              // -d, -k, -s, -y and -w
-  DictionaryOptions keywords;        // -f, -o, -p, -r, -t, -v and -w (which clears both records)
-  bool stopAfterOptions = false;     // -a or -b has done the whole job
+  FormatOptions format;        // -d, -k, -s, -y and -w
+  DictionaryOptions keywords;  // -f, -o, -p, -r, -t, -v and -w (which clears both records)
+  // -a (nullptr) and -b (its table), in the order given: shown before the run does anything
+  // else, and then they have done the whole job.
+  std::vector<const KeywordTable*> shown;
+  bool bannerWithShown = true;       // no --quiet, --check, --diff or "-" before the first of them
   std::string optionFileName;        // -c:file, the option file being read
   std::vector<std::string> sources;  // the arguments that are not options, in order
   bool standardInput = false;        // "-": a filter from standard input to standard output
@@ -41,19 +57,21 @@ struct Options {
   bool noBackup = false;             // --no-backup
   EolMode eol = EolMode::Crlf;       // --eol=crlf|lf|keep
   int jobs = 0;                      // --jobs=N: files formatted at once; 0 for every core
+  EarlyEnd end;                      // set when the command line ends the program early
 };
 
-/// Applies every argument in order, then checks the settings as a whole. Stops the program
-/// with the usage text when there are no arguments, the first is "?", -h is met or no
-/// source is named (unless -a or -b has stopped the run), and with "Bad option!" for any
-/// refused argument. "-" makes standard input the one source; after an argument "--" every
+/// Applies every argument in order, then checks the settings as a whole; prints nothing.
+/// The program is to end early (Options::end) with the usage text when there are no
+/// arguments, the first is "?", -h is met or no source is named (unless -a or -b has done
+/// the job), with "Bad option!" for any refused argument, and with the version for
+/// --version. "-" makes standard input the one source; after an argument "--" every
 /// argument is a source. Neither has that meaning inside an option file.
 void ReadCommandLine(const std::vector<std::string>& arguments, Options& options,
                      FileSystem& files);
 
 /// Applies one argument: an option ("-x", "--long") or one more source. Option files are read
-/// through `files`.
-void ProcessOption(std::string_view argument, Options& options, FileSystem& files);
+/// through `files`. False when the argument ends the program early (Options::end).
+bool ProcessOption(std::string_view argument, Options& options, FileSystem& files);
 
 /// Reads a whole number written as a Pascal integer literal: an optional sign, then decimal
 /// digits or '$' and hexadecimal digits. False for anything else, an empty number included.

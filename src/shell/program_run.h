@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "shell/file_pipeline.h"
+#include "shell/proved_passes.h"
 
 namespace kempt {
 

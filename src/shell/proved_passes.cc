@@ -3,24 +3,28 @@
 #include <new>
 #include <utility>
 
-#include "proof/token_proof.h"
-#include "shell/kept_tail.h"
 #include "shell/line_ends.h"
 
 namespace kempt {
-namespace {
 
-constexpr char kEndMark = 0x1A;
-
-Status Run(const PassRunner& runPass, int passNumber, FormatterState& state, ByteSource& source,
-           ByteSink& sink) {
-  return runPass ? runPass(passNumber, state, source, sink)
-                 : RunPass(passNumber, state, source, sink);
+TokenRules ProofRulesFor(int passNumber) {
+  return TokenRules{.wrapAllowances = PassWraps(passNumber)};
 }
 
-}  // namespace
+Status RunPassThrough(KeptTail& tail, int passNumber, FilePasses& passes, const PassRunner& runPass,
+                      bool lfLineEnds) {
+  auto run = [&](ByteSink& sink) {
+    return runPass ? runPass(passNumber, passes, tail.source(), sink)
+                   : RunPass(passNumber, passes, tail.source(), sink);
+  };
+  if (!lfLineEnds) return run(tail.sink());
+  LfLineEnds converted(tail.sink());
+  Status status = run(converted);
+  if (status == 0) converted.Finish(&status);
+  return status;
+}
 
-Status RunPassInMemory(int passNumber, FormatterState& state, const PassRunner& runPass,
+Status RunPassInMemory(int passNumber, FilePasses& passes, const PassRunner& runPass,
                        std::string_view input, bool lfLineEnds, std::string* output) {
   MemorySource source(input);
   MemorySink sink;
@@ -29,28 +33,13 @@ Status RunPassInMemory(int passNumber, FormatterState& state, const PassRunner& 
   // little. A text that outgrows its room only costs a copy.
   sink.Reserve(input.size() + (passNumber == 1 ? input.size() / 2 : input.size() / 8) + 64);
   KeptTail tail(source, sink);
-  Status status = 0;
-  if (!lfLineEnds) {
-    status = Run(runPass, passNumber, state, tail.source(), tail.sink());
-  } else {
-    LfLineEnds converted(tail.sink());
-    status = Run(runPass, passNumber, state, tail.source(), converted);
-    if (status == 0) converted.Finish(&status);
-  }
+  Status status = RunPassThrough(tail, passNumber, passes, runPass, lfLineEnds);
   if (status == 0) status = tail.Finish(input);
   *output = sink.TakeText();
   return status;
 }
 
-std::string WithLfLineEndsBeforeMark(std::string_view text) {
-  std::size_t mark = text.find(kEndMark);
-  if (mark == std::string_view::npos) return WithLfLineEnds(text);
-  std::string converted = WithLfLineEnds(text.substr(0, mark));
-  if (HoldsKeptText(text.data() + mark, text.size() - mark)) converted.append(text.substr(mark));
-  return converted;
-}
-
-Status RunProvedPasses(int passCount, FormatterState& state, const PassRunner& runPass,
+Status RunProvedPasses(int passCount, FilePasses& passes, const PassRunner& runPass,
                        bool lfLineEnds, std::string* text, Refusal* refusal) {
   *refusal = Refusal{};
   try {
@@ -64,13 +53,11 @@ Status RunProvedPasses(int passCount, FormatterState& state, const PassRunner& r
     for (int passNumber = 1; passNumber <= passCount; ++passNumber) {
       const bool lastPass = passNumber == passCount;
       Status status =
-          RunPassInMemory(passNumber, state, runPass, input, lastPass && lfLineEnds, &output);
+          RunPassInMemory(passNumber, passes, runPass, input, lastPass && lfLineEnds, &output);
       if (status != 0) return status;
       // A pass that left the text as it was (a file formatted before) has nothing to prove.
       ProofResult proof;
-      if (output != input) {
-        proof = ProveSameProgram(input, output, TokenRules{.wrapAllowances = passNumber == 2});
-      }
+      if (output != input) proof = ProveSameProgram(input, output, ProofRulesFor(passNumber));
       if (proof.status != 0) return proof.status;
       if (!proof.same) {
         *refusal = {passNumber, proof.line};

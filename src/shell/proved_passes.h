@@ -1,5 +1,7 @@
 // The passes of a file held whole in memory, each proved before the next one runs: what an
 // in-place run writes for a file that is not large, with no file of its own in between.
+// The modes that write nothing (--check, --diff, the filter) run the same passes, so that
+// they show what the run in place would write.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,8 @@
 #include "formatter/format.h"
 #include "platform/byte_stream.h"
 #include "platform/file_status.h"
+#include "proof/token_proof.h"
+#include "shell/kept_tail.h"
 
 namespace kempt {
 
@@ -22,19 +26,25 @@ struct Refusal {
 
 /// What runs one pass of a file; empty means the engine's RunPass (formatter/format.h). A
 /// test puts an engine with a fault here, to see the proof refuse what it writes.
-using PassRunner = std::function<Status(int passNumber, FormatterState& state, ByteSource& source,
-                                        ByteSink& sink)>;
+using PassRunner =
+    std::function<Status(int passNumber, FilePasses& passes, ByteSource& source, ByteSink& sink)>;
+
+/// The rules the proof holds the output of pass `passNumber` to: the wrapping pass may
+/// break a line where the other passes may not.
+TokenRules ProofRulesFor(int passNumber);
+
+/// The one shape of a pass, for a text in memory and for a stream: runs pass `passNumber`
+/// from tail.source() into tail.sink(), through LfLineEnds when `lfLineEnds` is set (the
+/// last pass under --eol=lf). The caller then finishes `tail` (KeptTail::Finish) when this
+/// returned 0.
+Status RunPassThrough(KeptTail& tail, int passNumber, FilePasses& passes, const PassRunner& runPass,
+                      bool lfLineEnds);
 
 /// Runs pass `passNumber` on `input` into *output, keeping the text after the input's
 /// end-of-file mark (kept_tail.h); with `lfLineEnds` the output gets LF line ends, as the
 /// last pass writes them under --eol=lf.
-Status RunPassInMemory(int passNumber, FormatterState& state, const PassRunner& runPass,
+Status RunPassInMemory(int passNumber, FilePasses& passes, const PassRunner& runPass,
                        std::string_view input, bool lfLineEnds, std::string* output);
-
-/// `text` with LF line ends before its first end-of-file mark and without the marks, the
-/// text after them kept as it is when it holds more than marks, blanks and line ends: a
-/// pass's output as the last pass would have written it under --eol=lf.
-std::string WithLfLineEndsBeforeMark(std::string_view text);
 
 /// Runs the `passCount` passes of a file on *text, each on the previous one's output, and
 /// proves each pass's output against its input (proof/token_proof.h) before the next pass
@@ -43,7 +53,7 @@ std::string WithLfLineEndsBeforeMark(std::string_view text);
 /// written); pass 1's output (with the line ends of the last pass) when a later pass is.
 /// *refusal tells which pass was refused (pass 0: none). Returns 0, or the status of the
 /// failure that stopped it (*text is then not to be used).
-Status RunProvedPasses(int passCount, FormatterState& state, const PassRunner& runPass,
+Status RunProvedPasses(int passCount, FilePasses& passes, const PassRunner& runPass,
                        bool lfLineEnds, std::string* text, Refusal* refusal);
 
 }  // namespace kempt

@@ -36,20 +36,21 @@ std::string JoinPath(std::string_view directory, std::string_view name) {
 }
 
 // The files of the current directory that match `pattern`, in ascending order; stops the
-// run for a file with an excluded extension. Leaves a failed search in dosError.
-std::vector<FileEntry> SearchHere(const std::string& pattern, FileSystem& files) {
+// run for a file with an excluded extension. Leaves a failed search in *error.
+std::vector<FileEntry> SearchHere(const std::string& pattern, FileSystem& files,
+                                  std::int16_t* error) {
   std::vector<DirectoryEntry> found;
-  dosError = static_cast<std::int16_t>(files.Search(pattern, &found));
+  *error = static_cast<std::int16_t>(files.Search(pattern, &found));
   std::vector<FileEntry> entries;
-  if (dosError != 0 || found.empty()) return entries;
+  if (*error != 0 || found.empty()) return entries;
   try {
     entries.reserve(found.size());
   } catch (const std::bad_alloc&) {
-    dosError = kNotEnoughMemory;
+    *error = kNotEnoughMemory;
   }
   for (DirectoryEntry& entry : found) {
     if (HasExcludedExtension(entry.name)) StopWithMessage(MessageKind::BadInput);
-    ReportAndStop(MessageKind::PendingError);
+    StopOnDosError(*error);
     entries.push_back({std::move(entry.name), entry.size, "", "", ""});
   }
   // The search gives them in descending order.
@@ -151,8 +152,7 @@ std::vector<FileEntry> SelectSources(const std::vector<std::string>& sources, Fi
     try {
       runList.push_back(std::move(entry));
     } catch (const std::bad_alloc&) {
-      dosError = kNotEnoughMemory;
-      ReportAndStop(MessageKind::PendingError);
+      StopOnDosError(kNotEnoughMemory);
     }
   };
   for (std::size_t i = 0; i < sources.size(); ++i) {
@@ -165,13 +165,13 @@ std::vector<FileEntry> SelectSources(const std::vector<std::string>& sources, Fi
     SourceParts parts = SplitSourceSpec(UpperCaseName(source));
     CheckIoResult(files.ChangeDirectory(HostPath(parts.directory)));
 
-    dosError = 0;
-    std::vector<FileEntry> found = SearchHere(parts.baseName + parts.extension, files);
-    if (dosError == 0 && found.empty() &&
+    std::int16_t error = 0;
+    std::vector<FileEntry> found = SearchHere(parts.baseName + parts.extension, files, &error);
+    if (error == 0 && found.empty() &&
         !SelectTree(source, files, *savedDirectory, &found, currentDirectory)) {
-      dosError = kFileNotFound;
+      error = kFileNotFound;
     }
-    ReportAndStop(MessageKind::PendingError);
+    StopOnDosError(error);
     if (found.front().directory.empty()) {
       // Files of the source's own directory, which is the current one now.
       CheckIoResult(files.CurrentDirectory(currentDirectory));

@@ -5,7 +5,7 @@
 namespace kempt::testing {
 
 PassRunner CorruptingEngine::Runner() {
-  return [this](int passNumber, FormatterState& state, ByteSource& source, ByteSink& sink) {
+  return [this](int passNumber, FilePasses& state, ByteSource& source, ByteSink& sink) {
     if (passNumber != victim_) return RunPass(passNumber, state, source, sink);
     MemorySink written;
     Status status = RunPass(passNumber, state, source, written);

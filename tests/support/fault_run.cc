@@ -1,9 +1,17 @@
 #include "support/fault_run.h"
 
+#include <filesystem>
+
 #include "platform/posix_file_system.h"
 #include "shell/program_run.h"
 
 namespace kempt::testing {
+
+std::vector<Fault> InDirectory(const ScratchDirectory& directory, std::vector<Fault> faults) {
+  const std::string here = std::filesystem::canonical(directory.path()).string();
+  for (Fault& fault : faults) fault.name = here + "/" + fault.name;
+  return faults;
+}
 
 ProgramResult RunWithFaults(const ScratchDirectory& directory,
                             const std::vector<std::string>& arguments,

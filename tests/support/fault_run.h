@@ -28,6 +28,10 @@ struct Fault {
   Status status;
 };
 
+/// The faults given for files of `directory` by their names, as the run meets them: it
+/// opens every file by its full path.
+std::vector<Fault> InDirectory(const ScratchDirectory& directory, std::vector<Fault> faults);
+
 /// Runs the program with `arguments` in `directory`, in a child process, over the real
 /// file system with `faults` injected.
 ProgramResult RunWithFaults(const ScratchDirectory& directory,
