@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "formatter/formatter_state.h"
+#include "formatter/lexical_rules.h"
 #include "formatter/symbol_spacing.h"
 #include "formatter/word_handler.h"
 #include "keywords/word_key.h"
@@ -270,19 +271,26 @@ bool IsControlCharacterLetter(const FormatterState& state, const WordKey& word) 
 }
 
 /// Notes the word, a reserved word when `block` is not null, as the token before what
-/// follows it; `gluedToNumber`: digits glued to it in front belong to a number or an
-/// identifier.
-void NoteWord(FormatterState& state, const BlockWord* block, bool gluedToNumber) {
-  char before = state.charBeforeWord;
+/// follows it, `glue` being what the character in front of it makes of it.
+void NoteWord(FormatterState& state, const BlockWord* block, WordGlue glue) {
   TokenBefore& token = state.tokenBefore;
-  // Digits reach no handler, so the token before them is the one before the number or
-  // the identifier they belong to.
-  if (gluedToNumber) {
-    bool identifier = token == TokenBefore::Operand || token == TokenBefore::Reserved;
-    token = identifier ? TokenBefore::Operand : TokenBefore::Number;  // x1y, or 1E5 and #$1B
-    return;
+  switch (glue) {
+    case WordGlue::NumberTail: {
+      // Digits reach no handler, so the token before them is the one before the number or
+      // the identifier they belong to.
+      bool identifier = token == TokenBefore::Operand || token == TokenBefore::Reserved;
+      token = identifier ? TokenBefore::Operand : TokenBefore::Number;  // x1y, or 1E5 and #$1B
+      return;
+    }
+    case WordGlue::Name:
+      token = TokenBefore::Operand;  // @Result, &end
+      return;
+    case WordGlue::HexDigits:
+      if (token == TokenBefore::Number) return;  // the letters of $FF
+      break;
+    case WordGlue::None:
+      break;
   }
-  if (token == TokenBefore::Number && before == '$') return;  // the letters of $FF
   token = block == nullptr ? TokenBefore::Operand : TokenBefore::Reserved;
 }
 
@@ -298,29 +306,26 @@ bool AfterCharacterCode(const FormatterState& state) {
 }
 
 /// Opens, closes or pops blocks for a block word (a row of kBlockWords that does something
-/// to the stack), or without block structuring follows assembler code; `gluedToNumber`: digits
-/// glued to it in front belong to a number or an identifier.
-void MoveBlocks(FormatterState& state, const BlockWord& word, bool gluedToNumber) {
-  // The tail of an identifier or a number (CO80Type, Rec1End, 1end), but not a word after
-  // #13 or ^1, the letters of a hexadecimal number ($FF, and the malformed $end) and an
-  // assembler label (@@End) are no keywords.
-  bool keyword = !gluedToNumber && state.charBeforeWord != '@' &&
-                 !(state.charBeforeWord == '$' && IsHexLetter(word.text[0]));
+/// to the stack), or without block structuring follows assembler code; `glue`: what the
+/// character in front of it makes of it.
+void MoveBlocks(FormatterState& state, const BlockWord& word, WordGlue glue) {
+  // The tail of an identifier or a number (CO80Type, Rec1End, 1end), the letters of a
+  // hexadecimal number ($FF, and the malformed $end) and a name (@@End, &end) are no
+  // keywords; a word after #13 or ^1 is.
+  bool keyword = glue == WordGlue::None;
+  AsmWord asmWord = AsmWordOf(word.text.data(), word.text.size(), glue, state.currentChar);
   if (!state.options.structureBlocks) {
     // Without blocks assembler code is followed all the same: a caret there is an ordinary
     // character.
-    if (keyword && !IsDigit(state.currentChar)) {
-      if (word.role == Role::Asm) state.asmDepth = 1;
-      if (word.role == Role::End) state.asmDepth = 0;
-    }
+    state.asmDepth = InAsmAfter(asmWord, state.asmDepth != 0) ? 1 : 0;
     return;
   }
   if (!keyword) return;
   // Inside assembler code statements end at their line end, so only the END that closes the
   // block may move a word or touch the stack, and not the head of an identifier (End1).
-  if (state.asmDepth != 0 && (word.role != Role::End || IsDigit(state.currentChar))) return;
+  if (state.asmDepth != 0 && asmWord != AsmWord::End) return;
   // Asm1 is a name: it opens no assembler code, where a caret would be an ordinary character.
-  if (word.role == Role::Asm && IsDigit(state.currentChar)) return;
+  if (word.role == Role::Asm && asmWord != AsmWord::Asm) return;
 
   BlockStack& blocks = state.blocks;
   if (blocks.blockDepth > 0) {
@@ -357,16 +362,15 @@ void HandleTakenWord(FormatterState& state, std::string_view text) {
     return;
   }
   const BlockWord* block = Classify(word);
-  bool gluedToNumber = IsDigit(state.charBeforeWord) && !AfterCharacterCode(state);
-  NoteWord(state, block, gluedToNumber);
+  char before = state.charBeforeWord;
+  WordGlue glue = GlueInFront(before, word.text[0], IsDigit(before) && !AfterCharacterCode(state));
+  NoteWord(state, block, glue);
   WriteWord(state, word);
-  if (block != nullptr && block->role != Role::Other) {
-    kempt::MoveBlocks(state, *block, gluedToNumber);
-  }
+  if (block != nullptr && block->role != Role::Other) kempt::MoveBlocks(state, *block, glue);
 }
 
 void MoveBlocks(FormatterState& state, std::size_t found) {
-  kempt::MoveBlocks(state, kBlockWords[found - 1], false);
+  kempt::MoveBlocks(state, kBlockWords[found - 1], WordGlue::None);
 }
 
 }  // namespace word_handler

@@ -132,7 +132,7 @@ void FormatterState::ReadAtStop() {
 bool FormatterState::TakePlainCodeByBytes() {
   while (IsPlainCode(currentChar)) {
     if (AtEnd()) return false;
-    if (currentChar != ' ' && !IsIdentifierLetterOrDigit(previousChar)) {
+    if (currentChar != ' ' && DigitStartsNumber(previousChar)) {
       tokenBefore = TokenBefore::Number;
     }
     TakeChar(lineText);

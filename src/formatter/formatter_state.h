@@ -15,6 +15,7 @@
 #include "formatter/block_stack.h"
 #include "formatter/char_classes.h"
 #include "formatter/format.h"
+#include "formatter/lexical_rules.h"
 #include "formatter/recent_text.h"
 #include "keywords/dictionary.h"
 #include "keywords/word_key.h"
@@ -33,22 +34,6 @@ enum class LexState : std::uint8_t {
   BraceComment = 2,
   ParenStarComment = 3,
   DoubleQuoteString = 4,
-};
-
-/// What the last token before the look-ahead makes of a '^'. Blanks, tabs, line ends and
-/// comments between them do not count.
-enum class TokenBefore : std::uint8_t {
-  Other,        // an operator, punctuation, a string or nothing: a '^' starts a control
-                // character ^X
-  Reserved,     // a reserved word: the same, but a digit glued to it makes an identifier
-  Operand,      // an identifier (nil too), ')', ']' or a pointer '^': a '^' is a pointer
-  Number,       // a number, which the letters and digits glued to it continue
-  Declares,     // ':' or '=' (not ":=", "<=" or ">="), which declarations write before a
-                // type: a '^' followed by a blank, a tab or a brace comment there is the
-                // pointer of a type (^ {$ifdef} PType)
-  Constant,     // a control character ^X whose X is the last character taken
-  CaretLetter,  // a '^' that starts ^X with a letter as X, unless the letter begins a
-                // longer word (the pointer type ^Integer): the word scan decides
 };
 
 /// Where a piece begins, for the comment-column rule of the writer.
@@ -410,7 +395,7 @@ struct FormatterState {
       // Most runs are one blank between two tokens. The 0x1A at the buffer's end, or one
       // in the text, leaves the case to the byte-by-byte loop.
       if (next == kEndOfText) return TakePlainCodeByBytes();
-      if (taken != ' ' && !IsIdentifierLetterOrDigit(previousChar)) {
+      if (taken != ' ' && DigitStartsNumber(previousChar)) {
         tokenBefore = TokenBefore::Number;
       }
       // The piece's byte goes first: the reader's state stored after it stays known to
@@ -424,8 +409,8 @@ struct FormatterState {
     }
     // A longer run is scanned in the buffer (the 0x1A at its end stops the scan); the
     // byte that stops it becomes the look-ahead. Inside the run a digit begins a number
-    // where it follows a blank.
-    bool number = taken == ' ' ? next != ' ' : !IsIdentifierLetterOrDigit(previousChar);
+    // where it follows a blank (DigitStartsNumber(' ')).
+    bool number = taken == ' ' ? next != ' ' : DigitStartsNumber(previousChar);
     bool afterBlank = next == ' ';
     std::size_t end = position + 1;
     for (;; ++end) {

@@ -6,6 +6,7 @@
 #include "formatter/block_stack.h"
 #include "formatter/char_classes.h"
 #include "formatter/formatter_state.h"
+#include "formatter/lexical_rules.h"
 
 namespace kempt {
 namespace {
@@ -136,24 +137,31 @@ bool AsmCaretIsPointer(const FormatterState& state) {
   // The piece loop takes digits without a call: a reserved word with digits glued to it
   // is an identifier (Label1).
   if (token == TokenBefore::Reserved && IsDigit(before)) token = TokenBefore::Operand;
-  if (state.asmDepth != 0 || token == TokenBefore::Operand) return;
   char x = state.currentChar;
-  if (token == TokenBefore::Declares && (x == ' ' || x == '\t' || x == '{')) {
-    token = TokenBefore::Operand;  // a pointer type
-    if (x == '{' && !state.AtEnd()) {
-      // Read as the control character ^{ too, the two stay glued: the brace opens its
-      // comment in this piece, where the comment column puts nothing in front of it.
+  switch (ReadCaret(token, state.asmDepth != 0, x, [&state] { return state.AtEnd(); })) {
+    case CaretReading::Ordinary:
+    case CaretReading::Pointer:
+      break;
+    case CaretReading::PointerType:
+      token = TokenBefore::Operand;
+      if (x == '{' && !state.AtEnd()) {
+        // Read as the control character ^{ too, the two stay glued: the brace opens its
+        // comment in this piece, where the comment column puts nothing in front of it.
+        state.TakeChar(state.lineText);
+        state.lexState = LexState::BraceComment;
+      }
+      break;
+    case CaretReading::NothingAfter:
+      // At the end the writer adds the last character.
+      token = TokenBefore::Other;
+      break;
+    case CaretReading::BeforeLetter:
+      token = TokenBefore::CaretLetter;
+      break;
+    case CaretReading::ControlCharacter:
       state.TakeChar(state.lineText);
-      state.lexState = LexState::BraceComment;
-    }
-  } else if (IsLineEnd(x) || state.AtEnd()) {
-    // Nothing follows on the line; at the end the writer adds the last character.
-    token = TokenBefore::Other;
-  } else if (IsIdentifierLetter(x)) {
-    token = TokenBefore::CaretLetter;
-  } else {
-    state.TakeChar(state.lineText);
-    token = TokenBefore::Constant;
+      token = TokenBefore::Constant;
+      break;
   }
 }
 
@@ -173,7 +181,6 @@ bool AsmCaretIsPointer(const FormatterState& state) {
 /// The ":=" of an assignment: the ':' is the last character of the piece, the '=' the
 /// look-ahead.
 [[gnu::noinline]] void TakeAssignment(FormatterState& state) {
-  state.tokenBefore = TokenBefore::Other;
   if (state.options.keepCompact) return;
   const PieceText& text = state.lineText;
   char previous = text.size() > 1 ? text[text.size() - 2] : 0;  // the character before ':'
@@ -243,12 +250,12 @@ void TakeComma(FormatterState& state) {
 void TakeColon(FormatterState& state) {
   state.ReadChar();
   char next = state.currentChar;
+  state.tokenBefore = TokenOfColon(next);
   if (next == '=') {
     state.lineText += ':';
     TakeAssignment(state);
     return;
   }
-  state.tokenBefore = TokenBefore::Declares;
   if (state.options.keepCompact) {
     state.lineText += ':';
   } else if (next == ' ') {
@@ -276,9 +283,8 @@ void TakePeriod(FormatterState& state) {
 }
 
 void TakeEquals(FormatterState& state) {
-  char before = state.previousChar;  // the source character in front of the '='
-  bool declares = before != ':' && before != '<' && before != '>';
-  HandleOperator(state, '=', declares ? TokenBefore::Declares : TokenBefore::Other);
+  // previousChar: the source character in front of the '='.
+  HandleOperator(state, '=', TokenOfEquals(state.previousChar));
 }
 
 template <char kOperator>
@@ -354,7 +360,7 @@ void TakeNumberPrefix(FormatterState& state) {
 /// token before them as it is, but a digit that follows no letter or digit begins a
 /// number.
 void TakeDigit(FormatterState& state) {
-  bool startsNumber = !IsIdentifierChar(state.previousChar);
+  bool startsNumber = DigitStartsNumber(state.previousChar);
   state.TakeChar(state.lineText);
   if (startsNumber) state.tokenBefore = TokenBefore::Number;
 }

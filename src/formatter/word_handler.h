@@ -65,9 +65,9 @@ void MoveBlocks(FormatterState& state, std::size_t found);
     return;
   }
   // A word after a '^' or after a number (it may be the letters of $FF), or glued to
-  // digits in front, needs a closer look.
+  // digits or a prefix in front (MayGlueWord), needs a closer look.
   if (state.tokenBefore == TokenBefore::CaretLetter || state.tokenBefore == TokenBefore::Number ||
-      IsDigit(state.charBeforeWord)) [[unlikely]] {
+      MayGlueWord(state.charBeforeWord)) [[unlikely]] {
     word_handler::HandleTakenWord(state, word.View());
     return;
   }
