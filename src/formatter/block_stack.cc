@@ -313,7 +313,10 @@ void MoveBlocks(FormatterState& state, const BlockWord& word, WordGlue glue) {
   // hexadecimal number ($FF, and the malformed $end) and a name (@@End, &end) are no
   // keywords; a word after #13 or ^1 is.
   bool keyword = glue == WordGlue::None;
-  AsmWord asmWord = AsmWordOf(word.text.data(), word.text.size(), glue, state.currentChar);
+  bool asmOrEnd = word.role == Role::Asm || word.role == Role::End;
+  AsmWord asmWord = asmOrEnd
+                        ? AsmWordOf(word.text.data(), word.text.size(), glue, state.currentChar)
+                        : AsmWord::None;
   if (!state.options.structureBlocks) {
     // Without blocks assembler code is followed all the same: a caret there is an ordinary
     // character.

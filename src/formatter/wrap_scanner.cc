@@ -170,27 +170,6 @@ void WrapScanner::TakeText(std::string_view text, char after) {
   }
 }
 
-/// Takes `text`, which may hold whole lines, each ended by CR LF, as TakeText would take
-/// each line and EndLine each line end; `after` is the character after the last.
-void WrapScanner::TakeLines(std::string_view text, char after) {
-  const char* p = text.data();
-  const char* end = p + text.size();
-  while (p != end) {
-    // In code where nothing is watched a line end changes nothing but the character
-    // before the next: such code is taken across line ends, up to its next stop.
-    if (mode_ == Mode::Code && !watching_ && wordLength_ == 0 && !IsWordChar(previous_)) {
-      p = TakeStretch(p, end, after);
-      if (p == end) return;
-    }
-    const char* lineEnd = std::find(p, end, '\r');
-    TakeText({p, static_cast<std::size_t>(lineEnd - p)}, lineEnd != end ? '\r' : after);
-    if (lineEnd == end) return;
-    EndLine();
-    p = lineEnd + 1;
-    if (p != end && *p == '\n') ++p;
-  }
-}
-
 /// A line ends: literals cannot run past it.
 void WrapScanner::EndLine() {
   FinishWord();
@@ -204,7 +183,8 @@ void WrapScanner::EndLine() {
 
 /// Takes characters of code from `p` on while nothing is watched; returns where the rest
 /// begins, which is `end` unless the mode changed or something is to be watched.
-const char* WrapScanner::TakeCodeRun(const char* p, const char* end, char after) {
+[[gnu::always_inline]] inline const char* WrapScanner::TakeCodeRun(const char* p, const char* end,
+                                                                   char after) {
   while (p != end && !watching_) {
     char c = *p;
     if (kCodeActions[static_cast<unsigned char>(c)] == CodeAction::Rule) {
@@ -229,7 +209,8 @@ const char* WrapScanner::TakeCodeRun(const char* p, const char* end, char after)
 
 /// Takes the token or the blank at `p`, which has no rule of its own; returns where the
 /// rest begins.
-const char* WrapScanner::TakeCodeToken(const char* p, const char* end, char after) {
+[[gnu::always_inline]] inline const char* WrapScanner::TakeCodeToken(const char* p, const char* end,
+                                                                     char after) {
   char c = *p;
   switch (kCodeActions[static_cast<unsigned char>(c)]) {
     case CodeAction::Blank:
@@ -273,7 +254,8 @@ const char* WrapScanner::TakeStretch(const char* p, const char* end, char after)
 }
 
 /// The first position from `p` on where TakeStretch stops, or `end`.
-const char* WrapScanner::FindStop(const char* p, const char* end, char after) const {
+[[gnu::always_inline]] inline const char* WrapScanner::FindStop(const char* p, const char* end,
+                                                                char after) const {
   constexpr std::ptrdiff_t kRead = kBlock + 2;  // the bytes StopBits reads
   if (end - p < kRead) {
     for (const char* at = p; at != end; ++at) {
@@ -303,8 +285,8 @@ const char* WrapScanner::FindStop(const char* p, const char* end, char after) co
 }
 
 /// What StopBits and IsStop make of `at`, one character at a time.
-bool WrapScanner::IsStopChar(const char* at, const char* stretch, const char* end,
-                             char after) const {
+[[gnu::always_inline]] inline bool WrapScanner::IsStopChar(const char* at, const char* stretch,
+                                                           const char* end, char after) const {
   switch (kStopChars[static_cast<unsigned char>(*at)]) {
     case kAlwaysStop:
       return true;
@@ -323,7 +305,8 @@ bool WrapScanner::IsStopChar(const char* at, const char* stretch, const char* en
 }
 
 /// Whether TakeStretch, which began at `stretch`, stops at `at`, which StopBits marked.
-bool WrapScanner::IsStop(const char* at, const char* stretch, const char* end, char after) const {
+[[gnu::always_inline]] inline bool WrapScanner::IsStop(const char* at, const char* stretch,
+                                                       const char* end, char after) const {
   char c = *at;
   if ((c & ~0x20) != 'E' && (c & ~0x20) != 'A') return true;  // a quote, brace, caret, "(*"
   // "end" or "asm": a word of its own, unless letters or digits follow, or letters come
@@ -341,7 +324,8 @@ bool WrapScanner::IsStop(const char* at, const char* stretch, const char* end, c
 /// TakeStretch stops at and end with a whole token or a blank; `next` is the character at
 /// `q`. Of their tokens only the last leaves a trace. Line ends among them (from
 /// TakeLines) count as blanks.
-void WrapScanner::FinishStretch(const char* p, const char* q, char next) {
+[[gnu::always_inline]] inline void WrapScanner::FinishStretch(const char* p, const char* q,
+                                                              char next) {
   if (q == p) return;
   char before = previous_;  // the character in front of `p`
   auto at = [&](const char* r) { return r != p ? r[-1] : before; };  // the one before r
@@ -554,7 +538,7 @@ TokenBefore WrapScanner::TokenBeforeNext() const {
 /// The characters that ask for more than the usual rules (a string constant waits for
 /// the token after it, the X of ^X, the letter after a caret, the ')' of "*)"); whether
 /// `c` is taken by them.
-bool WrapScanner::TakeWatched(char c, char next) {
+[[gnu::always_inline]] inline bool WrapScanner::TakeWatched(char c, char next) {
   if (follow_ == Follow::Open && !ContinuesConstant(c, next)) {
     // "(." is an index too, and a point binds to the constant as tightly.
     bool indexed = c == '[' || c == '.' || (c == '(' && next == '.');
@@ -605,7 +589,7 @@ bool WrapScanner::ContinuesConstant(char c, char next) const {
   }
 }
 
-void WrapScanner::FinishWord() {
+[[gnu::always_inline]] inline void WrapScanner::FinishWord() {
   if (wordLength_ == 0) return;
   afterEnd_ = false;
   WordGlue glue = Glue();

@@ -2,6 +2,7 @@
 // where a line break is safe, by the lexical rules it shares with the format pass.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -33,7 +34,8 @@ class WrapScanner {
   void TakeText(std::string_view text, char after);
 
   /// Takes `text`, which may hold whole lines, each ended by CR LF, as TakeText would take
-  /// each line and EndLine each line end; `after` is the character after the last.
+  /// each line and EndLine each line end; `after` is the character after the last. Inline:
+  /// the wrap pass gives most of its text here.
   void TakeLines(std::string_view text, char after);
 
   /// A line ends: literals cannot run past it.
@@ -157,5 +159,25 @@ class WrapScanner {
   std::uint32_t watched_ = 0;
   Follow watchedFollow_ = Follow::NotIndexed;
 };
+
+[[gnu::always_inline]] inline void WrapScanner::TakeLines(std::string_view text, char after) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p != end) {
+    // In code where nothing is watched a line end changes nothing but the character
+    // before the next: such code is taken across line ends, up to its next stop.
+    if (mode_ == Mode::Code && !watching_ && wordLength_ == 0 &&
+        !IsIdentifierLetterOrDigit(previous_)) {
+      p = TakeStretch(p, end, after);
+      if (p == end) return;
+    }
+    const char* lineEnd = std::find(p, end, '\r');
+    TakeText({p, static_cast<std::size_t>(lineEnd - p)}, lineEnd != end ? '\r' : after);
+    if (lineEnd == end) return;
+    EndLine();
+    p = lineEnd + 1;
+    if (p != end && *p == '\n') ++p;
+  }
+}
 
 }  // namespace kempt
