@@ -22,23 +22,6 @@ char LastSolidBefore(const char* end, std::size_t count) {
   return 0;
 }
 
-/// The blanks at `text`, counted eight at a time: up to seven bytes past the first byte
-/// that is no blank are read, which the input buffer's padding allows.
-std::size_t CountBlanks(const char* text) {
-  std::size_t count = 0;
-  for (;;) {
-    std::uint64_t word;
-    std::memcpy(&word, text + count, 8);
-    std::uint64_t notBlank = word ^ 0x2020202020202020u;
-    if (notBlank != 0) {
-      int bits = std::endian::native == std::endian::little ? std::countr_zero(notBlank)
-                                                            : std::countl_zero(notBlank);
-      return count + static_cast<std::size_t>(bits) / 8;
-    }
-    count += 8;
-  }
-}
-
 }  // namespace
 
 void PieceText::Reset(std::size_t capacity, std::size_t full) {
@@ -88,7 +71,7 @@ FormatterState::FormatterState(const FormatOptions& formatOptions, const Keyword
 void FormatterState::Bind(ByteSource& source, ByteSink& sink) {
   // The buffers are made by the first pass and kept by every later one.
   // Behind the 0x1A that ends the read bytes, the buffer has room for the reads of
-  // CountBlanks and FindQuotedScanStop.
+  // CountBlanks and FindQuotedScanStop, which the passes make from any byte before it.
   if (!inBuffer_) inBuffer_.reset(new char[kInputBufferSize + 1 + kInputPadding]);
   lineText.Reset(kOutputFlushSize + 512, kOutputFlushSize);
 
@@ -122,9 +105,9 @@ void FormatterState::ReadAtStop() {
   if (inPosition_ < inEnd_ || Refill()) {
     currentChar = inBuffer_[inPosition_++];
     readFromSource_ = true;
-    if (currentChar == kEndOfText) EndTextHere();
+    if (currentChar == kEndOfFileMark) EndTextHere();
   } else {
-    currentChar = kEndOfText;
+    currentChar = kEndOfFileMark;
     readFromSource_ = false;
   }
 }
@@ -141,7 +124,7 @@ bool FormatterState::TakePlainCodeByBytes() {
 }
 
 void FormatterState::MarkEnd() {
-  inBuffer_[inEnd_] = kEndOfText;
+  inBuffer_[inEnd_] = kEndOfFileMark;
   // The scans that read past the 0x1A find bytes with a value there, not what the memory
   // held before the first read.
   std::memset(inBuffer_.get() + inEnd_ + 1, 0, kInputPadding);
@@ -188,7 +171,7 @@ bool FormatterState::EndsAtStart() {
   }
   // The 0x1A at the buffer's end or in the text: a refill or the end of the text decides.
   char next = buffer[at];
-  if (next == kEndOfText) return false;
+  if (next == kEndOfFileMark) return false;
   previousChar = at > from ? buffer[at - 1] : currentChar;
   currentChar = next;
   inPosition_ = at + 1;

@@ -20,11 +20,12 @@
 #include "keywords/dictionary.h"
 #include "keywords/word_key.h"
 #include "platform/byte_block.h"
+#include "platform/byte_runs.h"
 #include "platform/byte_stream.h"
+#include "platform/text_bytes.h"
 
 namespace kempt {
 
-inline constexpr char kEndOfText = 0x1A;      // what the reader yields past the end
 inline constexpr std::uint8_t kTabWidth = 8;  // a leading tab always counts 8 columns
 
 /// The lexical state at the look-ahead position.
@@ -73,36 +74,11 @@ inline std::size_t FindQuotedScanStop(const char* text) {
   for (std::size_t at = 0;; at += byte_block::kSize) {
     byte_block::Bytes b = byte_block::Load(text + at);
     auto is = [&b](char c) { return b == static_cast<unsigned char>(c); };
-    std::uint32_t hits = byte_block::Bits(
-        is(kEndOfText) | is(kQuotedRunStops[0]) | is(kQuotedRunStops[1]) | is(kQuotedRunStops[2]) |
-        is(kQuotedRunStops[3]) | is(kQuotedRunStops[4]) | is(kQuotedRunStops[5]));
+    std::uint32_t hits =
+        byte_block::Bits(is(kEndOfFileMark) | is(kQuotedRunStops[0]) | is(kQuotedRunStops[1]) |
+                         is(kQuotedRunStops[2]) | is(kQuotedRunStops[3]) | is(kQuotedRunStops[4]) |
+                         is(kQuotedRunStops[5]));
     if (hits != 0) return at + static_cast<std::size_t>(std::countr_zero(hits));
-  }
-}
-
-/// Moves `count` bytes; the two ranges may overlap. Most pieces and words are short: up to
-/// 16 bytes are moved as two overlapping loads and then two stores of a fixed size, with no
-/// call.
-inline void MoveBytes(char* to, const char* from, std::size_t count) {
-  if (count > 16) {
-    std::memmove(to, from, count);
-  } else if (count >= 8) {
-    std::uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + count - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + count - 8, &tail, 8);
-  } else if (count >= 4) {
-    std::uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + count - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + count - 4, &tail, 4);
-  } else if (count > 0) {
-    char first = from[0], middle = from[count / 2], last = from[count - 1];
-    to[0] = first;
-    to[count / 2] = middle;
-    to[count - 1] = last;
   }
 }
 
@@ -253,7 +229,7 @@ struct FormatterState {
     // The buffer always ends in a 0x1A, so one compare settles the common case; while
     // nothing is read from the source, the byte at inPosition_ is that 0x1A.
     char next = inBuffer_[inPosition_];
-    if (next != kEndOfText) {
+    if (next != kEndOfFileMark) {
       currentChar = next;
       ++inPosition_;
     } else {
@@ -265,8 +241,8 @@ struct FormatterState {
   /// failure is pending.
   bool AtEnd() {
     // The buffer always ends in a 0x1A, so one compare settles the common case.
-    if (inBuffer_[inPosition_] != kEndOfText) return false;
-    return inPosition_ < inEnd_ || !Refill() || inBuffer_[inPosition_] == kEndOfText;
+    if (inBuffer_[inPosition_] != kEndOfFileMark) return false;
+    return inPosition_ < inEnd_ || !Refill() || inBuffer_[inPosition_] == kEndOfFileMark;
   }
 
   /// Whether currentChar came from the source (false for the 0x1A of the end).
@@ -394,7 +370,7 @@ struct FormatterState {
     if (!IsPlainCode(next)) {
       // Most runs are one blank between two tokens. The 0x1A at the buffer's end, or one
       // in the text, leaves the case to the byte-by-byte loop.
-      if (next == kEndOfText) return TakePlainCodeByBytes();
+      if (next == kEndOfFileMark) return TakePlainCodeByBytes();
       if (taken != ' ' && DigitStartsNumber(previousChar)) {
         tokenBefore = TokenBefore::Number;
       }
@@ -423,7 +399,7 @@ struct FormatterState {
     char stop = buffer[end];
     // The run may go on after a refill, or the text may end in it; and the look-ahead
     // must lie in front of inPosition_.
-    if (stop == kEndOfText || position == 0) return TakePlainCodeByBytes();
+    if (stop == kEndOfFileMark || position == 0) return TakePlainCodeByBytes();
     if (number) tokenBefore = TokenBefore::Number;
     std::size_t count = end - position + 1;
     lineText.append(buffer + position - 1, count);
@@ -448,7 +424,7 @@ struct FormatterState {
         continue;
       }
       std::size_t last = start + FindQuotedScanStop(buffer + start);
-      if (buffer[last] == kEndOfText) --last;  // start <= last: AtEnd saw no 0x1A at start
+      if (buffer[last] == kEndOfFileMark) --last;  // start <= last: AtEnd saw no 0x1A at start
       std::size_t count = last - start + 1;
       lineText.append(buffer + start - 1, count);
       previousChar = last > start ? buffer[last - 1] : currentChar;
@@ -598,7 +574,7 @@ struct FormatterState {
   // the new end were read or set before, so the padding needs nothing.
   void EndTextHere() {
     inEnd_ = inPosition_;
-    inBuffer_[inEnd_] = kEndOfText;
+    inBuffer_[inEnd_] = kEndOfFileMark;
     sourceExhausted_ = true;
   }
 
@@ -629,7 +605,7 @@ void FormatterState::TakeRun(Text& out, IsStop isStop, bool stopAtEnd) {
     std::size_t start = inPosition_;
     std::size_t end = start;
     // The 0x1A at the buffer's end stops the scan.
-    while (!isStop(inBuffer_[end]) && inBuffer_[end] != kEndOfText) ++end;
+    while (!isStop(inBuffer_[end]) && inBuffer_[end] != kEndOfFileMark) ++end;
     std::size_t count = end - start;
     if (count == 0) {
       TakeChar(out);

@@ -15,6 +15,8 @@
 #include "formatter/symbol_spacing.h"
 #include "formatter/wrap_scanner.h"
 #include "platform/byte_block.h"
+#include "platform/byte_runs.h"
+#include "platform/text_bytes.h"
 
 namespace kempt {
 namespace {
@@ -31,7 +33,7 @@ constexpr std::array<std::uint8_t, 256> MakeWrapClasses() {
   }
   table['\r'] = kLineEnd;
   table['\n'] = kLineEnd;
-  table[static_cast<unsigned char>(kEndOfText)] = kEndOfTextByte;
+  table[static_cast<unsigned char>(kEndOfFileMark)] = kEndOfTextByte;
   return table;
 }
 
@@ -190,27 +192,11 @@ std::size_t FindLineEndOrStop(const char* text, std::size_t count, std::size_t r
   // Sixteen bytes at a time while they can be read, though some may lie past `count`.
   for (; i < count && i + kBlock <= readable; i += kBlock) {
     byte_block::Bytes c = byte_block::Load(text + i);
-    std::uint32_t bits = byte_block::Bits((c == '\r') | (c == '\n') | (c == kEndOfText));
+    std::uint32_t bits = byte_block::Bits((c == '\r') | (c == '\n') | (c == kEndOfFileMark));
     if (bits != 0) return std::min(count, i + static_cast<std::size_t>(std::countr_zero(bits)));
   }
   while (i < count && (WrapClass(text[i]) & (kLineEnd | kEndOfTextByte)) == 0) ++i;
   return std::min(i, count);
-}
-
-/// How many blanks begin the first `count` bytes of `text`.
-std::size_t CountBlanks(const char* text, std::size_t count) {
-  std::size_t i = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    while (i + 8 <= count) {
-      std::uint64_t word;
-      std::memcpy(&word, text + i, 8);
-      std::uint64_t notBlank = word ^ 0x2020202020202020u;
-      if (notBlank != 0) return i + static_cast<std::size_t>(std::countr_zero(notBlank)) / 8;
-      i += 8;
-    }
-  }
-  while (i < count && text[i] == ' ') ++i;
-  return i;
 }
 
 /// How many characters from the look-ahead on make whole pieces that all end at or before
@@ -274,7 +260,7 @@ void FindWholeLinesAfter(std::string_view ahead, std::size_t lineEnd, std::uint8
   while (whole.count < WholeLines::kMax && ahead[lineEnd] == '\r' && lineEnd + 1 < ahead.size() &&
          ahead[lineEnd + 1] == '\n') {
     std::size_t start = lineEnd + 2;
-    std::size_t blanks = CountBlanks(ahead.data() + start, ahead.size() - start);
+    std::size_t blanks = CountBlanks(ahead.data() + start);  // the buffer's 0x1A stops it
     start += blanks;
     // The text (which may be empty) must begin with a character that is no blank, tab,
     // LF or 0x1A.
@@ -303,14 +289,14 @@ bool StartLineInBuffer(FormatterState& state) {
   if (taken <= ahead.size() && at(taken) == '\n') ++taken;
   // taken > 0 here: the blanks from at(taken) on are those from ahead[taken - 1] on. The
   // count wraps at 256 as a sum of ones would.
-  std::size_t blanks = CountBlanks(ahead.data() + taken - 1, ahead.size() - (taken - 1));
+  std::size_t blanks = CountBlanks(ahead.data() + taken - 1);
   std::uint8_t indent = static_cast<std::uint8_t>(blanks);
   taken += blanks;
   while (taken <= ahead.size() && (at(taken) == ' ' || at(taken) == '\t')) {
     indent = static_cast<std::uint8_t>(indent + (at(taken) == '\t' ? kTabWidth : 1));
     ++taken;
   }
-  if (taken > ahead.size() || at(taken) == kEndOfText) return false;
+  if (taken > ahead.size() || at(taken) == kEndOfFileMark) return false;
   state.SkipBuffered(taken);
   state.newLineDue = true;
   state.lineIndent = std::min<std::uint8_t>(indent, state.options.lineLength / 2);
