@@ -5,8 +5,8 @@
 #include <bit>
 #include <cstring>
 
-#include "formatter/block_stack.h"
 #include "formatter/char_classes.h"
+#include "formatter/reserved_words.h"
 #include "platform/byte_block.h"
 
 namespace kempt {
