@@ -278,32 +278,6 @@ void FindWholeLinesAfter(std::string_view ahead, std::size_t lineEnd, std::uint8
   }
 }
 
-/// StartLine of a pass with no open block, when the line end, the next line's leading
-/// blanks and tabs and the character after them all lie in the input buffer: consumes
-/// them at once. Returns false, having done nothing, otherwise.
-bool StartLineInBuffer(FormatterState& state) {
-  std::string_view ahead = state.BufferedAhead();
-  std::size_t taken = 0;  // of the characters from the look-ahead on
-  auto at = [&](std::size_t i) { return i == 0 ? state.currentChar : ahead[i - 1]; };
-  if (at(taken) == '\r') ++taken;
-  if (taken <= ahead.size() && at(taken) == '\n') ++taken;
-  // taken > 0 here: the blanks from at(taken) on are those from ahead[taken - 1] on. The
-  // count wraps at 256 as a sum of ones would.
-  std::size_t blanks = CountBlanks(ahead.data() + taken - 1);
-  std::uint8_t indent = static_cast<std::uint8_t>(blanks);
-  taken += blanks;
-  while (taken <= ahead.size() && (at(taken) == ' ' || at(taken) == '\t')) {
-    indent = static_cast<std::uint8_t>(indent + (at(taken) == '\t' ? kTabWidth : 1));
-    ++taken;
-  }
-  if (taken > ahead.size() || at(taken) == kEndOfFileMark) return false;
-  state.SkipBuffered(taken);
-  state.newLineDue = true;
-  state.lineIndent = std::min<std::uint8_t>(indent, state.options.lineLength / 2);
-  state.column = state.lineIndent;
-  return true;
-}
-
 void WriteHeld(FormatterState& state, PieceWriter& writer, HeldPieces& held, bool mayPartString) {
   std::size_t offset = 0;
   for (std::size_t i = 0; i < held.pieces.size(); ++i) {
@@ -335,7 +309,7 @@ void WrapPass(FormatterState& state) {
     state.newLineDue = false;
     if (IsLineEnd(state.currentChar)) {
       scanner.EndLine();
-      if (!StartLineInBuffer(state)) state.StartLine();
+      state.StartLine();  // with no open block: the line keeps its indentation
       firstPieceOfLine = true;
     }
     PieceFacts facts;
