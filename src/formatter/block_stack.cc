@@ -55,12 +55,8 @@ void CloseTop(FormatterState& state) {
   const BlockEntry& entry = blocks.Top();
   // Inside assembler code a line end ends a statement: an END that follows an instruction
   // on its line closes the ASM block where it stands.
-  bool asmEndAfterInstruction = state.asmDepth == blocks.blockDepth && !state.newLineDue;
-  if (entry.lineBroken && !asmEndAfterInstruction) {
-    state.newLineDue = true;
-    state.column = static_cast<std::uint8_t>(state.column - state.lineIndent + entry.indent);
-    state.lineIndent = entry.indent;
-  }
+  bool asmEndAfterInstruction = state.asmDepth == blocks.blockDepth && !state.NewLineDue();
+  if (entry.lineBroken && !asmEndAfterInstruction) state.MoveToNewLine(entry.indent);
   --blocks.blockDepth;
 }
 
@@ -72,7 +68,7 @@ void TrackCase(FormatterState& state, Role role) {
     state.caseDepth = 0;
   } else if (role == Role::Else && blocks.blockDepth > 0 &&
              blocks.blockDepth == static_cast<std::uint8_t>(state.caseDepth + 1)) {
-    state.lineIndent = static_cast<std::uint8_t>(state.options.indentStep + blocks.Top().indent);
+    state.SetLineIndent(static_cast<std::uint8_t>(state.options.indentStep + blocks.Top().indent));
   }
 }
 
@@ -86,16 +82,16 @@ void Open(FormatterState& state, const BlockWord& word) {
   if (IsSectionKeyword(word.role) && state.parenDepth != 0) return;
 
   // RECORD and OBJECT have six letters: column - 6 is where the word itself begins.
-  std::uint8_t indent = state.lineIndent;
+  std::uint8_t indent = state.LineIndent();
   if ((word.role == Role::Record || word.role == Role::Object) && !state.options.keepCompact) {
-    indent = static_cast<std::uint8_t>(state.column - 6);
+    indent = static_cast<std::uint8_t>(state.Column() - 6);
   }
   if (!PushBlock(state, closer, indent)) return;
 
   if (word.role == Role::Asm) state.asmDepth = state.blocks.blockDepth;
   if (word.role == Role::If || word.role == Role::While || word.role == Role::Until) {
     while (state.currentChar == ' ') state.TakeChar(state.lineText);
-    state.blocks.Top().alignColumn = state.column;
+    state.blocks.Top().alignColumn = state.Column();
   }
 }
 

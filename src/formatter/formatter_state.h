@@ -200,9 +200,6 @@ struct FormatterState {
   RecentText recentText{lineText};  // the tail of what this pass has written
   char currentChar = 0;             // the look-ahead character
   char previousChar = 0;            // the character read before currentChar
-  std::uint8_t column = 0;
-  std::uint8_t lineIndent = 0;
-  bool newLineDue = false;
   BlockStack blocks;
   LexState lexState = LexState::Code;
   std::uint8_t caseDepth = 0;
@@ -325,6 +322,53 @@ struct FormatterState {
   void BlankAfter() {
     lineText += ' ';
     ++column;
+  }
+
+  /// Puts a blank and then `taken`, the character just read, at the end of lineText.
+  void PutBlankThen(char taken) {
+    const char spaced[] = {' ', taken};
+    lineText.append(spaced, 2);
+    ++column;
+  }
+
+  /// Puts `taken`, the character just read, and then a blank at the end of lineText.
+  void PutThenBlank(char taken) {
+    const char spaced[] = {taken, ' '};
+    lineText.append(spaced, 2);
+    ++column;
+  }
+
+  // Where the writer stands: the column of the look-ahead on its output line, the line's
+  // indentation, and whether the piece begins a new line. The reader moves the column as
+  // it reads; only the line start, the writer and the calls below move anything else.
+
+  /// The column of the look-ahead on its output line.
+  std::uint8_t Column() const { return column; }
+  /// The indentation of the current output line.
+  std::uint8_t LineIndent() const { return lineIndent; }
+  /// Whether the piece being assembled begins a new line.
+  bool NewLineDue() const { return newLineDue; }
+
+  /// The next piece goes on the current line, unless StartLine or a rule moves it.
+  void KeepLine() { newLineDue = false; }
+
+  /// The piece moves to a new line indented by `indent`, with what it holds so far.
+  void MoveToNewLine(std::uint8_t indent) {
+    newLineDue = true;
+    column = static_cast<std::uint8_t>(column - lineIndent + indent);
+    lineIndent = indent;
+  }
+
+  /// The current line's indentation becomes `indent`, for the lines that follow it; its
+  /// pieces keep their columns.
+  void SetLineIndent(std::uint8_t indent) { lineIndent = indent; }
+
+  /// Puts the writer where a piece read before stood: at `at` on a line indented by
+  /// `indent`, which the piece begins when `newLine`.
+  void PlaceAt(std::uint8_t at, std::uint8_t indent, bool newLine) {
+    column = at;
+    lineIndent = indent;
+    newLineDue = newLine;
   }
 
   /// Reads past the blanks and tabs at currentChar, counting them in lineIndent (a tab
@@ -508,6 +552,10 @@ struct FormatterState {
 
  private:
   static constexpr std::size_t kOutputFlushSize = 64 * 1024;
+
+  std::uint8_t column = 0;
+  std::uint8_t lineIndent = 0;
+  bool newLineDue = false;
 
   void WritePieceInPlace(PieceStart start, bool last) {
     if (last && AtEnd()) lineText += currentChar;

@@ -74,13 +74,10 @@ bool IsIdentifierChar(char c) {
 
 /// Takes the symbol `ch` (the look-ahead) with a blank in front of it when `blankBefore`.
 [[gnu::always_inline]] inline void TakeSymbol(FormatterState& state, char ch, bool blankBefore) {
-  PieceText& text = state.lineText;
   if (blankBefore) {
-    const char spaced[] = {' ', ch};
-    text.append(spaced, 2);
-    ++state.column;
+    state.PutBlankThen(ch);
   } else {
-    text += ch;
+    state.lineText += ch;
   }
   state.ReadChar();
 }
@@ -175,7 +172,8 @@ bool AsmCaretIsPointer(const FormatterState& state) {
 /// A ':' after a case label: the branch's continuation lines indent from its first
 /// statement.
 [[gnu::noinline]] void PushCaseLabel(FormatterState& state) {
-  PushBlock(state, Closer::CaseLabel, state.options.keepCompact ? state.lineIndent : state.column);
+  PushBlock(state, Closer::CaseLabel,
+            state.options.keepCompact ? state.LineIndent() : state.Column());
 }
 
 /// The ":=" of an assignment: the ':' is the last character of the piece, the '=' the
@@ -264,8 +262,7 @@ void TakeColon(FormatterState& state) {
     state.lineText.append(": ", 2);
     while (state.currentChar == ' ') state.TakeChar(state.lineText);
   } else if (IsIdentifierChar(next)) {
-    state.lineText.append(": ", 2);
-    ++state.column;
+    state.PutThenBlank(':');
   } else {
     state.lineText += ':';
   }

@@ -121,9 +121,7 @@ class PieceWriter {
   /// pieces have been read already.
   void Write(const PieceFacts& facts, bool mayPartString, bool last) {
     WrapBreak wrap = Decide(facts, mayPartString);
-    state_.column = ColumnOf(facts);
-    state_.lineIndent = facts.lineIndent;
-    state_.newLineDue = facts.newLine;
+    state_.PlaceAt(ColumnOf(facts), facts.lineIndent, facts.newLine);
     // The token rules look at what stands on the line in front of the next piece.
     std::string_view piece = state_.lineText.view();
     if (facts.newLine) behind_ = Behind();
@@ -144,7 +142,7 @@ class PieceWriter {
     // blanks there would change the literal's value or the directive.
     state_.WritePiece(facts.startsInLiteral ? PieceStart::InLiteral : PieceStart::Anywhere, wrap,
                       last);
-    if (!last) shift_ = static_cast<std::uint8_t>(state_.column - facts.column);
+    if (!last) shift_ = static_cast<std::uint8_t>(state_.Column() - facts.column);
   }
 
   /// The column a piece may end at and stay on its line.
@@ -206,9 +204,9 @@ std::size_t FindLineEndOrStop(const char* text, std::size_t count, std::size_t r
 /// front of it.
 std::size_t UnbrokenStretch(const FormatterState& state, std::uint8_t lastColumn) {
   std::uint8_t first = WrapClass(state.currentChar);
-  if (state.column >= lastColumn || first == kLineEnd || first == kEndOfTextByte) return 0;
+  if (state.Column() >= lastColumn || first == kLineEnd || first == kEndOfTextByte) return 0;
   std::string_view ahead = state.BufferedAhead();
-  std::size_t limit = std::min<std::size_t>(lastColumn - state.column, ahead.size());
+  std::size_t limit = std::min<std::size_t>(lastColumn - state.Column(), ahead.size());
   // Position 0 is the look-ahead, position i > 0 is ahead[i - 1]. A piece ends in front
   // of position i when a break character is at i - 1 and none at i; it then ends at
   // column + i.
@@ -306,7 +304,7 @@ void WrapPass(FormatterState& state) {
   WholeLines more;
   while (!state.AtEnd()) {
     state.lineText.clear();
-    state.newLineDue = false;
+    state.KeepLine();
     if (IsLineEnd(state.currentChar)) {
       scanner.EndLine();
       state.StartLine();  // with no open block: the line keeps its indentation
@@ -332,17 +330,17 @@ void WrapPass(FormatterState& state) {
           FindWholeLinesAfter(state.BufferedAhead(), count - 1, state.options.lineLength,
                               writer.LastColumn(), more);
         }
-        facts.column = static_cast<std::uint8_t>(state.column + count);
-        facts.lineIndent = state.lineIndent;
-        facts.newLine = state.newLineDue;
+        facts.column = static_cast<std::uint8_t>(state.Column() + count);
+        facts.lineIndent = state.LineIndent();
+        facts.newLine = state.NewLineDue();
         state.TakeBuffered(state.lineText, more.count > 0 ? more.taken : count);
         scanner.TakeLines(state.lineText.view(), state.currentChar);
         writer.Write(facts, false, true);
         if (more.count > 0) {
           // As the pieces of the last line would have left them.
-          state.lineIndent = more.lastIndent;
-          state.column =
-              static_cast<std::uint8_t>(more.lastIndent + more.lines[more.count - 1].length);
+          state.PlaceAt(
+              static_cast<std::uint8_t>(more.lastIndent + more.lines[more.count - 1].length),
+              more.lastIndent, state.NewLineDue());
         }
         continue;
       }
@@ -354,9 +352,9 @@ void WrapPass(FormatterState& state) {
     state.TakeRun(
         state.lineText, [](char c) { return !IsWrapBreakChar(c); }, false);
     scanner.TakeText(state.lineText.view(), state.currentChar);
-    facts.column = state.column;
-    facts.lineIndent = state.lineIndent;
-    facts.newLine = state.newLineDue;
+    facts.column = state.Column();
+    facts.lineIndent = state.LineIndent();
+    facts.newLine = state.NewLineDue();
 
     bool mayPart = facts.constant != leftWhole;
     if (held.empty()) {
