@@ -48,7 +48,7 @@ void ContinuePiece(FormatterState& state) {
   }
   if (state.lexState != LexState::Code) {
     // The text of strings and comments is copied unchanged.
-    state.TakeQuotedText();
+    state.TakeQuotedRun(state.lineText);
   }
 }
 
