@@ -26,8 +26,8 @@ bool IsSectionKeyword(Role role) {
 }
 
 /// The last character written that is not CR, LF or a blank; ';' when there is none.
-char LastWrittenChar(const FormatterState& state) {
-  char last = state.recentText.LastSolid();
+char LastWrittenChar(const LineWriter& writer) {
+  char last = writer.recentText.LastSolid();
   return last != 0 ? last : ';';
 }
 
@@ -86,7 +86,7 @@ void Open(FormatterState& state, const BlockWord& word) {
   if ((word.role == Role::Record || word.role == Role::Object) && !state.options.keepCompact) {
     indent = static_cast<std::uint8_t>(state.Column() - 6);
   }
-  if (!PushBlock(state, closer, indent)) return;
+  if (!PushBlock(state.blocks, closer, indent)) return;
 
   if (word.role == Role::Asm) state.asmDepth = state.blocks.blockDepth;
   if (word.role == Role::If || word.role == Role::While || word.role == Role::Until) {
@@ -97,8 +97,7 @@ void Open(FormatterState& state, const BlockWord& word) {
 
 }  // namespace
 
-bool PushBlock(FormatterState& state, Closer closer, std::uint8_t indent) {
-  BlockStack& blocks = state.blocks;
+bool PushBlock(BlockStack& blocks, Closer closer, std::uint8_t indent) {
   if (blocks.blockDepth == kMaxBlockDepth) return false;
   ++blocks.blockDepth;
   BlockEntry& entry = blocks.Top();
@@ -108,8 +107,7 @@ bool PushBlock(FormatterState& state, Closer closer, std::uint8_t indent) {
   return true;
 }
 
-void PopClosers(FormatterState& state) {
-  BlockStack& blocks = state.blocks;
+void PopClosers(BlockStack& blocks) {
   while (blocks.blockDepth > 0 &&
          (IsPoppedByClosingWord(blocks.Top().closer) || blocks.Top().closer == Closer::LabelUses)) {
     --blocks.blockDepth;

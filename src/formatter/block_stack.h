@@ -47,10 +47,10 @@ struct BlockStack {
 };
 
 /// Opens a block. A push onto a full stack is ignored and answers false.
-bool PushBlock(FormatterState& state, Closer closer, std::uint8_t indent);
+bool PushBlock(BlockStack& blocks, Closer closer, std::uint8_t indent);
 
 /// Removes the statement-level markers that a ';' ends.
-void PopClosers(FormatterState& state);
+void PopClosers(BlockStack& blocks);
 
 /// Opens, closes or pops blocks for a block word (a row of kBlockWords that does something
 /// to the stack), or without block structuring follows assembler code; `glue`: what the

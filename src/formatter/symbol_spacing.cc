@@ -94,14 +94,14 @@ bool IsIdentifierChar(char c) {
 /// follows a pointer expression: ')', ']', '^' or the end of an identifier. Otherwise it is
 /// taken for a control character (^[ is Esc) and stays glued to its '['. Looks back across
 /// piece boundaries on the current output line.
-bool AsmCaretIsPointer(const FormatterState& state) {
-  const PieceText& piece = state.lineText;
+bool AsmCaretIsPointer(const LineWriter& writer) {
+  const PieceText& piece = writer.lineText;
   // Position 0 is the character before the '^'; counting back through the piece (less its
   // "^[") and then the tail of what was written.
   std::size_t inPiece = piece.size() - 2;
   auto charAt = [&](std::size_t back) -> char {
     if (back < inPiece) return piece[inPiece - 1 - back];
-    char c = state.RecentBack(back - inPiece);
+    char c = writer.RecentBack(back - inPiece);
     return IsLineEnd(c) ? 0 : c;
   };
   char before = charAt(0);
@@ -172,7 +172,7 @@ bool AsmCaretIsPointer(const FormatterState& state) {
 /// A ':' after a case label: the branch's continuation lines indent from its first
 /// statement.
 [[gnu::noinline]] void PushCaseLabel(FormatterState& state) {
-  PushBlock(state, Closer::CaseLabel,
+  PushBlock(state.blocks, Closer::CaseLabel,
             state.options.keepCompact ? state.LineIndent() : state.Column());
 }
 
@@ -237,7 +237,7 @@ bool AsmCaretIsPointer(const FormatterState& state) {
 void TakeSemicolon(FormatterState& state) {
   state.tokenBefore = TokenBefore::Other;
   TakeWithBlankAfter(state, ';');
-  PopClosers(state);
+  PopClosers(state.blocks);
 }
 
 void TakeComma(FormatterState& state) {

@@ -19,8 +19,8 @@ namespace kempt {
 
 /// Notes the word, a reserved word or not, as the token before what follows it, `glue`
 /// being what the character in front of it makes of it.
-[[gnu::always_inline]] inline void NoteWord(FormatterState& state, bool reserved, WordGlue glue) {
-  TokenBefore& token = state.tokenBefore;
+[[gnu::always_inline]] inline void NoteWord(RuleState& rules, bool reserved, WordGlue glue) {
+  TokenBefore& token = rules.tokenBefore;
   switch (glue) {
     case WordGlue::NumberTail: {
       // Digits reach no handler, so the token before them is the one before the number or

@@ -4,15 +4,12 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "formatter/block_stack.h"
 #include "formatter/char_classes.h"
 #include "formatter/formatter_state.h"
-#include "formatter/symbol_spacing.h"
 #include "formatter/wrap_scanner.h"
 #include "platform/byte_block.h"
 #include "platform/byte_runs.h"
