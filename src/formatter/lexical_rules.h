@@ -60,6 +60,22 @@ CaretReading ReadCaret(TokenBefore before, bool inAsm, char next, TextEndsAtNext
   return CaretReading::ControlCharacter;
 }
 
+/// The token a symbol of one character is, other than ':', '=' and '^': ')' and ']' end
+/// an operand, '$' and '#' begin a number or a character code ($FF, #13), and any other is
+/// an operator, punctuation or the quote of a string.
+constexpr TokenBefore TokenOfSymbol(char c) {
+  switch (c) {
+    case ')':
+    case ']':
+      return TokenBefore::Operand;
+    case '$':
+    case '#':
+      return TokenBefore::Number;
+    default:
+      return TokenBefore::Other;
+  }
+}
+
 /// The token a ':' is, with `next` after it: ":=" assigns, any other ':' declares.
 inline TokenBefore TokenOfColon(char next) {
   return next == '=' ? TokenBefore::Other : TokenBefore::Declares;

@@ -235,13 +235,13 @@ bool AsmCaretIsPointer(const LineWriter& writer) {
 }
 
 void TakeSemicolon(FormatterState& state) {
-  state.tokenBefore = TokenBefore::Other;
+  state.tokenBefore = TokenOfSymbol(';');
   TakeWithBlankAfter(state, ';');
   PopClosers(state.blocks);
 }
 
 void TakeComma(FormatterState& state) {
-  state.tokenBefore = TokenBefore::Other;
+  state.tokenBefore = TokenOfSymbol(',');
   TakeWithBlankAfter(state, ',');
 }
 
@@ -276,7 +276,7 @@ void TakePeriod(FormatterState& state) {
       IsIdentifierLetter(state.currentChar)) {
     PutBlankAfter(state);
   }
-  state.tokenBefore = TokenBefore::Other;
+  state.tokenBefore = TokenOfSymbol('.');
 }
 
 void TakeEquals(FormatterState& state) {
@@ -297,14 +297,14 @@ void TakeOpenParen(FormatterState& state) {
     return;
   }
   ++state.parenDepth;
-  state.tokenBefore = TokenBefore::Other;
+  state.tokenBefore = TokenOfSymbol('(');
 }
 
 void TakeCloseParen(FormatterState& state) {
   // The ')' of a "*)" that ended a comment was never counted, and is no token.
   if (LastInPiece(state) != '*') {
     --state.parenDepth;
-    state.tokenBefore = TokenBefore::Operand;
+    state.tokenBefore = TokenOfSymbol(')');
   }
   TakeSymbol(state, ')', false);
   if (!state.options.keepCompact && !Has(state.currentChar, kGluedToParen)) PutBlankAfter(state);
@@ -320,25 +320,25 @@ void TakeOpenBracket(FormatterState& state) {
     return;
   }
   TakeSymbol(state, '[', spacing && !Has(previous, kNothingOrBlank));
-  state.tokenBefore = TokenBefore::Other;
+  state.tokenBefore = TokenOfSymbol('[');
 }
 
 void TakeCloseBracket(FormatterState& state) {
   TakeSymbol(state, ']', false);
   if (!state.options.keepCompact && !Has(state.currentChar, kGluedToBracket)) PutBlankAfter(state);
-  state.tokenBefore = TokenBefore::Operand;
+  state.tokenBefore = TokenOfSymbol(']');
 }
 
 void TakeQuote(FormatterState& state) {
   TakeSymbol(state, '\'', false);
   state.lexState = LexState::QuoteString;
-  state.tokenBefore = TokenBefore::Other;
+  state.tokenBefore = TokenOfSymbol('\'');
 }
 
 void TakeDoubleQuote(FormatterState& state) {
   TakeSymbol(state, '"', false);
   state.lexState = LexState::DoubleQuoteString;
-  state.tokenBefore = TokenBefore::Other;
+  state.tokenBefore = TokenOfSymbol('"');
 }
 
 /// A comment leaves the token before it as it is.
@@ -350,7 +350,7 @@ void TakeBrace(FormatterState& state) {
 template <char kPrefix>
 void TakeNumberPrefix(FormatterState& state) {
   TakeSymbol(state, kPrefix, false);
-  state.tokenBefore = TokenBefore::Number;
+  state.tokenBefore = TokenOfSymbol(kPrefix);
 }
 
 /// The piece loop takes blanks and digits without calling here; like a tab they leave the
@@ -370,7 +370,7 @@ void TakeKept(FormatterState& state) {
 /// Any other character: taken as it is; a '^' after it starts a control character.
 void TakeOther(FormatterState& state) {
   TakeLookAhead(state);
-  state.tokenBefore = TokenBefore::Other;
+  state.tokenBefore = TokenOfSymbol(state.previousChar);
 }
 
 using SymbolHandler = void (*)(FormatterState&);

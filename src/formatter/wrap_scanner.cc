@@ -30,8 +30,9 @@ constexpr std::array<CodeAction, 256> MakeCodeActions() {
   }
   table[' '] = CodeAction::Blank;
   table['\t'] = CodeAction::Blank;
-  table[')'] = CodeAction::Closer;
-  table[']'] = CodeAction::Closer;
+  for (int c = 0; c < 256; ++c) {
+    if (TokenOfSymbol(static_cast<char>(c)) == TokenBefore::Operand) table[c] = CodeAction::Closer;
+  }
   for (char c : {'\'', '"', '{', '(', '^', ':', '=', '$', '#'}) {
     table[static_cast<unsigned char>(c)] = CodeAction::Rule;
   }
@@ -336,22 +337,14 @@ const char* WrapScanner::TakeStretch(const char* p, const char* end, char after)
   char c = last[-1];
   if (!IsWordChar(c)) {
     switch (c) {
-      case ')':
-      case ']':
-        token_ = TokenBefore::Operand;
-        break;
       case ':':
         token_ = TokenOfColon(last != q ? *last : next);
         break;
       case '=':
         token_ = TokenOfEquals(at(last - 1));
         break;
-      case '$':
-      case '#':
-        token_ = TokenBefore::Number;
-        break;
       default:
-        token_ = TokenBefore::Other;
+        token_ = TokenOfSymbol(c);
         break;
     }
     return;
@@ -436,7 +429,7 @@ void WrapScanner::TakeCode(char c, char next) {
       break;
     case '"':
       mode_ = Mode::DoubleQuote;
-      token_ = TokenBefore::Other;
+      token_ = TokenOfSymbol(c);
       break;
     case '{':
       mode_ = Mode::Brace;
@@ -448,15 +441,11 @@ void WrapScanner::TakeCode(char c, char next) {
         mode_ = Mode::ParenStar;
         openerStar_ = true;
       } else {
-        token_ = TokenBefore::Other;
+        token_ = TokenOfSymbol(c);
       }
       break;
     case ' ':
     case '\t':
-      break;
-    case ')':
-    case ']':
-      token_ = TokenBefore::Operand;
       break;
     case '^':
       TakeCaret(next);
@@ -469,15 +458,11 @@ void WrapScanner::TakeCode(char c, char next) {
       break;
     case '.':
       if (afterEnd && next != '.' && next != ')' && openConditionals_ == 0) afterProgram_ = true;
-      token_ = TokenBefore::Other;
-      break;
-    case '$':
-    case '#':
-      token_ = TokenBefore::Number;
+      token_ = TokenOfSymbol(c);
       break;
     default:
       if (IsDigit(c)) NoteDigitAfter(before);
-      token_ = IsDigit(c) ? TokenBefore::Number : TokenBefore::Other;
+      token_ = IsDigit(c) ? TokenBefore::Number : TokenOfSymbol(c);
       break;
   }
 }
