@@ -26,8 +26,7 @@ struct PieceWriter {
   }
   void Write(std::string_view piece, bool newLine = false, std::uint8_t indent = 0) {
     state.lineText = piece;
-    state.newLineDue = newLine;
-    state.lineIndent = indent;
+    state.PlaceAt(state.Column(), indent, newLine);
     state.WritePiece();
   }
 

@@ -47,7 +47,7 @@ TEST(WordKey, AWordInAnyCaseHasTheKeyOfItsUpperCase) {
     EXPECT_EQ(key.hash, KeyHash(upper));
     std::string lastChunk(8, '\0');
     upper.copy(lastChunk.data(), length % 8, length - length % 8);
-    EXPECT_EQ(key.tail, word_key::Load8(lastChunk.data()));
+    EXPECT_EQ(key.tail, Load8(lastChunk.data()));
     std::string padded = upper + std::string(16, '\0');
     EXPECT_TRUE(SamePaddedKey(key, padded.data()));
     for (std::size_t at = 0; at < length; ++at) {

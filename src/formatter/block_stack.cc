@@ -1,147 +1,13 @@
 #include "formatter/block_stack.h"
 
-#include <iterator>
 #include <optional>
-#include <string_view>
 
+#include "formatter/block_words.h"
 #include "formatter/formatter_state.h"
-#include "formatter/symbol_spacing.h"
-#include "formatter/word_handler.h"
-#include "keywords/word_key.h"
+#include "formatter/lexical_rules.h"
 
 namespace kempt {
 namespace {
-
-/// What a word does to the block stack.
-enum class Role : std::uint8_t {
-  Other,
-  Begin,
-  Repeat,
-  Case,
-  Record,
-  If,
-  Then,
-  While,
-  Until,
-  Else,
-  Do,
-  Object,
-  Asm,
-  Type,
-  Const,
-  Var,
-  Label,
-  Uses,
-  End,
-  Procedure,
-  Function,
-  Implementation,
-};
-
-/// A reserved word, with what it does to the block stack: the block it opens, and the
-/// upper-case closer it closes by being equal to it.
-struct BlockWord {
-  std::string_view text;
-  Role role;
-  std::optional<Closer> opens;
-  std::optional<Closer> closes;
-};
-
-// By length, so that a word is compared only with the rows of its own length. Every
-// reserved word is here: after one of them a '^' starts a control character.
-constexpr BlockWord kBlockWords[] = {
-    {"IF", Role::If, Closer::Then, {}},
-    {"DO", Role::Do, Closer::DoMark, Closer::Do},
-    {"IN", Role::Other, {}, {}},
-    {"OF", Role::Other, {}, {}},
-    {"OR", Role::Other, {}, {}},
-    {"TO", Role::Other, {}, {}},
-    {"END", Role::End, {}, Closer::End},
-    {"VAR", Role::Var, Closer::BeginMark, {}},
-    {"ASM", Role::Asm, Closer::End, {}},
-    {"AND", Role::Other, {}, {}},
-    {"DIV", Role::Other, {}, {}},
-    {"FOR", Role::Other, {}, {}},
-    {"MOD", Role::Other, {}, {}},
-    {"NOT", Role::Other, {}, {}},
-    {"SET", Role::Other, {}, {}},
-    {"SHL", Role::Other, {}, {}},
-    {"SHR", Role::Other, {}, {}},
-    {"XOR", Role::Other, {}, {}},
-    {"THEN", Role::Then, Closer::Else, Closer::Then},
-    {"ELSE", Role::Else, Closer::ElseMark, Closer::Else},
-    {"CASE", Role::Case, Closer::End, {}},  // Closer::RecCase directly inside a record
-    {"TYPE", Role::Type, Closer::BeginMark, {}},
-    {"USES", Role::Uses, Closer::LabelUses, {}},
-    {"FILE", Role::Other, {}, {}},
-    {"GOTO", Role::Other, {}, {}},
-    {"UNIT", Role::Other, {}, {}},
-    {"WITH", Role::Other, {}, {}},
-    {"BEGIN", Role::Begin, Closer::End, {}},
-    {"WHILE", Role::While, Closer::Do, {}},
-    {"UNTIL", Role::Until, Closer::UntilMark, Closer::Until},
-    {"CONST", Role::Const, Closer::BeginMark, {}},
-    {"LABEL", Role::Label, Closer::LabelUses, {}},
-    {"ARRAY", Role::Other, {}, {}},
-    {"REPEAT", Role::Repeat, Closer::Until, {}},
-    {"RECORD", Role::Record, Closer::Rec, {}},
-    {"OBJECT", Role::Object, Closer::End, {}},
-    {"DOWNTO", Role::Other, {}, {}},
-    {"INLINE", Role::Other, {}, {}},
-    {"PACKED", Role::Other, {}, {}},
-    {"STRING", Role::Other, {}, {}},
-    {"EXPORTS", Role::Other, {}, {}},
-    {"LIBRARY", Role::Other, {}, {}},
-    {"PROGRAM", Role::Other, {}, {}},
-    {"FUNCTION", Role::Function, {}, {}},
-    {"PROCEDURE", Role::Procedure, {}, {}},
-    {"INHERITED", Role::Other, {}, {}},
-    {"INTERFACE", Role::Other, {}, {}},
-    {"DESTRUCTOR", Role::Other, {}, {}},
-    {"CONSTRUCTOR", Role::Other, {}, {}},
-    {"IMPLEMENTATION", Role::Implementation, {}, {}},
-};
-
-// A word of Role::Other is not looked at by the block rules at all.
-constexpr bool OtherWordsMoveNoBlocks() {
-  for (const BlockWord& word : kBlockWords) {
-    if (word.role == Role::Other && (word.opens || word.closes)) return false;
-  }
-  return true;
-}
-static_assert(OtherWordsMoveNoBlocks());
-
-// kReservedWordIndex holds the rows in their order, each text in one key of its rows.
-static_assert(std::size(kBlockWords) <= ReservedWordIndex::kMaxRows);
-
-constexpr bool BlockWordsFitTheirKeys() {
-  for (const BlockWord& word : kBlockWords) {
-    if (word.text.size() >= ReservedWordIndex::kKeyBytes) return false;
-  }
-  return true;
-}
-static_assert(BlockWordsFitTheirKeys());
-
-ReservedWordIndex MakeReservedWordIndex() {
-  ReservedWordIndex index;
-  constexpr std::size_t kMask = ReservedWordIndex::kSlots - 1;
-  for (std::size_t row = 0; row < std::size(kBlockWords); ++row) {
-    const BlockWord& word = kBlockWords[row];
-    word.text.copy(index.rows[row].key, word.text.size());
-    index.rows[row].length = static_cast<std::uint8_t>(word.text.size());
-    index.rows[row].movesBlocks = word.role != Role::Other;
-    std::size_t slot = KeyHash(word.text) & kMask;
-    while (index.slots[slot] != 0) slot = (slot + 1) & kMask;
-    index.slots[slot] = static_cast<std::uint8_t>(row + 1);
-  }
-  return index;
-}
-
-/// The row of a word of letters and '_' in any case, null for an identifier.
-const BlockWord* Classify(const WordKey& word) {
-  std::size_t found = FindReservedWord(word);
-  return found != 0 ? &kBlockWords[found - 1] : nullptr;
-}
 
 /// Whether the word closes `closer` by being equal to it.
 bool WordEqualsCloser(const BlockWord& word, Closer closer) {
@@ -160,8 +26,8 @@ bool IsSectionKeyword(Role role) {
 }
 
 /// The last character written that is not CR, LF or a blank; ';' when there is none.
-char LastWrittenChar(const FormatterState& state) {
-  char last = state.recentText.LastSolid();
+char LastWrittenChar(const LineWriter& writer) {
+  char last = writer.recentText.LastSolid();
   return last != 0 ? last : ';';
 }
 
@@ -189,12 +55,8 @@ void CloseTop(FormatterState& state) {
   const BlockEntry& entry = blocks.Top();
   // Inside assembler code a line end ends a statement: an END that follows an instruction
   // on its line closes the ASM block where it stands.
-  bool asmEndAfterInstruction = state.asmDepth == blocks.blockDepth && !state.newLineDue;
-  if (entry.lineBroken && !asmEndAfterInstruction) {
-    state.newLineDue = true;
-    state.column = static_cast<std::uint8_t>(state.column - state.lineIndent + entry.indent);
-    state.lineIndent = entry.indent;
-  }
+  bool asmEndAfterInstruction = state.asmDepth == blocks.blockDepth && !state.NewLineDue();
+  if (entry.lineBroken && !asmEndAfterInstruction) state.MoveToNewLine(entry.indent);
   --blocks.blockDepth;
 }
 
@@ -206,7 +68,7 @@ void TrackCase(FormatterState& state, Role role) {
     state.caseDepth = 0;
   } else if (role == Role::Else && blocks.blockDepth > 0 &&
              blocks.blockDepth == static_cast<std::uint8_t>(state.caseDepth + 1)) {
-    state.lineIndent = static_cast<std::uint8_t>(state.options.indentStep + blocks.Top().indent);
+    state.SetLineIndent(static_cast<std::uint8_t>(state.options.indentStep + blocks.Top().indent));
   }
 }
 
@@ -220,29 +82,22 @@ void Open(FormatterState& state, const BlockWord& word) {
   if (IsSectionKeyword(word.role) && state.parenDepth != 0) return;
 
   // RECORD and OBJECT have six letters: column - 6 is where the word itself begins.
-  std::uint8_t indent = state.lineIndent;
+  std::uint8_t indent = state.LineIndent();
   if ((word.role == Role::Record || word.role == Role::Object) && !state.options.keepCompact) {
-    indent = static_cast<std::uint8_t>(state.column - 6);
+    indent = static_cast<std::uint8_t>(state.Column() - 6);
   }
-  if (!PushBlock(state, closer, indent)) return;
+  if (!PushBlock(state.blocks, closer, indent)) return;
 
   if (word.role == Role::Asm) state.asmDepth = state.blocks.blockDepth;
   if (word.role == Role::If || word.role == Role::While || word.role == Role::Until) {
     while (state.currentChar == ' ') state.TakeChar(state.lineText);
-    state.blocks.Top().alignColumn = state.column;
+    state.blocks.Top().alignColumn = state.Column();
   }
 }
 
 }  // namespace
 
-const ReservedWordIndex kReservedWordIndex = MakeReservedWordIndex();
-
-bool IsReservedWord(std::string_view upperWord) {
-  return !upperWord.empty() && FindReservedWord(MakeWordKey(upperWord)) != 0;
-}
-
-bool PushBlock(FormatterState& state, Closer closer, std::uint8_t indent) {
-  BlockStack& blocks = state.blocks;
+bool PushBlock(BlockStack& blocks, Closer closer, std::uint8_t indent) {
   if (blocks.blockDepth == kMaxBlockDepth) return false;
   ++blocks.blockDepth;
   BlockEntry& entry = blocks.Top();
@@ -252,75 +107,34 @@ bool PushBlock(FormatterState& state, Closer closer, std::uint8_t indent) {
   return true;
 }
 
-void PopClosers(FormatterState& state) {
-  BlockStack& blocks = state.blocks;
+void PopClosers(BlockStack& blocks) {
   while (blocks.blockDepth > 0 &&
          (IsPoppedByClosingWord(blocks.Top().closer) || blocks.Top().closer == Closer::LabelUses)) {
     --blocks.blockDepth;
   }
 }
 
-namespace {
-
-/// Whether the word is the X of a control character ^X: a single letter right after a '^'
-/// that starts one. Such a letter is copied as it is.
-bool IsControlCharacterLetter(const FormatterState& state, const WordKey& word) {
-  return state.tokenBefore == TokenBefore::CaretLetter && word.length == 1 &&
-         !IsDigit(state.currentChar);
-}
-
-/// Notes the word, a reserved word when `block` is not null, as the token before what
-/// follows it; `gluedToNumber`: digits glued to it in front belong to a number or an
-/// identifier.
-void NoteWord(FormatterState& state, const BlockWord* block, bool gluedToNumber) {
-  char before = state.charBeforeWord;
-  TokenBefore& token = state.tokenBefore;
-  // Digits reach no handler, so the token before them is the one before the number or
-  // the identifier they belong to.
-  if (gluedToNumber) {
-    bool identifier = token == TokenBefore::Operand || token == TokenBefore::Reserved;
-    token = identifier ? TokenBefore::Operand : TokenBefore::Number;  // x1y, or 1E5 and #$1B
-    return;
-  }
-  if (token == TokenBefore::Number && before == '$') return;  // the letters of $FF
-  token = block == nullptr ? TokenBefore::Operand : TokenBefore::Reserved;
-}
-
-/// Whether the digits in front of the word are those of a character code (#13) or the X of a
-/// control character (^1), which end where the word begins, unlike a number (1end, $0end).
-/// The word begins a piece, so they have been written.
-bool AfterCharacterCode(const FormatterState& state) {
-  std::size_t back = 0;
-  while (IsDigit(state.RecentBack(back))) ++back;
-  char before = state.RecentBack(back);
-  return before == '#' ||
-         (before == '^' && back == 1 && state.tokenBefore == TokenBefore::Constant);
-}
-
-/// Opens, closes or pops blocks for a block word (a row of kBlockWords that does something
-/// to the stack), or without block structuring follows assembler code; `gluedToNumber`: digits
-/// glued to it in front belong to a number or an identifier.
-void MoveBlocks(FormatterState& state, const BlockWord& word, bool gluedToNumber) {
-  // The tail of an identifier or a number (CO80Type, Rec1End, 1end), but not a word after
-  // #13 or ^1, the letters of a hexadecimal number ($FF, and the malformed $end) and an
-  // assembler label (@@End) are no keywords.
-  bool keyword = !gluedToNumber && state.charBeforeWord != '@' &&
-                 !(state.charBeforeWord == '$' && IsHexLetter(word.text[0]));
+void MoveBlocks(FormatterState& state, const BlockWord& word, WordGlue glue) {
+  // The tail of an identifier or a number (CO80Type, Rec1End, 1end), the letters of a
+  // hexadecimal number ($FF, and the malformed $end) and a name (@@End, &end) are no
+  // keywords; a word after #13 or ^1 is.
+  bool keyword = glue == WordGlue::None;
+  bool asmOrEnd = word.role == Role::Asm || word.role == Role::End;
+  AsmWord asmWord = asmOrEnd
+                        ? AsmWordOf(word.text.data(), word.text.size(), glue, state.currentChar)
+                        : AsmWord::None;
   if (!state.options.structureBlocks) {
     // Without blocks assembler code is followed all the same: a caret there is an ordinary
     // character.
-    if (keyword && !IsDigit(state.currentChar)) {
-      if (word.role == Role::Asm) state.asmDepth = 1;
-      if (word.role == Role::End) state.asmDepth = 0;
-    }
+    state.asmDepth = InAsmAfter(asmWord, state.asmDepth != 0) ? 1 : 0;
     return;
   }
   if (!keyword) return;
   // Inside assembler code statements end at their line end, so only the END that closes the
   // block may move a word or touch the stack, and not the head of an identifier (End1).
-  if (state.asmDepth != 0 && (word.role != Role::End || IsDigit(state.currentChar))) return;
+  if (state.asmDepth != 0 && asmWord != AsmWord::End) return;
   // Asm1 is a name: it opens no assembler code, where a caret would be an ordinary character.
-  if (word.role == Role::Asm && IsDigit(state.currentChar)) return;
+  if (word.role == Role::Asm && asmWord != AsmWord::Asm) return;
 
   BlockStack& blocks = state.blocks;
   if (blocks.blockDepth > 0) {
@@ -337,37 +151,4 @@ void MoveBlocks(FormatterState& state, const BlockWord& word, bool gluedToNumber
   Open(state, word);
 }
 
-/// Writes the word, or its display form, into the piece.
-void WriteWord(FormatterState& state, const WordKey& word) {
-  const KeywordNode* known =
-      state.options.convertKeywords ? FindWord(state.dictionary, word) : nullptr;
-  // The display form has the word's length.
-  state.lineText.append(known != nullptr ? known->displayForm : word.text, word.length);
-}
-
-}  // namespace
-
-namespace word_handler {
-
-void HandleTakenWord(FormatterState& state, std::string_view text) {
-  WordKey word = MakeWordKey(text);
-  if (IsControlCharacterLetter(state, word)) {
-    state.lineText += word.View();
-    state.tokenBefore = TokenBefore::Constant;
-    return;
-  }
-  const BlockWord* block = Classify(word);
-  bool gluedToNumber = IsDigit(state.charBeforeWord) && !AfterCharacterCode(state);
-  NoteWord(state, block, gluedToNumber);
-  WriteWord(state, word);
-  if (block != nullptr && block->role != Role::Other) {
-    kempt::MoveBlocks(state, *block, gluedToNumber);
-  }
-}
-
-void MoveBlocks(FormatterState& state, std::size_t found) {
-  kempt::MoveBlocks(state, kBlockWords[found - 1], false);
-}
-
-}  // namespace word_handler
 }  // namespace kempt

@@ -2,15 +2,17 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+
+#include "formatter/lexical_rules.h"
 
 namespace kempt {
 
 struct FormatterState;
+struct BlockWord;
 
 /// What closes an open block. The upper-case closers are closed by the word that equals
 /// them; the lower-case markers (written with a final ';') only by explicit rules. The
-/// table of block words in block_stack.cc is what the formatter reads.
+/// table of block words in block_words.h is what the formatter reads.
 enum class Closer : std::uint8_t {
   End,        // "END": BEGIN, OBJECT, ASM, a CASE not directly inside a record
   Until,      // "UNTIL": REPEAT
@@ -44,13 +46,15 @@ struct BlockStack {
   const BlockEntry& Top() const { return entries[blockDepth]; }
 };
 
-/// Whether an upper-case word is a reserved word of the language.
-bool IsReservedWord(std::string_view upperWord);
-
 /// Opens a block. A push onto a full stack is ignored and answers false.
-bool PushBlock(FormatterState& state, Closer closer, std::uint8_t indent);
+bool PushBlock(BlockStack& blocks, Closer closer, std::uint8_t indent);
 
 /// Removes the statement-level markers that a ';' ends.
-void PopClosers(FormatterState& state);
+void PopClosers(BlockStack& blocks);
+
+/// Opens, closes or pops blocks for a block word (a row of kBlockWords that does something
+/// to the stack), or without block structuring follows assembler code; `glue`: what the
+/// character in front of it makes of it.
+void MoveBlocks(FormatterState& state, const BlockWord& word, WordGlue glue);
 
 }  // namespace kempt

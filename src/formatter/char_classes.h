@@ -11,7 +11,8 @@ inline constexpr std::uint8_t kIdentifierLetter = 1;  // A-Z, a-z, '_': a word's
 inline constexpr std::uint8_t kWordRunStop = 2;       // a run of code characters ends here
 inline constexpr std::uint8_t kQuotedRunStop = 4;     // a run of string or comment text ends here
 inline constexpr std::uint8_t kDigit = 8;
-inline constexpr std::uint8_t kPlainCode = 16;  // code that no spacing rule looks at
+inline constexpr std::uint8_t kPlainCode = 16;   // code that no spacing rule looks at
+inline constexpr std::uint8_t kWordPrefix = 32;  // '@', '&', '$': may glue a word behind them
 
 constexpr std::array<std::uint8_t, 256> MakeTable() {
   std::array<std::uint8_t, 256> table{};
@@ -20,6 +21,7 @@ constexpr std::array<std::uint8_t, 256> MakeTable() {
   table['_'] |= kIdentifierLetter | kWordRunStop;
   for (int c = '0'; c <= '9'; ++c) table[c] |= kDigit | kPlainCode;
   table[' '] |= kPlainCode;
+  for (char c : {'@', '&', '$'}) table[static_cast<unsigned char>(c)] |= kWordPrefix;
   for (char c : {'\r', '\n', '\'', ';', '{'}) table[static_cast<unsigned char>(c)] |= kWordRunStop;
   for (char c : {'\r', '\n', '\'', '"', '*', '}'}) {
     table[static_cast<unsigned char>(c)] |= kQuotedRunStop;

@@ -48,7 +48,7 @@ void ContinuePiece(FormatterState& state) {
   }
   if (state.lexState != LexState::Code) {
     // The text of strings and comments is copied unchanged.
-    state.TakeQuotedText();
+    state.TakeQuotedRun(state.lineText);
   }
 }
 
@@ -59,7 +59,7 @@ void FormatPass(FormatterState& state) {
   if (state.EndsAtStart()) return;
   // Bind and every WritePiece leave the next piece empty.
   while (!state.AtEnd()) {
-    state.newLineDue = false;
+    state.KeepLine();
     if (IsLineEnd(state.currentChar)) state.StartLine();
     if (!IsLineEnd(state.currentChar)) {
       BeginPiece(state);

@@ -6,6 +6,7 @@
 #include "formatter/block_stack.h"
 #include "formatter/char_classes.h"
 #include "formatter/formatter_state.h"
+#include "formatter/lexical_rules.h"
 
 namespace kempt {
 namespace {
@@ -73,13 +74,10 @@ bool IsIdentifierChar(char c) {
 
 /// Takes the symbol `ch` (the look-ahead) with a blank in front of it when `blankBefore`.
 [[gnu::always_inline]] inline void TakeSymbol(FormatterState& state, char ch, bool blankBefore) {
-  PieceText& text = state.lineText;
   if (blankBefore) {
-    const char spaced[] = {' ', ch};
-    text.append(spaced, 2);
-    ++state.column;
+    state.PutBlankThen(ch);
   } else {
-    text += ch;
+    state.lineText += ch;
   }
   state.ReadChar();
 }
@@ -96,14 +94,14 @@ bool IsIdentifierChar(char c) {
 /// follows a pointer expression: ')', ']', '^' or the end of an identifier. Otherwise it is
 /// taken for a control character (^[ is Esc) and stays glued to its '['. Looks back across
 /// piece boundaries on the current output line.
-bool AsmCaretIsPointer(const FormatterState& state) {
-  const PieceText& piece = state.lineText;
+bool AsmCaretIsPointer(const LineWriter& writer) {
+  const PieceText& piece = writer.lineText;
   // Position 0 is the character before the '^'; counting back through the piece (less its
   // "^[") and then the tail of what was written.
   std::size_t inPiece = piece.size() - 2;
   auto charAt = [&](std::size_t back) -> char {
     if (back < inPiece) return piece[inPiece - 1 - back];
-    char c = state.RecentBack(back - inPiece);
+    char c = writer.RecentBack(back - inPiece);
     return IsLineEnd(c) ? 0 : c;
   };
   char before = charAt(0);
@@ -136,24 +134,31 @@ bool AsmCaretIsPointer(const FormatterState& state) {
   // The piece loop takes digits without a call: a reserved word with digits glued to it
   // is an identifier (Label1).
   if (token == TokenBefore::Reserved && IsDigit(before)) token = TokenBefore::Operand;
-  if (state.asmDepth != 0 || token == TokenBefore::Operand) return;
   char x = state.currentChar;
-  if (token == TokenBefore::Declares && (x == ' ' || x == '\t' || x == '{')) {
-    token = TokenBefore::Operand;  // a pointer type
-    if (x == '{' && !state.AtEnd()) {
-      // Read as the control character ^{ too, the two stay glued: the brace opens its
-      // comment in this piece, where the comment column puts nothing in front of it.
+  switch (ReadCaret(token, state.asmDepth != 0, x, [&state] { return state.AtEnd(); })) {
+    case CaretReading::Ordinary:
+    case CaretReading::Pointer:
+      break;
+    case CaretReading::PointerType:
+      token = TokenBefore::Operand;
+      if (x == '{' && !state.AtEnd()) {
+        // Read as the control character ^{ too, the two stay glued: the brace opens its
+        // comment in this piece, where the comment column puts nothing in front of it.
+        state.TakeChar(state.lineText);
+        state.lexState = LexState::BraceComment;
+      }
+      break;
+    case CaretReading::NothingAfter:
+      // At the end the writer adds the last character.
+      token = TokenBefore::Other;
+      break;
+    case CaretReading::BeforeLetter:
+      token = TokenBefore::CaretLetter;
+      break;
+    case CaretReading::ControlCharacter:
       state.TakeChar(state.lineText);
-      state.lexState = LexState::BraceComment;
-    }
-  } else if (IsLineEnd(x) || state.AtEnd()) {
-    // Nothing follows on the line; at the end the writer adds the last character.
-    token = TokenBefore::Other;
-  } else if (IsIdentifierLetter(x)) {
-    token = TokenBefore::CaretLetter;
-  } else {
-    state.TakeChar(state.lineText);
-    token = TokenBefore::Constant;
+      token = TokenBefore::Constant;
+      break;
   }
 }
 
@@ -167,13 +172,13 @@ bool AsmCaretIsPointer(const FormatterState& state) {
 /// A ':' after a case label: the branch's continuation lines indent from its first
 /// statement.
 [[gnu::noinline]] void PushCaseLabel(FormatterState& state) {
-  PushBlock(state, Closer::CaseLabel, state.options.keepCompact ? state.lineIndent : state.column);
+  PushBlock(state.blocks, Closer::CaseLabel,
+            state.options.keepCompact ? state.LineIndent() : state.Column());
 }
 
 /// The ":=" of an assignment: the ':' is the last character of the piece, the '=' the
 /// look-ahead.
 [[gnu::noinline]] void TakeAssignment(FormatterState& state) {
-  state.tokenBefore = TokenBefore::Other;
   if (state.options.keepCompact) return;
   const PieceText& text = state.lineText;
   char previous = text.size() > 1 ? text[text.size() - 2] : 0;  // the character before ':'
@@ -230,25 +235,25 @@ bool AsmCaretIsPointer(const FormatterState& state) {
 }
 
 void TakeSemicolon(FormatterState& state) {
-  state.tokenBefore = TokenBefore::Other;
+  state.tokenBefore = TokenOfSymbol(';');
   TakeWithBlankAfter(state, ';');
-  PopClosers(state);
+  PopClosers(state.blocks);
 }
 
 void TakeComma(FormatterState& state) {
-  state.tokenBefore = TokenBefore::Other;
+  state.tokenBefore = TokenOfSymbol(',');
   TakeWithBlankAfter(state, ',');
 }
 
 void TakeColon(FormatterState& state) {
   state.ReadChar();
   char next = state.currentChar;
+  state.tokenBefore = TokenOfColon(next);
   if (next == '=') {
     state.lineText += ':';
     TakeAssignment(state);
     return;
   }
-  state.tokenBefore = TokenBefore::Declares;
   if (state.options.keepCompact) {
     state.lineText += ':';
   } else if (next == ' ') {
@@ -257,8 +262,7 @@ void TakeColon(FormatterState& state) {
     state.lineText.append(": ", 2);
     while (state.currentChar == ' ') state.TakeChar(state.lineText);
   } else if (IsIdentifierChar(next)) {
-    state.lineText.append(": ", 2);
-    ++state.column;
+    state.PutThenBlank(':');
   } else {
     state.lineText += ':';
   }
@@ -272,13 +276,12 @@ void TakePeriod(FormatterState& state) {
       IsIdentifierLetter(state.currentChar)) {
     PutBlankAfter(state);
   }
-  state.tokenBefore = TokenBefore::Other;
+  state.tokenBefore = TokenOfSymbol('.');
 }
 
 void TakeEquals(FormatterState& state) {
-  char before = state.previousChar;  // the source character in front of the '='
-  bool declares = before != ':' && before != '<' && before != '>';
-  HandleOperator(state, '=', declares ? TokenBefore::Declares : TokenBefore::Other);
+  // previousChar: the source character in front of the '='.
+  HandleOperator(state, '=', TokenOfEquals(state.previousChar));
 }
 
 template <char kOperator>
@@ -294,14 +297,14 @@ void TakeOpenParen(FormatterState& state) {
     return;
   }
   ++state.parenDepth;
-  state.tokenBefore = TokenBefore::Other;
+  state.tokenBefore = TokenOfSymbol('(');
 }
 
 void TakeCloseParen(FormatterState& state) {
   // The ')' of a "*)" that ended a comment was never counted, and is no token.
   if (LastInPiece(state) != '*') {
     --state.parenDepth;
-    state.tokenBefore = TokenBefore::Operand;
+    state.tokenBefore = TokenOfSymbol(')');
   }
   TakeSymbol(state, ')', false);
   if (!state.options.keepCompact && !Has(state.currentChar, kGluedToParen)) PutBlankAfter(state);
@@ -317,25 +320,25 @@ void TakeOpenBracket(FormatterState& state) {
     return;
   }
   TakeSymbol(state, '[', spacing && !Has(previous, kNothingOrBlank));
-  state.tokenBefore = TokenBefore::Other;
+  state.tokenBefore = TokenOfSymbol('[');
 }
 
 void TakeCloseBracket(FormatterState& state) {
   TakeSymbol(state, ']', false);
   if (!state.options.keepCompact && !Has(state.currentChar, kGluedToBracket)) PutBlankAfter(state);
-  state.tokenBefore = TokenBefore::Operand;
+  state.tokenBefore = TokenOfSymbol(']');
 }
 
 void TakeQuote(FormatterState& state) {
   TakeSymbol(state, '\'', false);
   state.lexState = LexState::QuoteString;
-  state.tokenBefore = TokenBefore::Other;
+  state.tokenBefore = TokenOfSymbol('\'');
 }
 
 void TakeDoubleQuote(FormatterState& state) {
   TakeSymbol(state, '"', false);
   state.lexState = LexState::DoubleQuoteString;
-  state.tokenBefore = TokenBefore::Other;
+  state.tokenBefore = TokenOfSymbol('"');
 }
 
 /// A comment leaves the token before it as it is.
@@ -347,14 +350,14 @@ void TakeBrace(FormatterState& state) {
 template <char kPrefix>
 void TakeNumberPrefix(FormatterState& state) {
   TakeSymbol(state, kPrefix, false);
-  state.tokenBefore = TokenBefore::Number;
+  state.tokenBefore = TokenOfSymbol(kPrefix);
 }
 
 /// The piece loop takes blanks and digits without calling here; like a tab they leave the
 /// token before them as it is, but a digit that follows no letter or digit begins a
 /// number.
 void TakeDigit(FormatterState& state) {
-  bool startsNumber = !IsIdentifierChar(state.previousChar);
+  bool startsNumber = DigitStartsNumber(state.previousChar);
   state.TakeChar(state.lineText);
   if (startsNumber) state.tokenBefore = TokenBefore::Number;
 }
@@ -367,7 +370,7 @@ void TakeKept(FormatterState& state) {
 /// Any other character: taken as it is; a '^' after it starts a control character.
 void TakeOther(FormatterState& state) {
   TakeLookAhead(state);
-  state.tokenBefore = TokenBefore::Other;
+  state.tokenBefore = TokenOfSymbol(state.previousChar);
 }
 
 using SymbolHandler = void (*)(FormatterState&);

@@ -1,6 +1,7 @@
 // The formatting pass's handling of a word. The common word, an identifier or a reserved
 // word that moves no block, is handled inline where the pass meets it, at the cost of no
-// call; every other word goes out of line, to the block rules of block_stack.cc.
+// call; every other word goes out of line, to word_handler.cc and the block rules of
+// block_stack.cc. Both ways note and write a word with NoteWord and WriteWord.
 #pragma once
 
 #include <cstddef>
@@ -9,40 +10,43 @@
 
 #include "formatter/char_classes.h"
 #include "formatter/formatter_state.h"
+#include "formatter/lexical_rules.h"
+#include "formatter/reserved_words.h"
 #include "keywords/dictionary.h"
 #include "keywords/word_key.h"
 
 namespace kempt {
 
-/// The reserved words (the table of block words in block_stack.cc) by the dictionary's key
-/// hash, so that a word hashed once is told by one or two probes: most identifiers meet a
-/// free slot at once.
-struct ReservedWordIndex {
-  static constexpr std::size_t kSlots = 1024;  // a power of two, twenty times the rows
-  static constexpr std::size_t kMaxRows = 64;
-  static constexpr std::size_t kKeyBytes = 16;  // the longest word and its last chunk's zeros
-
-  struct Row {
-    char key[kKeyBytes] = {};  // the word in upper case, zero-filled
-    std::uint8_t length = 0;
-    bool movesBlocks = false;  // the word opens or closes blocks, or starts assembler code
-  };
-
-  std::uint8_t slots[kSlots] = {};  // 0 (free) or row + 1
-  Row rows[kMaxRows];
-};
-
-extern const ReservedWordIndex kReservedWordIndex;
-
-/// The row + 1 of a reserved word of kReservedWordIndex; 0 for an identifier.
-inline std::size_t FindReservedWord(const WordKey& word) {
-  constexpr std::size_t kMask = ReservedWordIndex::kSlots - 1;
-  for (std::size_t slot = word.hash & kMask;; slot = (slot + 1) & kMask) {
-    std::size_t found = kReservedWordIndex.slots[slot];
-    if (found == 0) return 0;
-    const ReservedWordIndex::Row& row = kReservedWordIndex.rows[found - 1];
-    if (row.length == word.length && SamePaddedKey(word, row.key)) return found;
+/// Notes the word, a reserved word or not, as the token before what follows it, `glue`
+/// being what the character in front of it makes of it.
+[[gnu::always_inline]] inline void NoteWord(RuleState& rules, bool reserved, WordGlue glue) {
+  TokenBefore& token = rules.tokenBefore;
+  switch (glue) {
+    case WordGlue::NumberTail: {
+      // Digits reach no handler, so the token before them is the one before the number or
+      // the identifier they belong to.
+      bool identifier = token == TokenBefore::Operand || token == TokenBefore::Reserved;
+      token = identifier ? TokenBefore::Operand : TokenBefore::Number;  // x1y, or 1E5 and #$1B
+      return;
+    }
+    case WordGlue::Name:
+      token = TokenBefore::Operand;  // @Result, &end
+      return;
+    case WordGlue::HexDigits:
+      if (token == TokenBefore::Number) return;  // the letters of $FF
+      break;
+    case WordGlue::None:
+      break;
   }
+  token = reserved ? TokenBefore::Reserved : TokenBefore::Operand;
+}
+
+/// Writes the word, or its display form, into the piece.
+[[gnu::always_inline]] inline void WriteWord(FormatterState& state, const WordKey& word) {
+  const KeywordNode* known =
+      state.options.convertKeywords ? FindWord(state.dictionary, word) : nullptr;
+  // The display form has the word's length.
+  state.lineText.append(known != nullptr ? known->displayForm : word.text, word.length);
 }
 
 namespace word_handler {
@@ -65,19 +69,15 @@ void MoveBlocks(FormatterState& state, std::size_t found);
     return;
   }
   // A word after a '^' or after a number (it may be the letters of $FF), or glued to
-  // digits in front, needs a closer look.
+  // digits or a prefix in front (MayGlueWord), needs a closer look.
   if (state.tokenBefore == TokenBefore::CaretLetter || state.tokenBefore == TokenBefore::Number ||
-      IsDigit(state.charBeforeWord)) [[unlikely]] {
+      MayGlueWord(state.charBeforeWord)) [[unlikely]] {
     word_handler::HandleTakenWord(state, word.View());
     return;
   }
   std::size_t reserved = FindReservedWord(word);
-  // The word is the token before what follows it.
-  state.tokenBefore = reserved != 0 ? TokenBefore::Reserved : TokenBefore::Operand;
-  const KeywordNode* known =
-      state.options.convertKeywords ? FindWord(state.dictionary, word) : nullptr;
-  // The display form has the word's length.
-  state.lineText.append(known != nullptr ? known->displayForm : word.text, word.length);
+  NoteWord(state, reserved != 0, WordGlue::None);
+  WriteWord(state, word);
   if (reserved != 0 && kReservedWordIndex.rows[reserved - 1].movesBlocks) [[unlikely]] {
     word_handler::MoveBlocks(state, reserved);
   }

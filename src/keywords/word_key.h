@@ -9,10 +9,10 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "platform/byte_block.h"
+#include "platform/text_bytes.h"
 
 namespace kempt {
 
@@ -38,24 +38,13 @@ inline constexpr std::uint64_t kFoldFirstBytes[8] = {
     0xDFDFDFDFDFDFDFull,
 };
 
-inline std::uint64_t Load8(const char* p) {
-  std::uint64_t value;
-  std::memcpy(&value, p, 8);
-  return value;
-}
-
-inline std::uint64_t Load4(const char* p) {
-  std::uint32_t value;
-  std::memcpy(&value, p, 4);
-  return value;
-}
-
 /// The last chunk of the n bytes at p: the n % 8 bytes behind the full chunks, zero-filled.
 inline std::uint64_t LastChunk(const char* p, std::size_t n) {
   std::size_t rest = n % 8;
   if (rest == 0) return 0;
   if (n > 8) return Load8(p + n - 8) >> (64 - 8 * rest);
-  if (rest >= 4) return Load4(p) | Load4(p + rest - 4) << (8 * (rest - 4));
+  if (rest >= 4)
+    return std::uint64_t{Load4(p)} | std::uint64_t{Load4(p + rest - 4)} << (8 * (rest - 4));
   auto byte = [](char c) { return std::uint64_t{static_cast<unsigned char>(c)}; };
   return byte(p[0]) | byte(p[rest / 2]) << (8 * (rest / 2)) | byte(p[rest - 1]) << (8 * (rest - 1));
 }

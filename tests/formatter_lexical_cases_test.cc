@@ -1,0 +1,476 @@
+// One table of lexical cases that the three readers of the language must read alike: the
+// format pass, the wrap pass's scanner and the proof's lexer. A divergence between them
+// reaches users as a refused file, or as two passes that undo each other; here it fails a
+// row instead.
+//
+// Each row states a reading of its source: what a '^' is, whether the source ends in code,
+// a string, a comment or a directive, whether it ends inside assembler code, whether it
+// ends after the end of the program. Each reader is asked in its own way: the format pass
+// by the state it is left in after formatting the source, the wrap scanner by its queries
+// (fed once by whole lines and once character by character), the proof's lexer by the
+// canonical tokens it writes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formatter/format.h"
+#include "formatter/format_pass.h"
+#include "formatter/formatter_state.h"
+#include "formatter/wrap_scanner.h"
+#include "keywords/dictionary.h"
+#include "platform/byte_stream.h"
+#include "proof/pascal_lexer.h"
+
+namespace kempt {
+namespace {
+
+/// What a row says about its source.
+enum class Reading {
+  // The source ends in a '^', maybe blanks or a comment, and a word: the caret is...
+  Pointer,           // ... a pointer, and the word a name
+  ControlCharacter,  // ... the start of a control character ^X, the word's letter its X
+  // The source ends...
+  InCode,
+  InString,
+  InComment,
+  InDirective,
+  InAsm,         // ... inside assembler code
+  OutsideAsm,    // ... in code outside assembler code
+  AfterProgram,  // ... after the "end." that ends the program
+  InProgram,     // ... before the end of the program
+  // The source is a block that ends in END, spelt in any way: it is...
+  EndKeyword,  // ... the reserved word, which closes the block
+  EndName,     // ... a name or the letters of a number, which leave the block open
+};
+
+std::string_view NameOf(Reading reading) {
+  switch (reading) {
+    case Reading::Pointer:
+      return "a pointer";
+    case Reading::ControlCharacter:
+      return "a control character";
+    case Reading::InCode:
+      return "in code";
+    case Reading::InString:
+      return "in a string";
+    case Reading::InComment:
+      return "in a comment";
+    case Reading::InDirective:
+      return "in a directive";
+    case Reading::InAsm:
+      return "in assembler code";
+    case Reading::OutsideAsm:
+      return "outside assembler code";
+    case Reading::AfterProgram:
+      return "after the program";
+    case Reading::InProgram:
+      return "in the program";
+    case Reading::EndKeyword:
+      return "the reserved word END";
+    case Reading::EndName:
+      return "no reserved word";
+  }
+  return "?";
+}
+
+/// What a reader made of a row: a reading, or that it has no rule for the question.
+struct Answer {
+  bool asked = true;
+  Reading reading = Reading::InCode;
+};
+
+constexpr Answer kNoRule{.asked = false};
+
+bool AsksCaret(Reading r) {
+  return r == Reading::Pointer || r == Reading::ControlCharacter;
+}
+bool AsksContext(Reading r) {
+  return r == Reading::InCode || r == Reading::InString || r == Reading::InComment ||
+         r == Reading::InDirective;
+}
+bool AsksAsm(Reading r) {
+  return r == Reading::InAsm || r == Reading::OutsideAsm;
+}
+bool AsksEnd(Reading r) {
+  return r == Reading::EndKeyword || r == Reading::EndName;
+}
+
+struct LexicalCase {
+  const char* name;
+  std::string source;  // "\n" line ends, given as CR LF
+  Reading reading;
+};
+
+std::string Crlf(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+std::string Visible(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\r') {
+      out += "<CR>";
+    } else if (c == '\n') {
+      out += "<LF>";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// ---- The format pass: the state it is left in ----
+
+/// The format pass over `text` with `structureBlocks`, its state left for the questions.
+/// The text is followed by a blank: the pass leaves its last character to the writer,
+/// unread by any rule.
+struct FormatPassReader {
+  bool structureBlocks = true;
+
+  Answer Ask(const std::string& source, Reading question) const {
+    static const KeywordDictionary kNoWords;
+    FormatOptions options;
+    options.convertKeywords = false;
+    options.structureBlocks = structureBlocks;
+    FormatterState state(options, kNoWords);
+    std::string text = source + " ";
+    MemorySource in(text);
+    MemorySink out;
+    state.Bind(in, out);
+    FormatPass(state);
+    state.Flush();
+    if (AsksCaret(question)) {
+      // The word after the caret: the X of ^X leaves Constant, a name Operand.
+      if (state.tokenBefore == TokenBefore::Constant) return {.reading = Reading::ControlCharacter};
+      if (state.tokenBefore == TokenBefore::Operand) return {.reading = Reading::Pointer};
+      return {.reading = Reading::InCode};  // neither: shown as the failure
+    }
+    if (AsksContext(question)) {
+      switch (state.lexState) {
+        case LexState::Code:
+          return {.reading = Reading::InCode};
+        case LexState::QuoteString:
+        case LexState::DoubleQuoteString:
+          return {.reading = Reading::InString};
+        case LexState::BraceComment:
+        case LexState::ParenStarComment:
+          // The format pass copies a directive as it copies a comment: it does not tell
+          // them apart.
+          return {.reading =
+                      question == Reading::InDirective ? Reading::InDirective : Reading::InComment};
+      }
+    }
+    if (AsksAsm(question)) {
+      return {.reading = state.asmDepth != 0 ? Reading::InAsm : Reading::OutsideAsm};
+    }
+    if (AsksEnd(question) && structureBlocks) {
+      // The keyword closes the block the source opens.
+      return {.reading = state.blocks.blockDepth == 0 ? Reading::EndKeyword : Reading::EndName};
+    }
+    return kNoRule;  // the format pass does not know where the program ends
+  }
+};
+
+// ---- The wrap scanner: its queries ----
+
+Answer AskScanner(const WrapScanner& scanner, Reading question) {
+  if (AsksCaret(question)) {
+    // After the X of ^X the token before is Other; after a name, Operand.
+    TokenBefore token = scanner.TokenBeforeNext();
+    if (token == TokenBefore::Other) return {.reading = Reading::ControlCharacter};
+    if (token == TokenBefore::Operand) return {.reading = Reading::Pointer};
+    return {.reading = Reading::InCode};
+  }
+  if (AsksContext(question)) {
+    if (scanner.InLiteral()) return {.reading = Reading::InString};
+    if (scanner.InDirective()) return {.reading = Reading::InDirective};
+    if (scanner.InComment()) return {.reading = Reading::InComment};
+    return {.reading = Reading::InCode};
+  }
+  if (AsksAsm(question)) {
+    return {.reading = scanner.InAsm() ? Reading::InAsm : Reading::OutsideAsm};
+  }
+  return {.reading = scanner.AfterProgram() ? Reading::AfterProgram : Reading::InProgram};
+}
+
+/// The text a reader is given for `question`: an END that is the reserved word makes the
+/// point after it the end of the program.
+std::string Probed(const std::string& source, Reading question) {
+  return AsksEnd(question) ? source + "." : source;
+}
+
+/// The answer for `question` from the scanner's answer whether the program has ended.
+Answer EndFromAfterProgram(Answer afterProgram) {
+  return {.reading = afterProgram.reading == Reading::AfterProgram ? Reading::EndKeyword
+                                                                   : Reading::EndName};
+}
+
+/// The scanner given the source as whole lines, as the wrap pass gives the lines it copies.
+Answer AskScannerByLines(const std::string& source, Reading question) {
+  WrapScanner scanner;
+  scanner.TakeLines(Probed(source, question), 0);
+  if (AsksEnd(question)) return EndFromAfterProgram(AskScanner(scanner, Reading::InProgram));
+  return AskScanner(scanner, question);
+}
+
+/// The scanner given one character at a time, as the wrap pass gives a line it may break.
+Answer AskScannerByCharacters(const std::string& given, Reading question) {
+  WrapScanner scanner;
+  std::string source = Probed(given, question);
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    char c = source[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r') scanner.EndLine();
+      continue;
+    }
+    scanner.Take(c, i + 1 < source.size() ? source[i + 1] : 0);
+  }
+  if (AsksEnd(question)) return EndFromAfterProgram(AskScanner(scanner, Reading::InProgram));
+  return AskScanner(scanner, question);
+}
+
+// ---- The proof's lexer: its canonical tokens ----
+
+struct CanonicalToken {
+  char kind;
+  std::string content;
+};
+
+/// Whether the last token is a comment or a directive not closed yet, whose tabs and line
+/// ends are written as they are.
+bool InComment(const std::vector<CanonicalToken>& tokens) {
+  if (tokens.empty()) return false;
+  const CanonicalToken& last = tokens.back();
+  if (last.kind != kCommentToken && last.kind != kDirectiveToken) return false;
+  std::string_view text = last.content;
+  if (text.starts_with("{")) return text.size() < 2 || !text.ends_with("}");
+  return text.size() < 4 || !text.ends_with("*)");  // "(*)" is open
+}
+
+/// The canonical stream of `text`, cut into its tokens.
+std::vector<CanonicalToken> Lex(const std::string& text) {
+  PascalLexer lexer(std::string_view(text), TokenRules{});
+  std::string stream;
+  for (std::string_view chunk = lexer.Fill(); !chunk.empty(); chunk = lexer.Fill()) {
+    stream += chunk;
+  }
+  std::vector<CanonicalToken> tokens;
+  for (std::size_t i = 0; i < stream.size(); ++i) {
+    char b = stream[i];
+    if (b == kEscape && i + 1 < stream.size()) {
+      tokens.back().content += static_cast<char>(stream[++i] - 0x40);
+    } else if (static_cast<unsigned char>(b) < kEscape &&
+               !(InComment(tokens) && (b == '\t' || b == '\n'))) {
+      tokens.push_back({b, ""});
+    } else {
+      tokens.back().content += b;
+    }
+  }
+  return tokens;
+}
+
+Answer AskProof(const std::string& source, Reading question) {
+  if (AsksCaret(question)) {
+    // A pointer is a symbol '^' with the name after it; ^X is a character of a string.
+    std::vector<CanonicalToken> tokens = Lex(source);
+    if (tokens.empty()) return {.reading = Reading::InCode};
+    const CanonicalToken& last = tokens.back();
+    if (last.kind == kStringToken) return {.reading = Reading::ControlCharacter};
+    bool pointer = last.kind == kWordToken && tokens.size() >= 2 &&
+                   tokens[tokens.size() - 2].kind == kSymbolToken &&
+                   tokens[tokens.size() - 2].content == "^";
+    return {.reading = pointer ? Reading::Pointer : Reading::InCode};
+  }
+  if (AsksContext(question)) {
+    // A name after the source is a token of its own only in code.
+    std::vector<CanonicalToken> tokens = Lex(source + " Zq");
+    const CanonicalToken& last = tokens.back();
+    switch (last.kind) {
+      case kWordToken:
+        return {.reading = last.content == "ZQ" ? Reading::InCode : Reading::InString};
+      case kStringToken:
+      case kQuotedToken:
+      case kUnclosedToken:
+        return {.reading = Reading::InString};
+      case kCommentToken:
+        return {.reading = Reading::InComment};
+      case kDirectiveToken:
+        return {.reading = Reading::InDirective};
+      default:
+        return {.reading = Reading::InCode};
+    }
+  }
+  if (AsksAsm(question)) {
+    // Inside assembler code a line end is a token.
+    std::vector<CanonicalToken> tokens = Lex(source + "\r\nZq");
+    bool lineEnd = tokens.size() >= 2 && tokens[tokens.size() - 2].kind == kLineEndToken;
+    return {.reading = lineEnd ? Reading::InAsm : Reading::OutsideAsm};
+  }
+  // After the program only its characters count, in one token.
+  std::vector<CanonicalToken> tokens = Lex(Probed(source, question) + " Zq");
+  bool after = !tokens.empty() && tokens.back().kind == kAfterProgramToken;
+  if (AsksEnd(question)) return {.reading = after ? Reading::EndKeyword : Reading::EndName};
+  return {.reading = after ? Reading::AfterProgram : Reading::InProgram};
+}
+
+// ---- The table ----
+
+const std::vector<LexicalCase>& Cases() {
+  static const std::vector<LexicalCase> cases = {
+      // What the token before a caret makes of it.
+      {"after a name", "x:=p^Q", Reading::Pointer},
+      {"after a pointer", "x:=p^^Q", Reading::Pointer},
+      {"after ')'", "x:=f(y)^Q", Reading::Pointer},
+      {"after ']'", "x:=a[1]^Q", Reading::Pointer},
+      {"after nil, no reserved word", "x:=nil^Q", Reading::Pointer},
+      {"after an operator", "x:=^Q", Reading::ControlCharacter},
+      {"after a reserved word", "case c of ^Q", Reading::ControlCharacter},
+      {"after a string", "x:='a'^Q", Reading::ControlCharacter},
+      {"after a character code", "x:=#13^Q", Reading::ControlCharacter},
+      {"a comment between leaves the token before", "x:=p {c} ^Q", Reading::Pointer},
+      {"a (* *) comment between", "x:=p (*c*) ^Q", Reading::Pointer},
+      {"a line end between", "x:=p\n^Q", Reading::Pointer},
+      {"a longer word after it is a pointer type", "type P=^Integer", Reading::Pointer},
+      {"a letter after '=' is X", "type P=^Q", Reading::ControlCharacter},
+      // The second caret shows what the first was: a pointer, not the control character of
+      // a blank.
+      {"a blank after '=' makes a pointer type", "type P = ^ ^Q", Reading::Pointer},
+      {"a blank after ':' makes a pointer type", "var p: ^ ^Q", Reading::Pointer},
+      {"a tab after ':' makes a pointer type", "var p: ^\t^Q", Reading::Pointer},
+      {"after ':=' a letter is X", "x:= ^Q", Reading::ControlCharacter},
+      // Numbers, and the digits glued to words.
+      {"a digit after an operator begins a number", "x:=1^Q", Reading::ControlCharacter},
+      {"a digit after a blank begins a number", "x:= 12 ^Q", Reading::ControlCharacter},
+      {"a digit at a line start begins a number", "x:=\n12^Q", Reading::ControlCharacter},
+      {"digits after a name continue it", "x:=x1^Q", Reading::Pointer},
+      {"digits after a reserved word make a name", "x:=Label1^Q", Reading::Pointer},
+      {"letters after a number continue it", "x:=1end^Q", Reading::ControlCharacter},
+      {"the letters of a hexadecimal number", "x:=$1F^Q", Reading::ControlCharacter},
+      {"a word after a character code stands alone", "x:=#13x^Q", Reading::Pointer},
+      {"a reserved word after a character code", "x:=#13end^Q", Reading::ControlCharacter},
+      {"a reserved word after ^1", "x:=^1end^Q", Reading::ControlCharacter},
+      // '&', '@' and '$' in front of a word.
+      {"END after '&' is a name", "x:=&end^Q", Reading::Pointer},
+      {"END after '@' is a name", "x:=@end^Q", Reading::Pointer},
+      {"a name after '@'", "x:=@Result^Q", Reading::Pointer},
+      {"END after '$' is a number", "x:=$end^Q", Reading::ControlCharacter},
+      {"END alone is the reserved word", "x:=end^Q", Reading::ControlCharacter},
+      // Which END closes a block.
+      {"END", "begin x:=1; end", Reading::EndKeyword},
+      {"END in any letter case", "begin x:=1; eNd", Reading::EndKeyword},
+      {"END after '&' is a name", "begin x:=&end", Reading::EndName},
+      {"END after '@' is a name", "begin x:=@end", Reading::EndName},
+      {"END after '$' is a number", "begin x:=$end", Reading::EndName},
+      {"END after digits is a number", "begin x:=1end", Reading::EndName},
+      {"END with letters before it is a name", "begin x:=xend", Reading::EndName},
+      {"END after a character code", "begin x:=#13end", Reading::EndKeyword},
+      {"END after ^1", "begin x:=^1end", Reading::EndKeyword},
+      {"END after a string", "begin x:='a'end", Reading::EndKeyword},
+      {"END after a comment", "begin x:=1{c}end", Reading::EndKeyword},
+      {"END in a comment", "begin x:=1{end}", Reading::EndName},
+      {"END in a string", "begin x:='end'", Reading::EndName},
+      // Strings.
+      {"an open string", "x:='abc", Reading::InString},
+      {"a closed string", "x:='abc'", Reading::InCode},
+      {"a doubled quote stays inside", "x:='it''s", Reading::InString},
+      {"a doubled quote at the end", "x:='a''", Reading::InString},
+      {"a brace inside a string opens nothing", "x:='{'", Reading::InCode},
+      {"(* inside a string opens nothing", "x:='(*'", Reading::InCode},
+      {"a double-quoted text", "x:=\"abc", Reading::InString},
+      // Comments and directives.
+      {"an open brace comment", "x:={abc", Reading::InComment},
+      {"a closed brace comment", "x:={abc}", Reading::InCode},
+      {"an open (* comment", "x:=(*abc*", Reading::InComment},
+      {"a closed (* comment", "x:=(*abc*)", Reading::InCode},
+      {"(*) opens and does not close", "x:=(*)", Reading::InComment},
+      {"')' alone closes no (* comment", "x:=(*abc)", Reading::InComment},
+      {"a brace closes no (* comment", "x:=(*}", Reading::InComment},
+      {"(* inside braces opens nothing", "x:={(*}", Reading::InCode},
+      {"a brace comment after a string", "x:='a'{", Reading::InComment},
+      {"a directive", "x:={$I abc", Reading::InDirective},
+      {"a (*$ directive", "x:=(*$I abc", Reading::InDirective},
+      {"a blank before the '$' makes a comment", "x:={ $I abc", Reading::InComment},
+      {"a comment over lines", "x:={a\nb", Reading::InComment},
+      // Assembler code and the END that closes it.
+      {"ASM opens assembler code", "begin asm", Reading::InAsm},
+      {"END closes it", "begin asm end", Reading::OutsideAsm},
+      {"END on its own line", "begin asm\nmov ax,1\nend", Reading::OutsideAsm},
+      {"END after '&' is a name in assembler code", "begin asm mov ax,&end", Reading::InAsm},
+      {"END after '@' is a label", "begin asm jmp @end", Reading::InAsm},
+      {"END after '@@' is a label", "begin asm jmp @@end", Reading::InAsm},
+      {"END after '$' is a number", "begin asm dw $end", Reading::InAsm},
+      {"END after digits is a number", "begin asm mov ax,1end", Reading::InAsm},
+      {"END with a digit behind it is a name", "begin asm mov ax,end1", Reading::InAsm},
+      {"END after a character code", "begin asm db #13end", Reading::OutsideAsm},
+      {"END in a comment", "begin asm {end}", Reading::InAsm},
+      {"END in a (* comment", "begin asm (*end*)", Reading::InAsm},
+      {"END in a string", "begin asm db 'end'", Reading::InAsm},
+      {"ASM with a digit behind it is a name", "x:=asm1", Reading::OutsideAsm},
+      {"ASM after '&' is a name", "x:=&asm", Reading::OutsideAsm},
+      {"ASM after '@' is a name", "x:=@asm", Reading::OutsideAsm},
+      {"ASM in any letter case", "begin AsM", Reading::InAsm},
+      // The end of the program, and the conditional directives around it.
+      {"end. ends the program", "begin end.", Reading::AfterProgram},
+      {"a blank before the point", "begin end .", Reading::AfterProgram},
+      {"a comment before the point", "begin end {c}.", Reading::AfterProgram},
+      {"a ';' before the point", "begin end;.", Reading::InProgram},
+      {"END without a point", "begin end", Reading::InProgram},
+      {"&end. is a name and a point", "x:=&end.", Reading::InProgram},
+      {"inside {$IFDEF}", "{$IFDEF A}begin end.", Reading::InProgram},
+      {"after {$ENDIF}", "{$IFDEF A}{$ENDIF}begin end.", Reading::AfterProgram},
+      {"inside {$IFNDEF} and {$ELSE}", "{$IFNDEF A}{$ELSE}begin end.", Reading::InProgram},
+      {"inside {$IFOPT}", "{$IFOPT R+}begin end.", Reading::InProgram},
+      {"inside {$IF}", "{$IF A}begin end.", Reading::InProgram},
+      {"after {$IFEND}", "{$IF A}{$IFEND}begin end.", Reading::AfterProgram},
+      {"inside (*$IFDEF*)", "(*$IFDEF A*)begin end.", Reading::InProgram},
+      {"a comment is no conditional", "{ $IFDEF A}begin end.", Reading::AfterProgram},
+      {"a longer name is no conditional", "{$IFDEFA}begin end.", Reading::AfterProgram},
+      {"{$ENDIF} with none open", "{$ENDIF}begin end.", Reading::AfterProgram},
+      {"a conditional in lower case", "{$ifdef A}begin end.", Reading::InProgram},
+  };
+  return cases;
+}
+
+struct Reader {
+  const char* name;
+  Answer (*ask)(const std::string& source, Reading question);
+};
+
+Answer AskFormatPass(const std::string& source, Reading question) {
+  return FormatPassReader{.structureBlocks = true}.Ask(source, question);
+}
+
+Answer AskFormatPassWithoutBlocks(const std::string& source, Reading question) {
+  return FormatPassReader{.structureBlocks = false}.Ask(source, question);
+}
+
+const Reader kReaders[] = {
+    {"the format pass", AskFormatPass},
+    {"the format pass without block structure", AskFormatPassWithoutBlocks},
+    {"the wrap scanner, by lines", AskScannerByLines},
+    {"the wrap scanner, by characters", AskScannerByCharacters},
+    {"the proof's lexer", AskProof},
+};
+
+TEST(LexicalCases, EveryReaderReadsEveryCaseAlike) {
+  for (const LexicalCase& c : Cases()) {
+    std::string source = Crlf(c.source);
+    for (const Reader& reader : kReaders) {
+      Answer answer = reader.ask(source, c.reading);
+      if (!answer.asked) continue;
+      EXPECT_EQ(NameOf(answer.reading), NameOf(c.reading))
+          << c.name << ": " << reader.name << " over \"" << Visible(source) << "\"";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kempt
