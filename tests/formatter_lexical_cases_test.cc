@@ -11,11 +11,13 @@
 // canonical tokens it writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "formatter/block_words.h"
 #include "formatter/format.h"
 #include "formatter/format_pass.h"
 #include "formatter/formatter_state.h"
@@ -470,6 +472,17 @@ TEST(LexicalCases, EveryReaderReadsEveryCaseAlike) {
           << c.name << ": " << reader.name << " over \"" << Visible(source) << "\"";
     }
   }
+}
+
+// The formatter and the proof each keep their own list of the reserved words (a caret after
+// one of them starts a control character); the two lists must hold the same words.
+TEST(LexicalCases, TheFormatterAndTheProofKnowTheSameReservedWords) {
+  std::vector<std::string_view> formatter;
+  for (const BlockWord& word : kBlockWords) formatter.push_back(word.text);
+  std::sort(formatter.begin(), formatter.end());
+  std::vector<std::string_view> proof(kPascalReservedWords.begin(), kPascalReservedWords.end());
+  std::sort(proof.begin(), proof.end());
+  EXPECT_EQ(formatter, proof);
 }
 
 }  // namespace
