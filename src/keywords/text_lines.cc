@@ -1,5 +1,7 @@
 #include "keywords/text_lines.h"
 
+#include "platform/text_bytes.h"
+
 namespace kempt {
 
 bool TextLineReader::Fill() {
@@ -19,7 +21,7 @@ bool TextLineReader::Fill() {
 
 bool TextLineReader::AtEnd() {
   if (!Fill()) return true;
-  if (buffer_[position_] == kEndOfFile) {
+  if (buffer_[position_] == kEndOfFileMark) {
     // Nothing after the Ctrl-Z is ever read.
     ended_ = true;
     position_ = filled_;
@@ -33,7 +35,7 @@ bool TextLineReader::ReadLine(std::string& line) {
   if (AtEnd()) return false;
   while (Fill()) {
     char c = buffer_[position_];
-    if (c == kEndOfFile) {
+    if (c == kEndOfFileMark) {
       ended_ = true;
       position_ = filled_;
       return true;

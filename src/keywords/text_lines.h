@@ -35,7 +35,6 @@ class TextLineReader {
  private:
   static constexpr char kCarriageReturn = '\r';
   static constexpr char kLineFeed = '\n';
-  static constexpr char kEndOfFile = '\x1A';
 
   // Makes at least one unread byte available; false at the end or after a failure.
   bool Fill();
