@@ -81,6 +81,35 @@ TEST(FormatPass, LineStarts) {
   }
 }
 
+// Sources whose output the next run changed. What the passes write must format to itself
+// with the same options: the expected text is formatted again and must come back whole.
+TEST(FormatPass, OutputFormatsToItself) {
+  FormatOptions compact = PlainOptions();
+  compact.keepCompact = true;
+  struct StableCase {
+    const char* name;
+    FormatOptions options;
+    std::string source;
+    std::string expected;
+    int endMarks = 0;
+  } cases[] = {
+      // A blank that a rule puts last is the last byte of the next run's source, which
+      // writes no 0x1A behind it: none is written behind it here either.
+      {"a comment over lines ends the text", PlainOptions(), "end;\r\n\r\n{\r\n}",
+       "end;\r\n\r\n{\r\n} "},
+      {"a comment over lines ends at the end-of-text byte", PlainOptions(), "x;\r\n{\r\n}\x1A",
+       "x;\r\n{\r\n} "},
+      {"a symbol that begins the last line ends the text", PlainOptions(), "x\r\n)", "x\r\n) "},
+      {"the comment with -k gets no blank", compact, "end;\r\n{\r\n}", "end;\r\n{\r\n}", 1},
+  };
+  for (const StableCase& c : cases) {
+    VerifyFormat(c.source, c.expected, c.endMarks, c.options, c.name);
+    std::string written = c.expected + std::string(static_cast<std::size_t>(c.endMarks), '\x1A');
+    testing::ExpectEngineOutput(written, Format(written, c.options), c.expected, c.endMarks,
+                                std::string(c.name) + ", formatted again");
+  }
+}
+
 TEST(FormatPass, CommentOverSeveralLinesIsReindented) {
   std::string source = "begin\r\n{ one\r\n      two\r\n three }\r\nend.";
   std::string expected = "begin\r\n  { one\r\n  two\r\n  three }\r\nend.";

@@ -107,15 +107,24 @@ struct FormatterState : RuleState, SourceReader, LineWriter {
   void WritePiece(PieceStart start = PieceStart::Anywhere, WrapBreak wrap = WrapBreak::None,
                   bool last = true) {
     bool full;
+    bool lookAheadLast = last && AtEnd() && !endMarkLeftOut_;
     if (wrap == WrapBreak::None) {
-      if (last && AtEnd()) lineText += currentChar;
+      if (lookAheadLast) lineText += currentChar;
       full = CommitPiece(start, [this] { return currentChar; });
     } else {
       SetColumn(ColumnAfterBreak(wrap));
-      if (last && AtEnd()) lineText += currentChar;
+      if (lookAheadLast) lineText += currentChar;
       full = CommitMovedPiece(wrap);
     }
     if (full) Flush();
+  }
+
+  /// Puts a blank at the end of lineText where the text has ended (currentChar is its
+  /// 0x1A): the blank is written last, with no 0x1A behind it, because the next run over the
+  /// output reads that blank as the source's last byte and writes none.
+  void BlankAtEnd() {
+    BlankAfter();
+    endMarkLeftOut_ = true;
   }
 
   /// Writes out what is still buffered; returns the status number of the read or write
@@ -129,6 +138,8 @@ struct FormatterState : RuleState, SourceReader, LineWriter {
   void IndentLine();
   /// StartLine where the line end or the blanks after it reach the buffer's end.
   void StartLineByBytes();
+
+  bool endMarkLeftOut_ = false;  // BlankAtEnd wrote the text's last byte
 };
 
 }  // namespace kempt

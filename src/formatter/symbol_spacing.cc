@@ -7,6 +7,7 @@
 #include "formatter/char_classes.h"
 #include "formatter/formatter_state.h"
 #include "formatter/lexical_rules.h"
+#include "platform/text_bytes.h"
 
 namespace kempt {
 namespace {
@@ -69,7 +70,11 @@ bool IsIdentifierChar(char c) {
 /// ']', '.' and a comment's '}'): out of line, so that the one write into the piece that
 /// the handler makes inline is all it holds registers for.
 [[gnu::noinline]] void PutBlankAfter(FormatterState& state) {
-  state.BlankAfter();
+  if (state.currentChar == kEndOfFileMark) {
+    state.BlankAtEnd();  // the text has ended behind the symbol
+  } else {
+    state.BlankAfter();
+  }
 }
 
 /// Takes the symbol `ch` (the look-ahead) with a blank in front of it when `blankBefore`.
