@@ -65,9 +65,8 @@ TEST(FormatPass, SecondRunReproducesItsOutput) {
 TEST(FormatPass, LineStarts) {
   const PassCase cases[] = {
       {"first line loses its blanks", "   x;\r\n   y;", "x;\r\n   y;"},
-      // The first line's blanks are dropped, but a block opened on it indents from them.
-      {"first line begins with a tab", "\tbegin\r\nx;\r\nend;",
-       "begin\r\n          x;\r\n        end;"},
+      // The first line's blanks are dropped, and nothing below indents from them.
+      {"first line begins with a tab", "\tbegin\r\nx;\r\nend;", "begin\r\n  x;\r\nend;"},
       // A tab always counts 8 columns.
       {"tab and two blanks", "x;\r\n\t  y;", "x;\r\n          y;"},
       {"lone CR and lone LF start lines", "a;\rb;\nc;", "a;\r\nb;\r\nc;"},
@@ -101,6 +100,13 @@ TEST(FormatPass, OutputFormatsToItself) {
        "x;\r\n{\r\n} "},
       {"a symbol that begins the last line ends the text", PlainOptions(), "x\r\n)", "x\r\n) "},
       {"the comment with -k gets no blank", compact, "end;\r\n{\r\n}", "end;\r\n{\r\n}", 1},
+      // The first line's blanks are not written: the lines below do not indent from them.
+      {"blanks before a block opened on the first line", PlainOptions(),
+       "  const\r\n     a =1;\r\n", "const\r\n  a = 1;\r\n  ", 2},
+      {"blanks before a block opened on the first line, -k", compact, "  const\r\n     a =1;\r\n",
+       "const\r\n  a =1;\r\n  ", 2},
+      {"blanks before a condition continued on the next line", PlainOptions(),
+       "\t  if a and\r\nb then x;", "if a and\r\n    b \r\nthen x;"},
   };
   for (const StableCase& c : cases) {
     VerifyFormat(c.source, c.expected, c.endMarks, c.options, c.name);

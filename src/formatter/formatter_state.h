@@ -76,9 +76,14 @@ struct FormatterState : RuleState, SourceReader, LineWriter {
     newLineDue_ = newLine;
   }
 
-  /// Reads past the blanks and tabs at currentChar, counting them in the line's
-  /// indentation (a tab counts 8 columns).
-  void SkipLeadingBlanks() { lineIndent_ = static_cast<std::uint8_t>(lineIndent_ + SkipBlanks()); }
+  /// Reads past the blanks and tabs that begin the text. Nothing puts an indentation in
+  /// front of the first piece, so they are dropped, and the first line is read as the next
+  /// run over the output reads it: indented by nothing, its columns as if they were not there.
+  void SkipFirstLineBlanks() {
+    std::uint8_t column = Column();
+    SkipBlanks();
+    SetColumn(column);
+  }
 
   /// Takes the plain code from currentChar on into lineText, as TakePlainRun, and notes a
   /// number where a digit begins one. Returns false when the input ends at currentChar.
