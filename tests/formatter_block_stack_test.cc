@@ -154,6 +154,33 @@ TEST(BlockStack, ClosingWordMovesToANewLine) {
   VerifyFormat("begin\r\nif a and\r\nb then x;", "begin\r\n  if a and\r\n     b \r\n  then x;", 0);
 }
 
+// Sources whose output the next run indented otherwise: each output must format to
+// itself. Columns computed on a line must be those of the line as written, where the next
+// run reads them.
+TEST(BlockStack, IndentationFormatsToItself) {
+  struct StableCase {
+    const char* name;
+    std::string source;    // "\n" line ends, written as CR LF
+    std::string expected;  // "\n" line ends, written as CR LF
+    int endMarks = 0;
+  } cases[] = {
+      // The blank that goes in front of the '(' counts in the branch's column.
+      {"a case branch that opens a parenthesis",
+       "type\n  T = record\n    case boolean of\n    false:(\n    a:word;\n    b:word);\n  end;",
+       "type\n  T = record\n        case boolean of\n          false: (\n"
+       "                   a: word;\n          b: word);\n      end;"},
+      {"a case branch that opens a comment", "begin\ncase v of\n1:(*c*)x(a,\nb);\nend;\nend.",
+       "begin\n  case v of\n    1: (*c*) x (a,\n         b);\n  end;\nend."},
+  };
+  for (const StableCase& c : cases) {
+    std::string expected = Crlf(c.expected);
+    VerifyFormat(Crlf(c.source), expected, c.endMarks, PlainOptions(), c.name);
+    std::string written = expected + std::string(static_cast<std::size_t>(c.endMarks), '\x1A');
+    ExpectEngineOutput(written, Format(written), expected, c.endMarks,
+                       std::string(c.name) + ", formatted again");
+  }
+}
+
 TEST(BlockStack, StructuringOffOnlyConvertsCase) {
   FormatOptions options;  // keyword conversion on
   options.structureBlocks = false;

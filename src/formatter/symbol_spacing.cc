@@ -266,7 +266,9 @@ void TakeColon(FormatterState& state) {
     state.ReadChar();
     state.lineText.append(": ", 2);
     while (state.currentChar == ' ') state.TakeChar(state.lineText);
-  } else if (IsIdentifierChar(next)) {
+  } else if (IsIdentifierChar(next) || next == '(') {
+    // A '(' would get its blank in front of it all the same: put here, it counts in the
+    // column a case branch indents from, where the next run reads it.
     state.PutThenBlank(':');
   } else {
     state.lineText += ':';
