@@ -171,6 +171,13 @@ TEST(BlockStack, IndentationFormatsToItself) {
        "                   a: word;\n          b: word);\n      end;"},
       {"a case branch that opens a comment", "begin\ncase v of\n1:(*c*)x(a,\nb);\nend;\nend.",
        "begin\n  case v of\n    1: (*c*) x (a,\n         b);\n  end;\nend."},
+      // The ELSE moves to a line of its own, and the IF behind it with it.
+      {"a condition continued after an else that moves",
+       "begin\n  if a then\n    c := 1 else if d and\n    f then c := 2;\nend.",
+       "begin\n  if a then\n    c := 1 \n  else if d and\n          f \n  then c := 2;\nend."},
+      {"a condition continued after an until that moves",
+       "begin\n  repeat\n    y; until a or\n  b;\nend.",
+       "begin\n  repeat\n    y; \n  until a or\n        b;\nend."},
   };
   for (const StableCase& c : cases) {
     std::string expected = Crlf(c.expected);

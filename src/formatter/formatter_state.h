@@ -76,6 +76,14 @@ struct FormatterState : RuleState, SourceReader, LineWriter {
     newLineDue_ = newLine;
   }
 
+  /// The piece moves to a new line indented by `indent`, with what it holds so far: the
+  /// look-ahead stands behind it there, whatever came before it on its line.
+  void MoveToNewLine(std::uint8_t indent) {
+    newLineDue_ = true;
+    lineIndent_ = indent;
+    SetColumn(static_cast<std::uint8_t>(indent + lineText.size()));
+  }
+
   /// Reads past the blanks and tabs that begin the text. Nothing puts an indentation in
   /// front of the first piece, so they are dropped, and the first line is read as the next
   /// run over the output reads it: indented by nothing, its columns as if they were not there.
