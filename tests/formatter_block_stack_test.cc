@@ -178,6 +178,15 @@ TEST(BlockStack, IndentationFormatsToItself) {
       {"a condition continued after an until that moves",
        "begin\n  repeat\n    y; until a or\n  b;\nend.",
        "begin\n  repeat\n    y; \n  until a or\n        b;\nend."},
+      // No ':' in assembler code is a case label (@@1:, es:[di]).
+      {"assembler code in a case branch",
+       "procedure x;\nbegin\n case v of\n  1: begin end;\n  else for k := 0 to 3 do\n"
+       "   begin\n    asm\n      mov bl, 0\n @@1:\n      inc di\n      cmp es:[di], bh\n"
+       "      jnz @@2\n @@2:\n      loop @@1\n    end;\n   end;\n end;\nend;",
+       "procedure x;\nbegin\n  case v of\n    1: begin end;\n    else for k := 0 to 3 do\n"
+       "    begin\n      asm\n        mov bl, 0\n        @@1:\n        inc di\n"
+       "        cmp es: [di], bh\n        jnz @@2\n        @@2:\n        loop @@1\n"
+       "      end;\n    end;\n  end;\nend;"},
   };
   for (const StableCase& c : cases) {
     std::string expected = Crlf(c.expected);

@@ -273,7 +273,11 @@ void TakeColon(FormatterState& state) {
   } else {
     state.lineText += ':';
   }
-  if (state.caseDepth != 0 && !IsDigit(state.currentChar)) PushCaseLabel(state);
+  // In assembler code a ':' ends a label or a segment prefix (@@1:, es:[di]), never a case
+  // label: every instruction line of the block keeps its indentation.
+  if (state.caseDepth != 0 && state.asmDepth == 0 && !IsDigit(state.currentChar)) {
+    PushCaseLabel(state);
+  }
 }
 
 void TakePeriod(FormatterState& state) {
