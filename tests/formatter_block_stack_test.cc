@@ -189,11 +189,7 @@ TEST(BlockStack, IndentationFormatsToItself) {
        "      end;\n    end;\n  end;\nend;"},
   };
   for (const StableCase& c : cases) {
-    std::string expected = Crlf(c.expected);
-    VerifyFormat(Crlf(c.source), expected, c.endMarks, PlainOptions(), c.name);
-    std::string written = expected + std::string(static_cast<std::size_t>(c.endMarks), '\x1A');
-    ExpectEngineOutput(written, Format(written), expected, c.endMarks,
-                       std::string(c.name) + ", formatted again");
+    testing::VerifyFixedPoint(Crlf(c.source), Crlf(c.expected), c.endMarks, PlainOptions(), c.name);
   }
 }
 

@@ -80,8 +80,8 @@ TEST(FormatPass, LineStarts) {
   }
 }
 
-// Sources whose output the next run changed. What the passes write must format to itself
-// with the same options: the expected text is formatted again and must come back whole.
+// Sources whose output the next run changed: what the passes write must format to itself
+// with the same options.
 TEST(FormatPass, OutputFormatsToItself) {
   FormatOptions compact = PlainOptions();
   compact.keepCompact = true;
@@ -109,10 +109,7 @@ TEST(FormatPass, OutputFormatsToItself) {
        "\t  if a and\r\nb then x;", "if a and\r\n    b \r\nthen x;"},
   };
   for (const StableCase& c : cases) {
-    VerifyFormat(c.source, c.expected, c.endMarks, c.options, c.name);
-    std::string written = c.expected + std::string(static_cast<std::size_t>(c.endMarks), '\x1A');
-    testing::ExpectEngineOutput(written, Format(written, c.options), c.expected, c.endMarks,
-                                std::string(c.name) + ", formatted again");
+    testing::VerifyFixedPoint(c.source, c.expected, c.endMarks, c.options, c.name);
   }
 }
 
