@@ -154,6 +154,45 @@ TEST(BlockStack, ClosingWordMovesToANewLine) {
   VerifyFormat("begin\r\nif a and\r\nb then x;", "begin\r\n  if a and\r\n     b \r\n  then x;", 0);
 }
 
+// Sources whose output the next run indented otherwise: each output must format to
+// itself. Columns computed on a line must be those of the line as written, where the next
+// run reads them.
+TEST(BlockStack, IndentationFormatsToItself) {
+  struct StableCase {
+    const char* name;
+    std::string source;    // "\n" line ends, written as CR LF
+    std::string expected;  // "\n" line ends, written as CR LF
+    int endMarks = 0;
+  } cases[] = {
+      // The blank that goes in front of the '(' counts in the branch's column.
+      {"a case branch that opens a parenthesis",
+       "type\n  T = record\n    case boolean of\n    false:(\n    a:word;\n    b:word);\n  end;",
+       "type\n  T = record\n        case boolean of\n          false: (\n"
+       "                   a: word;\n          b: word);\n      end;"},
+      {"a case branch that opens a comment", "begin\ncase v of\n1:(*c*)x(a,\nb);\nend;\nend.",
+       "begin\n  case v of\n    1: (*c*) x (a,\n         b);\n  end;\nend."},
+      // The ELSE moves to a line of its own, and the IF behind it with it.
+      {"a condition continued after an else that moves",
+       "begin\n  if a then\n    c := 1 else if d and\n    f then c := 2;\nend.",
+       "begin\n  if a then\n    c := 1 \n  else if d and\n          f \n  then c := 2;\nend."},
+      {"a condition continued after an until that moves",
+       "begin\n  repeat\n    y; until a or\n  b;\nend.",
+       "begin\n  repeat\n    y; \n  until a or\n        b;\nend."},
+      // No ':' in assembler code is a case label (@@1:, es:[di]).
+      {"assembler code in a case branch",
+       "procedure x;\nbegin\n case v of\n  1: begin end;\n  else for k := 0 to 3 do\n"
+       "   begin\n    asm\n      mov bl, 0\n @@1:\n      inc di\n      cmp es:[di], bh\n"
+       "      jnz @@2\n @@2:\n      loop @@1\n    end;\n   end;\n end;\nend;",
+       "procedure x;\nbegin\n  case v of\n    1: begin end;\n    else for k := 0 to 3 do\n"
+       "    begin\n      asm\n        mov bl, 0\n        @@1:\n        inc di\n"
+       "        cmp es: [di], bh\n        jnz @@2\n        @@2:\n        loop @@1\n"
+       "      end;\n    end;\n  end;\nend;"},
+  };
+  for (const StableCase& c : cases) {
+    testing::VerifyFixedPoint(Crlf(c.source), Crlf(c.expected), c.endMarks, PlainOptions(), c.name);
+  }
+}
+
 TEST(BlockStack, StructuringOffOnlyConvertsCase) {
   FormatOptions options;  // keyword conversion on
   options.structureBlocks = false;

@@ -65,9 +65,8 @@ TEST(FormatPass, SecondRunReproducesItsOutput) {
 TEST(FormatPass, LineStarts) {
   const PassCase cases[] = {
       {"first line loses its blanks", "   x;\r\n   y;", "x;\r\n   y;"},
-      // The first line's blanks are dropped, but a block opened on it indents from them.
-      {"first line begins with a tab", "\tbegin\r\nx;\r\nend;",
-       "begin\r\n          x;\r\n        end;"},
+      // The first line's blanks are dropped, and nothing below indents from them.
+      {"first line begins with a tab", "\tbegin\r\nx;\r\nend;", "begin\r\n  x;\r\nend;"},
       // A tab always counts 8 columns.
       {"tab and two blanks", "x;\r\n\t  y;", "x;\r\n          y;"},
       {"lone CR and lone LF start lines", "a;\rb;\nc;", "a;\r\nb;\r\nc;"},
@@ -78,6 +77,39 @@ TEST(FormatPass, LineStarts) {
   };
   for (const PassCase& c : cases) {
     VerifyFormat(c.source, c.expected, c.endMarks, PlainOptions(), c.name);
+  }
+}
+
+// Sources whose output the next run changed: what the passes write must format to itself
+// with the same options.
+TEST(FormatPass, OutputFormatsToItself) {
+  FormatOptions compact = PlainOptions();
+  compact.keepCompact = true;
+  struct StableCase {
+    const char* name;
+    FormatOptions options;
+    std::string source;
+    std::string expected;
+    int endMarks = 0;
+  } cases[] = {
+      // A blank that a rule puts last is the last byte of the next run's source, which
+      // writes no 0x1A behind it: none is written behind it here either.
+      {"a comment over lines ends the text", PlainOptions(), "end;\r\n\r\n{\r\n}",
+       "end;\r\n\r\n{\r\n} "},
+      {"a comment over lines ends at the end-of-text byte", PlainOptions(), "x;\r\n{\r\n}\x1A",
+       "x;\r\n{\r\n} "},
+      {"a symbol that begins the last line ends the text", PlainOptions(), "x\r\n)", "x\r\n) "},
+      {"the comment with -k gets no blank", compact, "end;\r\n{\r\n}", "end;\r\n{\r\n}", 1},
+      // The first line's blanks are not written: the lines below do not indent from them.
+      {"blanks before a block opened on the first line", PlainOptions(),
+       "  const\r\n     a =1;\r\n", "const\r\n  a = 1;\r\n  ", 2},
+      {"blanks before a block opened on the first line, -k", compact, "  const\r\n     a =1;\r\n",
+       "const\r\n  a =1;\r\n  ", 2},
+      {"blanks before a condition continued on the next line", PlainOptions(),
+       "\t  if a and\r\nb then x;", "if a and\r\n    b \r\nthen x;"},
+  };
+  for (const StableCase& c : cases) {
+    testing::VerifyFixedPoint(c.source, c.expected, c.endMarks, c.options, c.name);
   }
 }
 

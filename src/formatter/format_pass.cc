@@ -11,9 +11,7 @@ namespace {
 
 void StartPass(FormatterState& state) {
   state.ReadChar();
-  // The first line's leading blanks are dropped: nothing puts a line break and an
-  // indentation in front of its first piece.
-  state.SkipLeadingBlanks();
+  state.SkipFirstLineBlanks();
 }
 
 void BeginPiece(FormatterState& state) {

@@ -12,6 +12,7 @@ FormatterState::FormatterState(const FormatOptions& formatOptions, const Keyword
 void FormatterState::Bind(ByteSource& source, ByteSink& sink) {
   // The buffers are made by the first pass and kept by every later one.
   RuleState::Clear();
+  endMarkLeftOut_ = false;
   BindSource(source);
   BindSink(sink);
 }

@@ -76,9 +76,22 @@ struct FormatterState : RuleState, SourceReader, LineWriter {
     newLineDue_ = newLine;
   }
 
-  /// Reads past the blanks and tabs at currentChar, counting them in the line's
-  /// indentation (a tab counts 8 columns).
-  void SkipLeadingBlanks() { lineIndent_ = static_cast<std::uint8_t>(lineIndent_ + SkipBlanks()); }
+  /// The piece moves to a new line indented by `indent`, with what it holds so far: the
+  /// look-ahead stands behind it there, whatever came before it on its line.
+  void MoveToNewLine(std::uint8_t indent) {
+    newLineDue_ = true;
+    lineIndent_ = indent;
+    SetColumn(static_cast<std::uint8_t>(indent + lineText.size()));
+  }
+
+  /// Reads past the blanks and tabs that begin the text. Nothing puts an indentation in
+  /// front of the first piece, so they are dropped, and the first line is read as the next
+  /// run over the output reads it: indented by nothing, its columns as if they were not there.
+  void SkipFirstLineBlanks() {
+    std::uint8_t column = Column();
+    SkipBlanks();
+    SetColumn(column);
+  }
 
   /// Takes the plain code from currentChar on into lineText, as TakePlainRun, and notes a
   /// number where a digit begins one. Returns false when the input ends at currentChar.
@@ -107,15 +120,24 @@ struct FormatterState : RuleState, SourceReader, LineWriter {
   void WritePiece(PieceStart start = PieceStart::Anywhere, WrapBreak wrap = WrapBreak::None,
                   bool last = true) {
     bool full;
+    bool lookAheadLast = last && AtEnd() && !endMarkLeftOut_;
     if (wrap == WrapBreak::None) {
-      if (last && AtEnd()) lineText += currentChar;
+      if (lookAheadLast) lineText += currentChar;
       full = CommitPiece(start, [this] { return currentChar; });
     } else {
       SetColumn(ColumnAfterBreak(wrap));
-      if (last && AtEnd()) lineText += currentChar;
+      if (lookAheadLast) lineText += currentChar;
       full = CommitMovedPiece(wrap);
     }
     if (full) Flush();
+  }
+
+  /// Puts a blank at the end of lineText where the text has ended (currentChar is its
+  /// 0x1A): the blank is written last, with no 0x1A behind it, because the next run over the
+  /// output reads that blank as the source's last byte and writes none.
+  void BlankAtEnd() {
+    BlankAfter();
+    endMarkLeftOut_ = true;
   }
 
   /// Writes out what is still buffered; returns the status number of the read or write
@@ -129,6 +151,8 @@ struct FormatterState : RuleState, SourceReader, LineWriter {
   void IndentLine();
   /// StartLine where the line end or the blanks after it reach the buffer's end.
   void StartLineByBytes();
+
+  bool endMarkLeftOut_ = false;  // BlankAtEnd wrote the text's last byte
 };
 
 }  // namespace kempt

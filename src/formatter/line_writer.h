@@ -81,13 +81,6 @@ class LineWriter {
   /// The next piece goes on the current line, unless a line start or a rule moves it.
   void KeepLine() { newLineDue_ = false; }
 
-  /// The piece moves to a new line indented by `indent`, with what it holds so far.
-  void MoveToNewLine(std::uint8_t indent) {
-    newLineDue_ = true;
-    columnOffset_ = static_cast<std::uint8_t>(columnOffset_ - lineIndent_ + indent);
-    lineIndent_ = indent;
-  }
-
   /// The current line's indentation becomes `indent`, for the lines that follow it; its
   /// pieces keep their columns.
   void SetLineIndent(std::uint8_t indent) { lineIndent_ = indent; }

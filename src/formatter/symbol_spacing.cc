@@ -7,6 +7,7 @@
 #include "formatter/char_classes.h"
 #include "formatter/formatter_state.h"
 #include "formatter/lexical_rules.h"
+#include "platform/text_bytes.h"
 
 namespace kempt {
 namespace {
@@ -69,7 +70,11 @@ bool IsIdentifierChar(char c) {
 /// ']', '.' and a comment's '}'): out of line, so that the one write into the piece that
 /// the handler makes inline is all it holds registers for.
 [[gnu::noinline]] void PutBlankAfter(FormatterState& state) {
-  state.BlankAfter();
+  if (state.currentChar == kEndOfFileMark) {
+    state.BlankAtEnd();  // the text has ended behind the symbol
+  } else {
+    state.BlankAfter();
+  }
 }
 
 /// Takes the symbol `ch` (the look-ahead) with a blank in front of it when `blankBefore`.
@@ -261,12 +266,18 @@ void TakeColon(FormatterState& state) {
     state.ReadChar();
     state.lineText.append(": ", 2);
     while (state.currentChar == ' ') state.TakeChar(state.lineText);
-  } else if (IsIdentifierChar(next)) {
+  } else if (IsIdentifierChar(next) || next == '(') {
+    // A '(' would get its blank in front of it all the same: put here, it counts in the
+    // column a case branch indents from, where the next run reads it.
     state.PutThenBlank(':');
   } else {
     state.lineText += ':';
   }
-  if (state.caseDepth != 0 && !IsDigit(state.currentChar)) PushCaseLabel(state);
+  // In assembler code a ':' ends a label or a segment prefix (@@1:, es:[di]), never a case
+  // label: every instruction line of the block keeps its indentation.
+  if (state.caseDepth != 0 && state.asmDepth == 0 && !IsDigit(state.currentChar)) {
+    PushCaseLabel(state);
+  }
 }
 
 void TakePeriod(FormatterState& state) {

@@ -26,4 +26,10 @@ void VerifyFormat(std::string_view source, std::string_view expected, int endMar
                   const FormatOptions& options = PlainOptions(), std::string_view label = {},
                   std::source_location where = std::source_location::current());
 
+/// VerifyFormat, and then the same for the expected text, with its end-of-text bytes, as the
+/// source: what the passes write must format to itself with the same options.
+void VerifyFixedPoint(std::string_view source, std::string_view expected, int endMarks,
+                      const FormatOptions& options = PlainOptions(), std::string_view label = {},
+                      std::source_location where = std::source_location::current());
+
 }  // namespace kempt::testing
