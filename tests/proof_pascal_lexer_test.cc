@@ -148,7 +148,7 @@ TEST(PascalLexer, DecidesControlCharactersByThePreviousToken) {
       {"a pointer after a name on the line before", "MASK\n^[0]", "W(MASK) S(^) S([) N(0) S(])"},
       {"a pointer after a pointer", "p^^[i]", "W(p) S(^) S(^) S([) W(i) S(])"},
       {"nil counts as a name", "nil^[", "W(nil) S(^) S([)"},
-      {"a pointer type", "x:^Integer", "W(x) S(:) S(^) W(Integer)"},
+      {"a pointer type", "var x:^Integer", "W(var) W(x) S(:) S(^) W(Integer)"},
   };
   for (const LexCase& c : cases) {
     LexResult result = LexPascal(c.source, kStrict);

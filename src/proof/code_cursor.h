@@ -61,6 +61,8 @@ class LexerCore::CodeCursor {
     if (action == kWordStart) return Word();
     if (action <= kBracket && !slow_) {
       // A symbol of one byte, most of them: written as Symbol() would.
+      if (place_.section != DeclarationPlace::kOther) [[unlikely]]
+        TrackSymbol(place_, c, 0, 1);
       lastToken_ = out_;
       out_[0] = kSymbolToken;
       out_[1] = c;
@@ -129,11 +131,14 @@ class LexerCore::CodeCursor {
   __attribute__((always_inline)) void Store() {
     if (lastToken_ != nullptr) {
       DecideAfter(lexer_.between_, lastToken_, out_);
+      lexer_.between_.branchCrossed = false;
+      lexer_.between_.tokenSinceDirective = true;
       lastToken_ = nullptr;
     }
     lexer_.pos_ = i_;
     lexer_.outSize_ = static_cast<std::size_t>(out_ - outBegin_);
     lexer_.between_.inAsm = inAsm_;
+    lexer_.between_.place = place_;
     lexer_.line_ = line_;
   }
 
@@ -145,6 +150,7 @@ class LexerCore::CodeCursor {
     out_ = outBegin_ + lexer_.outSize_;
     stop_ = StopAt();
     inAsm_ = lexer_.between_.inAsm;
+    place_ = lexer_.between_.place;
     line_ = lexer_.line_;
     slow_ = lexer_.between_.stringOpen || lexer_.between_.pendingPlus || log_ != nullptr;
   }
@@ -261,6 +267,7 @@ class LexerCore::CodeCursor {
       Store();
       return false;
     }
+    if (!inAsm_) TrackWord(place_, word, length);
     TrackAsm(inAsm_, word, length);
     return true;
   }
@@ -326,6 +333,8 @@ class LexerCore::CodeCursor {
         StartToken(kJoinedThenIndexedToken);
       }
     }
+    if (place_.section != DeclarationPlace::kOther) [[unlikely]]
+      TrackSymbol(place_, c, Next(), length);
     StartToken(kSymbolToken);
     if (action == kLowSymbol) [[unlikely]] {
       *out_++ = kEscape;
@@ -379,6 +388,7 @@ class LexerCore::CodeCursor {
   char* lastToken_ = nullptr;
   std::uint32_t line_ = 1;
   bool inAsm_ = false;
+  DeclarationPlace place_;
   // Whether a token start has more to do than write its kind byte (see StartToken).
   bool slow_ = false;
 };

@@ -17,6 +17,84 @@
 
 namespace kempt::proof {
 
+// Where the tokens read so far stand in the declarations, as far as the reading of '^'
+// depends on it: the compiler takes every '^' in a type (a TYPE section from its first '=' on,
+// and what follows ':' in a variable, a field or a typed constant up to its ';' or '=') for a
+// pointer mark, whatever stands before it or after it. Brackets and records are counted only in
+// declarations, where a ';', ':' or '=' inside them belongs to a field or a parameter.
+struct DeclarationPlace {
+  enum Section : std::uint8_t { kOther, kTypes, kVariables, kConstants, kHeader };
+  Section section = kOther;
+  bool inType = false;   // the next token is read in a type
+  bool atStart = false;  // a declaration, or the next section, may start at the next word
+  std::uint32_t depth = 0;
+};
+
+// What a word does to the place (see WordPlace): a section's word counts where a declaration
+// may start, or outside the declarations; in a type it is part of the type (procedure(x: T)).
+__attribute__((always_inline)) inline void TrackWord(DeclarationPlace& place, const char* upper,
+                                                     std::size_t length) {
+  const WordPlace what = PlaceOfWord(upper, length);
+  const bool atStart = place.atStart;
+  place.atStart = false;
+  if (what == kNoPlace) [[likely]]
+    return;
+  if (what == kOpensRecord) {
+    if (place.section != DeclarationPlace::kOther) ++place.depth;
+    return;
+  }
+  if (what == kClosesRecord) {
+    if (place.depth > 0) --place.depth;
+    return;
+  }
+  if (place.depth != 0) return;
+  const bool sectionStarts = atStart || place.section == DeclarationPlace::kOther ||
+                             place.section == DeclarationPlace::kHeader;
+  if (!sectionStarts) return;
+  place.atStart = true;
+  place.inType = false;  // in a TYPE section from its first '=' on
+  place.section = what == kOpensTypes       ? DeclarationPlace::kTypes
+                  : what == kOpensVariables ? DeclarationPlace::kVariables
+                  : what == kOpensConstants ? DeclarationPlace::kConstants
+                  : what == kOpensHeader    ? DeclarationPlace::kHeader
+                                            : DeclarationPlace::kOther;
+}
+
+// What a symbol does to the place, outside code (the section is not kOther). `c` is its
+// first byte, `length` its length.
+__attribute__((noinline)) inline void TrackSymbol(DeclarationPlace& place, char c, char next,
+                                                  std::size_t length) {
+  if (length == 2) {
+    if (c == '(' && next == '.') ++place.depth;
+    if (c == '.' && next == ')' && place.depth > 0) --place.depth;
+    return;
+  }
+  if (c == '(' || c == '[') {
+    ++place.depth;
+    return;
+  }
+  if (c == ')' || c == ']') {
+    if (place.depth > 0) --place.depth;
+    return;
+  }
+  if (place.depth != 0) return;
+  const bool declarations = place.section == DeclarationPlace::kVariables ||
+                            place.section == DeclarationPlace::kConstants;
+  if (c == ';') {
+    if (place.section == DeclarationPlace::kHeader) {
+      place.section = DeclarationPlace::kOther;
+      return;
+    }
+    place.atStart = true;
+    if (declarations) place.inType = false;
+  } else if (c == ':') {
+    if (declarations) place.inType = true;
+  } else if (c == '=') {
+    if (declarations) place.inType = false;
+    if (place.section == DeclarationPlace::kTypes) place.inType = true;
+  }
+}
+
 class LexerCore {
  public:
   LexerCore(ByteSource* source, std::string_view text, const TokenRules& rules);
@@ -41,6 +119,7 @@ class LexerCore {
     Quoted,
     Comment,
     AfterProgram,
+    Raw,
     Ended,
   };
 
@@ -52,7 +131,12 @@ class LexerCore {
     bool stringOpen = false;    // the last token is a string constant a "+" may continue
     bool pendingPlus = false;   // a "+" after a string constant, not written yet
     bool joinedString = false;  // the last string constant was joined from parts by "+"
+    // A directive that ends a branch ({$ELSE}, {$ENDIF}, ...) or reads in a file stands
+    // after the last token: the token the compiler saw last may be another one.
+    bool branchCrossed = false;
+    bool tokenSinceDirective = false;  // a token of code since the last conditional directive
     char lastKind = 0;
+    DeclarationPlace place;
   };
 
   // Input.
@@ -87,12 +171,13 @@ class LexerCore {
   void LexQuoted();
   void LexComment();
   void LexAfterProgram();
+  void LexRaw();
 
   void StartComment(std::size_t openerLength, char closer, bool directive, char kind);
   void StartNumber(std::size_t prefixLength, bool decimal);
   void StartWord(std::size_t prefixLength);
   void StartString();
-  bool ControlCharAhead() const;
+  bool StartCaret();
   static void DecideAfterWord(Between& between, const char* upper, std::size_t length);
   static void DecideAfter(Between& between, const char* token, const char* end);
   void CountConditional(std::size_t nameAt);
@@ -140,6 +225,8 @@ class LexerCore {
   // Between tokens.
   Between between_;
   std::uint32_t openConditionals_ = 0;
+  // Bit n - 1: a token of code was read in the branch open at depth n (up to 64).
+  std::uint64_t branchesWithTokens_ = 0;
   std::uint64_t pendingPlusRaw_ = 0;
   std::uint32_t pendingPlusLine_ = 0;
 
@@ -198,6 +285,10 @@ __attribute__((always_inline)) inline void LexerCore::DecideAfterWord(Between& b
 inline void LexerCore::StartToken(char kind) {
   if (between_.pendingPlus) FlushPendingPlus();
   between_.stringOpen = false;
+  if (kind != kCommentToken && kind != kDirectiveToken) {
+    between_.branchCrossed = false;
+    between_.tokenSinceDirective = true;
+  }
   if (log_ != nullptr) log_->push_back({chunkOffset_ + outSize_, RawOffset(), line_, kind});
   Emit(kind);
   between_.lastKind = kind;

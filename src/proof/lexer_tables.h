@@ -152,6 +152,9 @@ constexpr std::array<Action, 256> MakeActions() {
   actions['%'] = kPercent;
   actions['&'] = kAmpersand;
   actions['@'] = kAt;
+  // The compiler passes over a form feed and a vertical tab as over a blank.
+  actions['\f'] = kBlankRun;
+  actions['\v'] = kBlankRun;
   return actions;
 }
 constexpr std::array<Action, 256> kActions = MakeActions();
@@ -226,14 +229,69 @@ inline bool IsReservedWord(std::string_view upper) {
   return number != 0 && kPascalReservedWords[number - 1] == upper;
 }
 
-// '^' at in[0], then a character that makes a control character constant: any but a blank,
-// a line end or the end of the text, and not a letter that starts a longer name (^Integer).
-// `available` counts the bytes from in[0] on; in[1] and in[2] are 0 beyond them.
-inline bool ControlCharAt(const char* in, std::size_t available) {
-  char x = in[1];
-  std::uint8_t cls = ClassOf(x);
-  if (available < 2 || (cls & (kBlank | kLineEnd | kEnd)) || x == '\0') return false;
-  return !((cls & kLetter) && IsIdentifierChar(in[2]));
+// The character a control character constant ^c stands for: c in upper case, with 64 added
+// below '@' and 64 taken away from there on (^A is #1, ^[ is #27, ^' is 'g').
+inline char CaretValue(char c) {
+  const unsigned char upper = static_cast<unsigned char>(Upper(c));
+  return static_cast<char>(upper < 64 ? upper + 64 : upper - 64);
+}
+
+// What a word does to the place in the declarations (DeclarationPlace in lexer_core.h).
+enum WordPlace : std::uint8_t {
+  kNoPlace,
+  kOpensTypes,      // TYPE
+  kOpensVariables,  // VAR
+  kOpensConstants,  // CONST
+  kOpensHeader,     // PROCEDURE, FUNCTION, CONSTRUCTOR, DESTRUCTOR
+  kOpensOther,      // BEGIN, ASM and the other words that end a run of declarations
+  kOpensRecord,     // RECORD, OBJECT: a level that END closes
+  kClosesRecord,    // END
+};
+
+constexpr WordPlace PlaceOfReservedWord(std::string_view word) {
+  if (word == "TYPE") return kOpensTypes;
+  if (word == "VAR") return kOpensVariables;
+  if (word == "CONST") return kOpensConstants;
+  if (word == "PROCEDURE" || word == "FUNCTION" || word == "CONSTRUCTOR" || word == "DESTRUCTOR") {
+    return kOpensHeader;
+  }
+  if (word == "BEGIN" || word == "ASM" || word == "LABEL" || word == "USES" || word == "PROGRAM" ||
+      word == "UNIT" || word == "LIBRARY" || word == "INTERFACE" || word == "IMPLEMENTATION" ||
+      word == "EXPORTS") {
+    return kOpensOther;
+  }
+  if (word == "RECORD" || word == "OBJECT") return kOpensRecord;
+  if (word == "END") return kClosesRecord;
+  return kNoPlace;
+}
+
+// The place of each reserved word by its slot: a name lands on an empty slot or on a word it
+// is not, so that most words cost a hash and one load.
+struct PlaceSlot {
+  WordPlace place = kNoPlace;
+  std::uint8_t number = 0;  // the word's number in kPascalReservedWords, from 1
+};
+
+constexpr std::array<PlaceSlot, 128> MakePlaceSlots() {
+  std::array<PlaceSlot, 128> slots{};
+  std::uint8_t number = 0;
+  for (std::string_view word : kPascalReservedWords) {
+    ++number;
+    const WordPlace place = PlaceOfReservedWord(word);
+    if (place != kNoPlace) slots[ReservedSlot(word)] = {place, number};
+  }
+  return slots;
+}
+constexpr std::array<PlaceSlot, 128> kPlaceSlots = MakePlaceSlots();
+
+// The place a word (in upper case, at least one letter) takes the declarations to.
+inline WordPlace PlaceOfWord(const char* upper, std::size_t length) {
+  if (length < 3 || length > 14) return kNoPlace;
+  const PlaceSlot slot = kPlaceSlots[ReservedSlot(std::string_view(upper, length))];
+  if (slot.place == kNoPlace) return kNoPlace;
+  const std::string_view word = kPascalReservedWords[slot.number - 1];
+  return word.size() == length && std::memcmp(word.data(), upper, length) == 0 ? slot.place
+                                                                               : kNoPlace;
 }
 
 // `upper` holds a word's first letters in upper case.
