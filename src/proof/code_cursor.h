@@ -61,8 +61,11 @@ class LexerCore::CodeCursor {
     if (action == kWordStart) return Word();
     if (action <= kBracket && !slow_) {
       // A symbol of one byte, most of them: written as Symbol() would.
-      if (place_.section != DeclarationPlace::kOther) [[unlikely]]
-        TrackSymbol(place_, c, 0, 1);
+      if (placeLengths_ != kCodePlaceLengths && kSymbolPlaces[static_cast<unsigned char>(c)])
+          [[unlikely]] {
+        TrackSymbol(lexer_.between_.place, c);
+        placeLengths_ = PlaceLengths(lexer_.between_.place.section);
+      }
       lastToken_ = out_;
       out_[0] = kSymbolToken;
       out_[1] = c;
@@ -138,7 +141,6 @@ class LexerCore::CodeCursor {
     lexer_.pos_ = i_;
     lexer_.outSize_ = static_cast<std::size_t>(out_ - outBegin_);
     lexer_.between_.inAsm = inAsm_;
-    lexer_.between_.place = place_;
     lexer_.line_ = line_;
   }
 
@@ -150,7 +152,7 @@ class LexerCore::CodeCursor {
     out_ = outBegin_ + lexer_.outSize_;
     stop_ = StopAt();
     inAsm_ = lexer_.between_.inAsm;
-    place_ = lexer_.between_.place;
+    placeLengths_ = PlaceLengths(lexer_.between_.place.section);
     line_ = lexer_.line_;
     slow_ = lexer_.between_.stringOpen || lexer_.between_.pendingPlus || log_ != nullptr;
   }
@@ -244,6 +246,7 @@ class LexerCore::CodeCursor {
     const unsigned char* const from = reinterpret_cast<const unsigned char*>(in_ + i_);
     std::size_t length = 0;
     char upper = kWordUpper[from[0]];
+    const char first = upper;
     while (true) {
       // Two letters a round: one add of the length for both.
       word[length] = upper;
@@ -267,7 +270,11 @@ class LexerCore::CodeCursor {
       Store();
       return false;
     }
-    if (!inAsm_) TrackWord(place_, word, length);
+    if (MayHavePlace(placeLengths_, first, length) && !inAsm_) [[unlikely]] {
+      const WordPlace what = PlaceOfWord(word, length);
+      if (what != kNoPlace) TrackPlaceWord(lexer_.between_.place, what);
+      placeLengths_ = PlaceLengths(lexer_.between_.place.section);
+    }
     TrackAsm(inAsm_, word, length);
     return true;
   }
@@ -333,8 +340,14 @@ class LexerCore::CodeCursor {
         StartToken(kJoinedThenIndexedToken);
       }
     }
-    if (place_.section != DeclarationPlace::kOther) [[unlikely]]
-      TrackSymbol(place_, c, Next(), length);
+    if (placeLengths_ != kCodePlaceLengths) [[unlikely]] {
+      if (length == 1) {
+        if (kSymbolPlaces[static_cast<unsigned char>(c)]) TrackSymbol(lexer_.between_.place, c);
+      } else {
+        TrackSymbolPair(lexer_.between_.place, c, Next());
+      }
+      placeLengths_ = PlaceLengths(lexer_.between_.place.section);
+    }
     StartToken(kSymbolToken);
     if (action == kLowSymbol) [[unlikely]] {
       *out_++ = kEscape;
@@ -388,7 +401,9 @@ class LexerCore::CodeCursor {
   char* lastToken_ = nullptr;
   std::uint32_t line_ = 1;
   bool inAsm_ = false;
-  DeclarationPlace place_;
+  // The lengths of the words with a place by first letter, for the section the lexer's place
+  // is in (which holds the rest of it).
+  const std::uint16_t* placeLengths_ = kCodePlaceLengths;  // the lexer's place holds the rest
   // Whether a token start has more to do than write its kind byte (see StartToken).
   bool slow_ = false;
 };

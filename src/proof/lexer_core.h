@@ -18,27 +18,25 @@
 namespace kempt::proof {
 
 // Where the tokens read so far stand in the declarations, as far as the reading of '^'
-// depends on it: the compiler takes every '^' in a type (a TYPE section from its first '=' on,
-// and what follows ':' in a variable, a field or a typed constant up to its ';' or '=') for a
-// pointer mark, whatever stands before it or after it. Brackets and records are counted only in
-// declarations, where a ';', ':' or '=' inside them belongs to a field or a parameter.
+// depends on it: the compiler takes every '^' in a type (in a TYPE section from a '=' to its
+// ';', and what follows ':' in a variable, a field or a typed constant up to its ';' or '=')
+// for a pointer mark, whatever stands before it or after it. Brackets and records are counted
+// only in declarations, where a ';', ':' or '=' inside them belongs to a field or a parameter.
+// A section's word inside a type is part of it (p: procedure(x: T)).
 struct DeclarationPlace {
   enum Section : std::uint8_t { kOther, kTypes, kVariables, kConstants, kHeader };
   Section section = kOther;
-  bool inType = false;   // the next token is read in a type
-  bool atStart = false;  // a declaration, or the next section, may start at the next word
+  bool inType = false;  // the next token is read in a type
   std::uint32_t depth = 0;
 };
 
-// What a word does to the place (see WordPlace): a section's word counts where a declaration
-// may start, or outside the declarations; in a type it is part of the type (procedure(x: T)).
-__attribute__((always_inline)) inline void TrackWord(DeclarationPlace& place, const char* upper,
-                                                     std::size_t length) {
-  const WordPlace what = PlaceOfWord(upper, length);
-  const bool atStart = place.atStart;
-  place.atStart = false;
-  if (what == kNoPlace) [[likely]]
-    return;
+// The row of kPlaceLengths for a section.
+inline const std::uint16_t* PlaceLengths(DeclarationPlace::Section section) {
+  return section == DeclarationPlace::kOther ? kCodePlaceLengths : kDeclarationPlaceLengths;
+}
+
+// What a word with a place (see WordPlace) does.
+inline void TrackPlaceWord(DeclarationPlace& place, WordPlace what) {
   if (what == kOpensRecord) {
     if (place.section != DeclarationPlace::kOther) ++place.depth;
     return;
@@ -47,12 +45,7 @@ __attribute__((always_inline)) inline void TrackWord(DeclarationPlace& place, co
     if (place.depth > 0) --place.depth;
     return;
   }
-  if (place.depth != 0) return;
-  const bool sectionStarts = atStart || place.section == DeclarationPlace::kOther ||
-                             place.section == DeclarationPlace::kHeader;
-  if (!sectionStarts) return;
-  place.atStart = true;
-  place.inType = false;  // in a TYPE section from its first '=' on
+  if (place.depth != 0 || place.inType) return;
   place.section = what == kOpensTypes       ? DeclarationPlace::kTypes
                   : what == kOpensVariables ? DeclarationPlace::kVariables
                   : what == kOpensConstants ? DeclarationPlace::kConstants
@@ -60,39 +53,40 @@ __attribute__((always_inline)) inline void TrackWord(DeclarationPlace& place, co
                                             : DeclarationPlace::kOther;
 }
 
-// What a symbol does to the place, outside code (the section is not kOther). `c` is its
-// first byte, `length` its length.
-__attribute__((noinline)) inline void TrackSymbol(DeclarationPlace& place, char c, char next,
-                                                  std::size_t length) {
-  if (length == 2) {
-    if (c == '(' && next == '.') ++place.depth;
-    if (c == '.' && next == ')' && place.depth > 0) --place.depth;
+// What a word does to the place; most words are passed over by their length and first letter.
+__attribute__((always_inline)) inline void TrackWord(DeclarationPlace& place, const char* upper,
+                                                     std::size_t length) {
+  if (!MayHavePlace(PlaceLengths(place.section), upper[0], length)) [[likely]]
     return;
-  }
-  if (c == '(' || c == '[') {
+  const WordPlace what = PlaceOfWord(upper, length);
+  if (what != kNoPlace) TrackPlaceWord(place, what);
+}
+
+// What a symbol of one byte does to the place, outside code (the section is not kOther).
+__attribute__((always_inline)) inline void TrackSymbol(DeclarationPlace& place, char c) {
+  const SymbolPlace mark = kSymbolPlaces[static_cast<unsigned char>(c)];
+  if (mark == kOpensLevel) {
     ++place.depth;
-    return;
-  }
-  if (c == ')' || c == ']') {
+  } else if (mark == kClosesLevel) {
     if (place.depth > 0) --place.depth;
-    return;
-  }
-  if (place.depth != 0) return;
-  const bool declarations = place.section == DeclarationPlace::kVariables ||
-                            place.section == DeclarationPlace::kConstants;
-  if (c == ';') {
-    if (place.section == DeclarationPlace::kHeader) {
-      place.section = DeclarationPlace::kOther;
-      return;
+  } else if (place.depth == 0) {
+    const bool declarations = place.section == DeclarationPlace::kVariables ||
+                              place.section == DeclarationPlace::kConstants;
+    if (mark == kSemicolon) {
+      if (place.section == DeclarationPlace::kHeader) place.section = DeclarationPlace::kOther;
+      place.inType = false;
+    } else if (mark == kColonMark) {
+      if (declarations) place.inType = true;
+    } else if (mark == kEqualsMark) {
+      place.inType = place.section == DeclarationPlace::kTypes;
     }
-    place.atStart = true;
-    if (declarations) place.inType = false;
-  } else if (c == ':') {
-    if (declarations) place.inType = true;
-  } else if (c == '=') {
-    if (declarations) place.inType = false;
-    if (place.section == DeclarationPlace::kTypes) place.inType = true;
   }
+}
+
+// The same for a symbol of two bytes: only "(." and ".)" count, as brackets.
+inline void TrackSymbolPair(DeclarationPlace& place, char c, char next) {
+  if (c == '(' && next == '.') ++place.depth;
+  if (c == '.' && next == ')' && place.depth > 0) --place.depth;
 }
 
 class LexerCore {

@@ -265,34 +265,113 @@ constexpr WordPlace PlaceOfReservedWord(std::string_view word) {
   return kNoPlace;
 }
 
-// The place of each reserved word by its slot: a name lands on an empty slot or on a word it
-// is not, so that most words cost a hash and one load.
+// The place of each reserved word by its slot, with the word in two eight-byte halves (zeros
+// after its end): a name lands on an empty slot or on a word it is not.
 struct PlaceSlot {
   WordPlace place = kNoPlace;
-  std::uint8_t number = 0;  // the word's number in kPascalReservedWords, from 1
+  std::uint8_t length = 0;
+  std::uint64_t head = 0;  // letters 1 to 8, in memory order
+  std::uint64_t tail = 0;  // letters 9 to 16
 };
+
+constexpr std::uint64_t PackedLetters(std::string_view word, std::size_t from) {
+  std::uint64_t packed = 0;
+  for (std::size_t i = 0; i < 8 && from + i < word.size(); ++i) {
+    const std::uint64_t letter = static_cast<unsigned char>(word[from + i]);
+    packed |=
+        std::endian::native == std::endian::little ? letter << (8 * i) : letter << (8 * (7 - i));
+  }
+  return packed;
+}
 
 constexpr std::array<PlaceSlot, 128> MakePlaceSlots() {
   std::array<PlaceSlot, 128> slots{};
-  std::uint8_t number = 0;
   for (std::string_view word : kPascalReservedWords) {
-    ++number;
     const WordPlace place = PlaceOfReservedWord(word);
-    if (place != kNoPlace) slots[ReservedSlot(word)] = {place, number};
+    if (place == kNoPlace) continue;
+    slots[ReservedSlot(word)] = {place, static_cast<std::uint8_t>(word.size()),
+                                 PackedLetters(word, 0), PackedLetters(word, 8)};
   }
   return slots;
 }
 constexpr std::array<PlaceSlot, 128> kPlaceSlots = MakePlaceSlots();
 
-// The place a word (in upper case, at least one letter) takes the declarations to.
-inline WordPlace PlaceOfWord(const char* upper, std::size_t length) {
-  if (length < 3 || length > 14) return kNoPlace;
-  const PlaceSlot slot = kPlaceSlots[ReservedSlot(std::string_view(upper, length))];
-  if (slot.place == kNoPlace) return kNoPlace;
-  const std::string_view word = kPascalReservedWords[slot.number - 1];
-  return word.size() == length && std::memcmp(word.data(), upper, length) == 0 ? slot.place
-                                                                               : kNoPlace;
+// Whether a word with a place counts where `inCode` says: outside the declarations only the
+// words that start declarations do; in them, the words that end them, or end a record, too
+// (the heading of a unit or program and its other sections change nothing there).
+constexpr bool CountsWhere(WordPlace place, std::string_view word, bool inCode) {
+  if (inCode) return place != kOpensOther && place != kOpensRecord && place != kClosesRecord;
+  return place != kOpensOther || word == "BEGIN" || word == "ASM";
 }
+
+// For each first letter, the lengths (bit n for n letters) of the words with a place that
+// count: [0] in declarations, [1] in code. Most words are passed over with one load.
+constexpr std::array<std::array<std::uint16_t, 256>, 2> MakePlaceLengths() {
+  std::array<std::array<std::uint16_t, 256>, 2> lengths{};
+  for (std::string_view word : kPascalReservedWords) {
+    const WordPlace place = PlaceOfReservedWord(word);
+    if (place == kNoPlace) continue;
+    const auto bit = static_cast<std::uint16_t>(1u << word.size());
+    const auto first = static_cast<unsigned char>(word[0]);
+    for (int inCode = 0; inCode < 2; ++inCode) {
+      if (CountsWhere(place, word, inCode == 1)) lengths[inCode][first] |= bit;
+    }
+  }
+  return lengths;
+}
+constexpr std::array<std::array<std::uint16_t, 256>, 2> kPlaceLengths = MakePlaceLengths();
+
+inline const std::uint16_t* const kCodePlaceLengths = kPlaceLengths[1].data();
+inline const std::uint16_t* const kDeclarationPlaceLengths = kPlaceLengths[0].data();
+
+// Whether a word may have a place that counts, by its first letter (in upper case) and its
+// length, in the row of kPlaceLengths for where it stands. A length of 16 or more may pass:
+// PlaceOfWord tells.
+inline bool MayHavePlace(const std::uint16_t* lengths, char first, std::size_t length) {
+  return ((lengths[static_cast<unsigned char>(first)] >> (length & 15)) & 1u) != 0;
+}
+
+// The place a word (in upper case, with at least 16 readable bytes from `upper` on) takes the
+// declarations to.
+__attribute__((noinline)) inline WordPlace PlaceOfWord(const char* upper, std::size_t length) {
+  if (length < 3 || length > 14) return kNoPlace;
+  const PlaceSlot& slot = kPlaceSlots[ReservedSlot(std::string_view(upper, length))];
+  if (slot.length != length) return kNoPlace;
+  const std::uint64_t head = Load8(upper);
+  const std::uint64_t tail = length > 8 ? Load8(upper + 8) : 0;
+  // Only the word's own bytes count.
+  const auto mask = [](std::size_t bytes) -> std::uint64_t {
+    if (bytes >= 8) return ~std::uint64_t{0};
+    const std::uint64_t low = (std::uint64_t{1} << (8 * bytes)) - 1;
+    return std::endian::native == std::endian::little ? low : ~(~std::uint64_t{0} >> (8 * bytes));
+  };
+  const bool same =
+      (head & mask(length)) == slot.head && (length <= 8 || (tail & mask(length - 8)) == slot.tail);
+  return same ? slot.place : kNoPlace;
+}
+
+// What a symbol of one byte does to the place.
+enum SymbolPlace : std::uint8_t {
+  kNoMark,
+  kOpensLevel,
+  kClosesLevel,
+  kSemicolon,
+  kColonMark,
+  kEqualsMark
+};
+
+constexpr std::array<SymbolPlace, 256> MakeSymbolPlaces() {
+  std::array<SymbolPlace, 256> marks{};
+  marks['('] = kOpensLevel;
+  marks['['] = kOpensLevel;
+  marks[')'] = kClosesLevel;
+  marks[']'] = kClosesLevel;
+  marks[';'] = kSemicolon;
+  marks[':'] = kColonMark;
+  marks['='] = kEqualsMark;
+  return marks;
+}
+constexpr std::array<SymbolPlace, 256> kSymbolPlaces = MakeSymbolPlaces();
 
 // `upper` holds a word's first letters in upper case.
 inline bool IsEndWord(const char* upper, std::size_t length) {
