@@ -333,7 +333,7 @@ inline bool MayHavePlace(const std::uint16_t* lengths, char first, std::size_t l
 
 // The place a word (in upper case, with at least 16 readable bytes from `upper` on) takes the
 // declarations to.
-__attribute__((noinline)) inline WordPlace PlaceOfWord(const char* upper, std::size_t length) {
+__attribute__((always_inline)) inline WordPlace PlaceOfWord(const char* upper, std::size_t length) {
   if (length < 3 || length > 14) return kNoPlace;
   const PlaceSlot& slot = kPlaceSlots[ReservedSlot(std::string_view(upper, length))];
   if (slot.length != length) return kNoPlace;

@@ -400,15 +400,16 @@ void LexerCore::CountConditional(std::size_t nameAt) {
     ++length;
   }
   if (length == sizeof upper) return;
-  std::string_view word(upper, length);
-  if ((word == "I" && Is(name[1], kBlank)) || word == "INCLUDE") {
+  const std::string_view word(upper, length);
+  // Most directives are passed over by their first letter.
+  if (length == 0 || (upper[0] != 'I' && upper[0] != 'E')) return;
+  if ((length == 1 && Is(name[1], kBlank)) || word == "INCLUDE") {
     between_.branchCrossed = true;  // the file read in ends with a token of its own
     return;
   }
-  if (length < 2 || length > 6) return;
   const bool opens = word == "IF" || word == "IFDEF" || word == "IFNDEF" || word == "IFOPT";
-  const bool switches = word == "ELSE" || word == "ELSEIF";
-  const bool closes = word == "ENDIF" || word == "IFEND";
+  const bool switches = !opens && (word == "ELSE" || word == "ELSEIF");
+  const bool closes = !opens && !switches && (word == "ENDIF" || word == "IFEND");
   if (!opens && !switches && !closes) return;
   // A token read since the last such directive is in every branch open now.
   const std::uint32_t depth = openConditionals_;
