@@ -189,6 +189,16 @@ TEST(PascalLexer, ReadsCaretAsTheCompilerDoes) {
        "var f: procedure(a: Integer; b: Byte); p: ^(*c*)Byte; begin c := ^A end",
        "W(var) W(f) S(:) W(procedure) S(() W(a) S(:) W(Integer) S(;) W(b) S(:) W(Byte) S()) S(;) "
        "W(p) S(:) S(^) C((*c*)) W(Byte) S(;) W(begin) W(c) S(:=) Str(<01>) W(end)"},
+      {"the labels of a variant part are constants, its fields a type",
+       "type R = record case Char of ^A, ^B: (x: ^Integer); end; P = ^(*c*)Byte;",
+       "W(type) W(R) S(=) W(record) W(case) W(Char) W(of) Str(<01>) S(,) Str(<02>) S(:) S(() "
+       "W(x) S(:) S(^) W(Integer) S()) S(;) W(end) S(;) W(P) S(=) S(^) C((*c*)) W(Byte) S(;)"},
+      {"a variant part inside another one",
+       "var r: record a: Byte; case t: Char of ^ :(y: ^{c}Byte; case Char of ^{: (z: "
+       "^(*c*)Word)) end; p: ^(*c*)Byte;",
+       "W(var) W(r) S(:) W(record) W(a) S(:) W(Byte) S(;) W(case) W(t) S(:) W(Char) W(of) Str(`) "
+       "S(:) S(() W(y) S(:) S(^) C({c}) W(Byte) S(;) W(case) W(Char) W(of) Str(;) S(:) S(() W(z) "
+       "S(:) S(^) C((*c*)) W(Word) S()) S()) W(end) S(;) W(p) S(:) S(^) C((*c*)) W(Byte) S(;)"},
       {"a ':' in code starts no type", "case c of 1: c := ^(*; x: ;",
        "W(case) W(c) W(of) N(1) S(:) W(c) S(:=) Str(h) S(*) S(;) W(x) S(:) S(;)"},
       {"a reserved word glued after a constant", "for c:=^Ato^[ do",
@@ -434,6 +444,9 @@ TEST(TokenComparison, TellsCaretFormsAsTheCompilerReadsThem) {
        "if c>={$IFDEF X}x{$ENDIF}^'then '\r\n+ 'n := 1;", false, false},
       {"skipped text and ^ followed by other spacing", "Write({$IFDEF X}x{$ENDIF}^-);",
        "Write ({$IFDEF X}x{$ENDIF}^- );", false, false},
+      {"a variant's label parted from its character",
+       "type R = record case Char of ^A: (x: Integer); end;",
+       "type R = record case Char of ^ A: (x: Integer); end;", false, false},
       {"a pointer type's comment holding a quote moved", "var p: ^{'}T;", "var p: ^{'} T;", true,
        true},
       {"a pointer type's comment moved", "var p: ^(*far*)TRec;", "Var p: ^(*far*) TRec;", true,

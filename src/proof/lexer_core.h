@@ -27,8 +27,28 @@ struct DeclarationPlace {
   enum Section : std::uint8_t { kOther, kTypes, kVariables, kConstants, kHeader };
   Section section = kOther;
   bool inType = false;  // the next token is read in a type
+  // Between a variant part's OF or ';' and the ':' after its labels, which are constants.
+  bool inLabels = false;
   std::uint32_t depth = 0;
+  std::uint32_t variantLevels = 0;  // bit n: the level at depth n has a variant part (n < 32)
 };
+
+// Whether the level at the place's depth has a variant part.
+inline bool InVariantPart(const DeclarationPlace& place) {
+  return place.depth < 32 && ((place.variantLevels >> place.depth) & 1u) != 0;
+}
+
+// A level closed: the variant parts deeper than the place's depth end with it, and what
+// follows them is part of the type again.
+inline void CloseLevel(DeclarationPlace& place) {
+  if (place.depth > 0) --place.depth;
+  const std::uint32_t kept = place.depth < 31 ? (2u << place.depth) - 1 : ~0u;
+  if ((place.variantLevels & ~kept) != 0) {
+    place.variantLevels &= kept;
+    place.inLabels = false;
+    place.inType = true;
+  }
+}
 
 // The row of kPlaceLengths for a section.
 inline const std::uint16_t* PlaceLengths(DeclarationPlace::Section section) {
@@ -42,7 +62,18 @@ inline void TrackPlaceWord(DeclarationPlace& place, WordPlace what) {
     return;
   }
   if (what == kClosesRecord) {
-    if (place.depth > 0) --place.depth;
+    CloseLevel(place);
+    return;
+  }
+  if (what == kOpensVariant) {
+    if (place.depth > 0 && place.depth < 32) place.variantLevels |= 1u << place.depth;
+    return;
+  }
+  if (what == kOf) {
+    if (InVariantPart(place) && !place.inLabels) {
+      place.inLabels = true;
+      place.inType = false;
+    }
     return;
   }
   if (place.depth != 0 || place.inType) return;
@@ -68,8 +99,18 @@ __attribute__((always_inline)) inline void TrackSymbol(DeclarationPlace& place, 
   if (mark == kOpensLevel) {
     ++place.depth;
   } else if (mark == kClosesLevel) {
-    if (place.depth > 0) --place.depth;
-  } else if (place.depth == 0) {
+    CloseLevel(place);
+  } else if (place.depth != 0) {
+    // In a variant part, labels stand after OF and after each ';' up to their ':'.
+    if (!InVariantPart(place)) return;
+    if (mark == kSemicolon) {
+      place.inLabels = true;
+      place.inType = false;
+    } else if (mark == kColonMark && place.inLabels) {
+      place.inLabels = false;
+      place.inType = true;
+    }
+  } else {
     const bool declarations = place.section == DeclarationPlace::kVariables ||
                               place.section == DeclarationPlace::kConstants;
     if (mark == kSemicolon) {
@@ -86,7 +127,7 @@ __attribute__((always_inline)) inline void TrackSymbol(DeclarationPlace& place, 
 // The same for a symbol of two bytes: only "(." and ".)" count, as brackets.
 inline void TrackSymbolPair(DeclarationPlace& place, char c, char next) {
   if (c == '(' && next == '.') ++place.depth;
-  if (c == '.' && next == ')' && place.depth > 0) --place.depth;
+  if (c == '.' && next == ')') CloseLevel(place);
 }
 
 class LexerCore {

@@ -246,6 +246,8 @@ enum WordPlace : std::uint8_t {
   kOpensOther,      // BEGIN, ASM and the other words that end a run of declarations
   kOpensRecord,     // RECORD, OBJECT: a level that END closes
   kClosesRecord,    // END
+  kOpensVariant,    // CASE in a record: its variant part
+  kOf,              // OF: after a record's CASE, the labels of the first variant
 };
 
 constexpr WordPlace PlaceOfReservedWord(std::string_view word) {
@@ -262,6 +264,8 @@ constexpr WordPlace PlaceOfReservedWord(std::string_view word) {
   }
   if (word == "RECORD" || word == "OBJECT") return kOpensRecord;
   if (word == "END") return kClosesRecord;
+  if (word == "CASE") return kOpensVariant;
+  if (word == "OF") return kOf;
   return kNoPlace;
 }
 
@@ -300,7 +304,10 @@ constexpr std::array<PlaceSlot, 128> kPlaceSlots = MakePlaceSlots();
 // words that start declarations do; in them, the words that end them, or end a record, too
 // (the heading of a unit or program and its other sections change nothing there).
 constexpr bool CountsWhere(WordPlace place, std::string_view word, bool inCode) {
-  if (inCode) return place != kOpensOther && place != kOpensRecord && place != kClosesRecord;
+  if (inCode) {
+    return place != kOpensOther && place != kOpensRecord && place != kClosesRecord &&
+           place != kOpensVariant && place != kOf;
+  }
   return place != kOpensOther || word == "BEGIN" || word == "ASM";
 }
 
@@ -334,7 +341,7 @@ inline bool MayHavePlace(const std::uint16_t* lengths, char first, std::size_t l
 // The place a word (in upper case, with at least 16 readable bytes from `upper` on) takes the
 // declarations to.
 __attribute__((always_inline)) inline WordPlace PlaceOfWord(const char* upper, std::size_t length) {
-  if (length < 3 || length > 14) return kNoPlace;
+  if (length < 2 || length > 14) return kNoPlace;
   const PlaceSlot& slot = kPlaceSlots[ReservedSlot(std::string_view(upper, length))];
   if (slot.length != length) return kNoPlace;
   const std::uint64_t head = Load8(upper);
