@@ -199,6 +199,12 @@ TEST(PascalLexer, ReadsCaretAsTheCompilerDoes) {
        "W(var) W(r) S(:) W(record) W(a) S(:) W(Byte) S(;) W(case) W(t) S(:) W(Char) W(of) Str(`) "
        "S(:) S(() W(y) S(:) S(^) C({c}) W(Byte) S(;) W(case) W(Char) W(of) Str(;) S(:) S(() W(z) "
        "S(:) S(^) C((*c*)) W(Word) S()) S()) W(end) S(;) W(p) S(:) S(^) C((*c*)) W(Byte) S(;)"},
+      {"a routine's VAR and CONST parameters end with their list",
+       "function F(var a: Integer; const b: Byte): Char; var p: ^(*c*)Byte; begin case a of "
+       "1: F := ^A end end",
+       "W(function) W(F) S(() W(var) W(a) S(:) W(Integer) S(;) W(const) W(b) S(:) W(Byte) S()) "
+       "S(:) W(Char) S(;) W(var) W(p) S(:) S(^) C((*c*)) W(Byte) S(;) W(begin) W(case) W(a) W(of) "
+       "N(1) S(:) W(F) S(:=) Str(<01>) W(end) W(end)"},
       {"a ':' in code starts no type", "case c of 1: c := ^(*; x: ;",
        "W(case) W(c) W(of) N(1) S(:) W(c) S(:=) Str(h) S(*) S(;) W(x) S(:) S(;)"},
       {"a reserved word glued after a constant", "for c:=^Ato^[ do",

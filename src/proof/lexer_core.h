@@ -24,7 +24,7 @@ namespace kempt::proof {
 // only in declarations, where a ';', ':' or '=' inside them belongs to a field or a parameter.
 // A section's word inside a type is part of it (p: procedure(x: T)).
 struct DeclarationPlace {
-  enum Section : std::uint8_t { kOther, kTypes, kVariables, kConstants, kHeader };
+  enum Section : std::uint8_t { kOther, kTypes, kVariables, kConstants };
   Section section = kOther;
   bool inType = false;  // the next token is read in a type
   // Between a variant part's OF or ';' and the ':' after its labels, which are constants.
@@ -80,7 +80,6 @@ inline void TrackPlaceWord(DeclarationPlace& place, WordPlace what) {
   place.section = what == kOpensTypes       ? DeclarationPlace::kTypes
                   : what == kOpensVariables ? DeclarationPlace::kVariables
                   : what == kOpensConstants ? DeclarationPlace::kConstants
-                  : what == kOpensHeader    ? DeclarationPlace::kHeader
                                             : DeclarationPlace::kOther;
 }
 
@@ -114,7 +113,6 @@ __attribute__((always_inline)) inline void TrackSymbol(DeclarationPlace& place, 
     const bool declarations = place.section == DeclarationPlace::kVariables ||
                               place.section == DeclarationPlace::kConstants;
     if (mark == kSemicolon) {
-      if (place.section == DeclarationPlace::kHeader) place.section = DeclarationPlace::kOther;
       place.inType = false;
     } else if (mark == kColonMark) {
       if (declarations) place.inType = true;

@@ -242,22 +242,22 @@ enum WordPlace : std::uint8_t {
   kOpensTypes,      // TYPE
   kOpensVariables,  // VAR
   kOpensConstants,  // CONST
-  kOpensHeader,     // PROCEDURE, FUNCTION, CONSTRUCTOR, DESTRUCTOR
-  kOpensOther,      // BEGIN, ASM and the other words that end a run of declarations
-  kOpensRecord,     // RECORD, OBJECT: a level that END closes
-  kClosesRecord,    // END
-  kOpensVariant,    // CASE in a record: its variant part
-  kOf,              // OF: after a record's CASE, the labels of the first variant
+  // BEGIN, ASM, PROCEDURE and the other words that end a run of declarations. A VAR or CONST
+  // in a routine's parameters is taken for a section too: the ';' and ')' after it end the
+  // type it starts, and no '^' stands in a parameter list of a program the compiler takes.
+  kOpensOther,
+  kOpensRecord,   // RECORD, OBJECT: a level that END closes
+  kClosesRecord,  // END
+  kOpensVariant,  // CASE in a record: its variant part
+  kOf,            // OF: after a record's CASE, the labels of the first variant
 };
 
 constexpr WordPlace PlaceOfReservedWord(std::string_view word) {
   if (word == "TYPE") return kOpensTypes;
   if (word == "VAR") return kOpensVariables;
   if (word == "CONST") return kOpensConstants;
-  if (word == "PROCEDURE" || word == "FUNCTION" || word == "CONSTRUCTOR" || word == "DESTRUCTOR") {
-    return kOpensHeader;
-  }
-  if (word == "BEGIN" || word == "ASM" || word == "LABEL" || word == "USES" || word == "PROGRAM" ||
+  if (word == "PROCEDURE" || word == "FUNCTION" || word == "CONSTRUCTOR" || word == "DESTRUCTOR" ||
+      word == "BEGIN" || word == "ASM" || word == "LABEL" || word == "USES" || word == "PROGRAM" ||
       word == "UNIT" || word == "LIBRARY" || word == "INTERFACE" || word == "IMPLEMENTATION" ||
       word == "EXPORTS") {
     return kOpensOther;
@@ -308,7 +308,8 @@ constexpr bool CountsWhere(WordPlace place, std::string_view word, bool inCode) 
     return place != kOpensOther && place != kOpensRecord && place != kClosesRecord &&
            place != kOpensVariant && place != kOf;
   }
-  return place != kOpensOther || word == "BEGIN" || word == "ASM";
+  return place != kOpensOther || word == "BEGIN" || word == "ASM" || word == "PROCEDURE" ||
+         word == "FUNCTION" || word == "CONSTRUCTOR" || word == "DESTRUCTOR";
 }
 
 // For each first letter, the lengths (bit n for n letters) of the words with a place that
