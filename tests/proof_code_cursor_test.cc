@@ -71,13 +71,13 @@ Lexed LexInReads(std::string_view text, std::size_t step, const TokenRules& rule
 // The canonical stream in a form to read: each token as its kind and its content, escaped
 // bytes restored and shown in hex ("Str(<1B>)").
 std::string Readable(std::string_view stream) {
-  static const char* const kNames[] = {"?", "W", "N", "Str", "Q", "U",
-                                       "C", "D", "S", "LE",  "A", "J"};
+  static const char* const kNames[] = {"?", "W", "N",  "Str", "Q", "U", "C",
+                                       "D", "S", "LE", "A",   "J", "R"};
   std::string out;
   bool open = false;
   for (std::size_t i = 0; i < stream.size(); ++i) {
     char c = stream[i];
-    if (c >= kWordToken && c <= kJoinedThenIndexedToken) {
+    if (c >= kWordToken && c <= kRawToken) {
       if (open) out += ") ";
       out += kNames[static_cast<int>(c)];
       out += '(';
@@ -148,6 +148,14 @@ const std::vector<CursorCase>& Cases() {
        "D({$IFDEF a}) W(END) S(.) D({$ENDIF}) W(X)", ""},
       {"carets: a pointer, a control character, a symbol in asm", "p^ :=^M; asm ^ end", false,
        "W(P) S(^) S(:=) Str(<0D>) S(;) W(ASM) S(^) W(END)", ""},
+      {"carets in types, constants of any byte, a pointer after a form feed",
+       "type P=^(*c*)T;var v:^{x}B;begin c:=^ ^A+'x'^\n;d\f^.e end", false,
+       "W(TYPE) W(P) S(=) S(^) C((*c*)) W(T) S(;) W(VAR) W(V) S(:) S(^) C({x}) W(B) S(;) "
+       "W(BEGIN) W(C) S(:=) Str(`<01>) S(+) Str(xJ) S(;) W(D) S(^) S(.) W(E) W(END)",
+       ""},
+      {"the rest of the text as it stands after a branch and a caret",
+       "{$IFDEF a}x{$ENDIF}^-\r\n y\x1Az", false, "D({$IFDEF a}) W(X) D({$ENDIF}) R(^-<0D><0A> y)",
+       ""},
       {"comments and directives", "{c}(*c*){$R+}(*$I x*)", false,
        "C({c}) C((*c*)) D({$R+}) D((*$I x*))", ""},
       {"a line comment", "x // c\ny", false, "W(X) C(// c) W(Y)", "line 1: // in code"},

@@ -39,6 +39,8 @@ std::string KindName(TokenKind kind) {
       return "U";
     case TokenKind::AfterProgram:
       return "A";
+    case TokenKind::Raw:
+      return "R";
   }
   return "?";
 }
@@ -148,7 +150,86 @@ TEST(PascalLexer, DecidesControlCharactersByThePreviousToken) {
       {"a pointer after a name on the line before", "MASK\n^[0]", "W(MASK) S(^) S([) N(0) S(])"},
       {"a pointer after a pointer", "p^^[i]", "W(p) S(^) S(^) S([) W(i) S(])"},
       {"nil counts as a name", "nil^[", "W(nil) S(^) S([)"},
-      {"a pointer type", "x:^Integer", "W(x) S(:) S(^) W(Integer)"},
+      {"a pointer type", "var x:^Integer", "W(var) W(x) S(:) S(^) W(Integer)"},
+  };
+  for (const LexCase& c : cases) {
+    LexResult result = LexPascal(c.source, kStrict);
+    EXPECT_EQ(Dump(result.tokens), c.tokens) << c.name;
+  }
+}
+
+// The compiler's reading of '^' beside the previous token: in a type every '^' is a pointer
+// mark, a '(*' or '{' after it opens a comment; elsewhere a '^' that is no pointer makes a
+// constant with the byte after it, whatever that byte is, and that byte never joins what
+// follows; a form feed is a blank. Each row is a form that a reading by the previous token
+// alone gets wrong.
+TEST(PascalLexer, ReadsCaretAsTheCompilerDoes) {
+  const std::vector<LexCase> cases = {
+      {"a pointer type before a comment", "var p: ^(*far*)TRec;",
+       "W(var) W(p) S(:) S(^) C((*far*)) W(TRec) S(;)"},
+      {"a pointer type before a directive in a type section",
+       "type P = ^(*$IFNDEF X*)Integer(*$ENDIF*);",
+       "W(type) W(P) S(=) S(^) D((*$IFNDEF X*)) W(Integer) D((*$ENDIF*)) S(;)"},
+      {"an array of pointers", "var a: array[1..2] of ^(*c*)Integer;",
+       "W(var) W(a) S(:) W(array) S([) N(1) S(..) N(2) S(]) W(of) S(^) C((*c*)) W(Integer) S(;)"},
+      {"a pointer type glued to of and a directive", "var v: array[1..2] of^{$R+}Integer;",
+       "W(var) W(v) S(:) W(array) S([) N(1) S(..) N(2) S(]) W(of) S(^) D({$R+}) W(Integer) S(;)"},
+      {"a pointer type whose comment holds a quote", "var p: ^{'}T;",
+       "W(var) W(p) S(:) S(^) C({'}) W(T) S(;)"},
+      {"a field of a record in a variable", "var r: record f: ^(*^*)Integer; g: ^{}Byte end;",
+       "W(var) W(r) S(:) W(record) W(f) S(:) S(^) C((*^*)) W(Integer) S(;) W(g) S(:) S(^) C({}) "
+       "W(Byte) W(end) S(;)"},
+      {"a typed constant: a type before =, a value after it",
+       "const k: ^(*c*)Integer = nil; c: Char = ^(;",
+       "W(const) W(k) S(:) S(^) C((*c*)) W(Integer) S(=) W(nil) S(;) W(c) S(:) W(Char) S(=) "
+       "Str(h) S(;)"},
+      {"a type ends at its ;", "var p: ^Integer; begin c := ^{; end",
+       "W(var) W(p) S(:) S(^) W(Integer) S(;) W(begin) W(c) S(:=) Str(;) S(;) W(end)"},
+      {"a procedure type's parameters stay in the type",
+       "var f: procedure(a: Integer; b: Byte); p: ^(*c*)Byte; begin c := ^A end",
+       "W(var) W(f) S(:) W(procedure) S(() W(a) S(:) W(Integer) S(;) W(b) S(:) W(Byte) S()) S(;) "
+       "W(p) S(:) S(^) C((*c*)) W(Byte) S(;) W(begin) W(c) S(:=) Str(<01>) W(end)"},
+      {"the labels of a variant part are constants, its fields a type",
+       "type R = record case Char of ^A, ^B: (x: ^Integer); end; P = ^(*c*)Byte;",
+       "W(type) W(R) S(=) W(record) W(case) W(Char) W(of) Str(<01>) S(,) Str(<02>) S(:) S(() "
+       "W(x) S(:) S(^) W(Integer) S()) S(;) W(end) S(;) W(P) S(=) S(^) C((*c*)) W(Byte) S(;)"},
+      {"a variant part inside another one",
+       "var r: record a: Byte; case t: Char of ^ :(y: ^{c}Byte; case Char of ^{: (z: "
+       "^(*c*)Word)) end; p: ^(*c*)Byte;",
+       "W(var) W(r) S(:) W(record) W(a) S(:) W(Byte) S(;) W(case) W(t) S(:) W(Char) W(of) Str(`) "
+       "S(:) S(() W(y) S(:) S(^) C({c}) W(Byte) S(;) W(case) W(Char) W(of) Str(;) S(:) S(() W(z) "
+       "S(:) S(^) C((*c*)) W(Word) S()) S()) W(end) S(;) W(p) S(:) S(^) C((*c*)) W(Byte) S(;)"},
+      {"a routine's VAR and CONST parameters end with their list",
+       "function F(var a: Integer; const b: Byte): Char; var p: ^(*c*)Byte; begin case a of "
+       "1: F := ^A end end",
+       "W(function) W(F) S(() W(var) W(a) S(:) W(Integer) S(;) W(const) W(b) S(:) W(Byte) S()) "
+       "S(:) W(Char) S(;) W(var) W(p) S(:) S(^) C((*c*)) W(Byte) S(;) W(begin) W(case) W(a) W(of) "
+       "N(1) S(:) W(F) S(:=) Str(<01>) W(end) W(end)"},
+      {"a ':' in code starts no type", "case c of 1: c := ^(*; x: ;",
+       "W(case) W(c) W(of) N(1) S(:) W(c) S(:=) Str(h) S(*) S(;) W(x) S(:) S(;)"},
+      {"a reserved word glued after a constant", "for c:=^Ato^[ do",
+       "W(for) W(c) S(:=) Str(<01>) W(to) Str(<1B>) W(do)"},
+      {"the constant of a blank", "if s = ^ ^[ then", "W(if) W(s) S(=) Str(`<1B>) W(then)"},
+      {"the constant of a line end", "c := ^\n; d := ^\r\n;",
+       "W(c) S(:=) Str(J) S(;) W(d) S(:=) Str(M) S(;)"},
+      {"the letter of a constant never joins what follows", "x := ^$do\ny;",
+       "W(x) S(:=) Str(d) W(do) W(y) S(;)"},
+      {"a ) after a ^* constant", "s := (^*)^/a", "W(s) S(:=) S(() Str(j) S()) S(^) S(/) W(a)"},
+      {"a ^ glued to a string part, whatever follows it", "s := 'ab'^ ; t := #13^'",
+       "W(s) S(:=) Str(ab`) S(;) W(t) S(:=) Str(<CR>g)"},
+      {"a form feed before a pointer mark", "Do2\f^:= 1; q\f^{$R+}.a",
+       "W(Do2) S(^) S(:=) N(1) S(;) W(q) S(^) D({$R+}) S(.) W(a)"},
+      {"a name made of a reserved word and digits", "Set1 ^>= 0; Label1\n^:= 1",
+       "W(Set1) S(^) S(>=) N(0) S(;) W(Label1) S(^) S(:=) N(1)"},
+      {"an empty branch changes nothing", "Write(x{$IFNDEF X}{$ENDIF}^-)",
+       "W(Write) S(() W(x) D({$IFNDEF X}) D({$ENDIF}) S(^) S(-) S())"},
+      {"a branch with tokens before a ^: the rest as it stands",
+       "Write({$IFDEF X}x{$ENDIF}^-);\n  y := 1",
+       "W(Write) S(() D({$IFDEF X}) W(x) D({$ENDIF}) R(^-);<LF>\n  y := 1)"},
+      {"the other branch before a ^", "c := {$IFDEF X}p{$ELSE}q{$ENDIF}^.a",
+       "W(c) S(:=) D({$IFDEF X}) W(p) D({$ELSE}) W(q) D({$ENDIF}) R(^.a)"},
+      {"a ^ inside a branch after the token before it", "c := p{$IFDEF X}^{$ENDIF}.a",
+       "W(c) S(:=) W(p) D({$IFDEF X}) S(^) D({$ENDIF}) S(.) W(a)"},
   };
   for (const LexCase& c : cases) {
     LexResult result = LexPascal(c.source, kStrict);
@@ -329,6 +410,62 @@ TEST(TokenComparison, TellsMeaningChangesFromLayoutChanges) {
       {"an index after a split literal kept", "c:='ab'+'cd'[3];", "c := 'a'+'b' + 'cd' [3];", false,
        true},
       {"#13 and #10 do not", "#13", "#10", false, false},
+  };
+  for (const CompareCase& c : cases) {
+    MeaningResult strict = CompareMeaning(c.source, c.formatted, kStrict);
+    EXPECT_EQ(strict.verdict == MeaningVerdict::Same, c.sameStrict)
+        << c.name << " (strict): " << strict.detail;
+    MeaningResult wrap = CompareMeaning(c.source, c.formatted, kWrap);
+    EXPECT_EQ(wrap.verdict == MeaningVerdict::Same, c.sameWrap)
+        << c.name << " (wrap): " << wrap.detail;
+  }
+}
+
+// Each source with an output that compiles to another program (or to none), and a few with
+// an output the compiler reads as the source: the proof must tell them apart.
+TEST(TokenComparison, TellsCaretFormsAsTheCompilerReadsThem) {
+  const std::vector<CompareCase> cases = {
+      {"a pointer type's comment spaced as code", "var p: ^(*far*)TRec;",
+       "var p: ^( * far * ) TRec;", false, false},
+      {"a directive after of spaced as code", "var v: array[1..2] of^{$R+}Integer;",
+       "var v: array[1..2] Of^{$R + }Integer;", false, false},
+      {"a constant parted from the one after to", "for c:=^Ato^[ do", "for c := ^Ato^ [ do", false,
+       false},
+      {"a constant's minus parted from it", "for c :=^Cto^-do n := 1;",
+       "for c := ^Cto^ - Do n := 1;", false, false},
+      {"the constant of a blank parted from the next one", "if s = ^ ^[ then", "if s = ^ ^ [ then",
+       false, false},
+      {"the constant of a blank broken at its blank", "if s =^ 'x'then n := 1;",
+       "if s = ^\r\n'x'then n := 1;", false, false},
+      {"a string part's ^ parted from it", "s := 'ab'^ ;", "s := 'ab' ^ ;", false, false},
+      {"a pointer mark after a form feed parted from :=", "Do2\f^:= 1;", "Do2\f^: = 1;", false,
+       false},
+      {"a string split after a form feed and a pointer's comment",
+       "if a[1]\f\n^{'}.a >= 0 then n := 1;", "if a[1]\f\n^{'}.a >= 0 then n := '\r\n+ '1;", false,
+       false},
+      {"a blank put into a string after skipped text and ^{",
+       "for c := #255 downto{$IFDEF X}x{$ENDIF}^{do n := n + 1; s := '}';",
+       "for c := #255 downto{$IFDEF X}x{$ENDIF}^{do n := n + 1; s := '} ';", false, false},
+      {"a string split after skipped text and ^'", "if c>={$IFDEF X}x{$ENDIF}^'then n := 1;",
+       "if c>={$IFDEF X}x{$ENDIF}^'then '\r\n+ 'n := 1;", false, false},
+      {"skipped text and ^ followed by other spacing", "Write({$IFDEF X}x{$ENDIF}^-);",
+       "Write ({$IFDEF X}x{$ENDIF}^- );", false, false},
+      {"a variant's label parted from its character",
+       "type R = record case Char of ^A: (x: Integer); end;",
+       "type R = record case Char of ^ A: (x: Integer); end;", false, false},
+      {"a pointer type's comment holding a quote moved", "var p: ^{'}T;", "var p: ^{'} T;", true,
+       true},
+      {"a pointer type's comment moved", "var p: ^(*far*)TRec;", "Var p: ^(*far*) TRec;", true,
+       true},
+      {"the constant of a blank glued to the next, spaced after", "x := ^ ^\">;", "x := ^ ^\" > ;",
+       true, true},
+      {"a ^{ constant and a brace in a string", "if c = ^{ then s := '}';",
+       "If c = ^{ Then s := '}';", true, true},
+      {"a name with digits, then a pointer mark", "if Set1 ^>= 0 then", "if Set1^ >= 0 then", true,
+       true},
+      {"a form feed for a blank", "Do2\f^:= 1;", "Do2 ^ := 1;", true, true},
+      {"the text as it stands after skipped text and ^", "Write({$IFDEF X}x{$ENDIF}^-);",
+       "Write(\r\n{$IFDEF X}\r\nx{$ENDIF}^-);", true, true},
   };
   for (const CompareCase& c : cases) {
     MeaningResult strict = CompareMeaning(c.source, c.formatted, kStrict);

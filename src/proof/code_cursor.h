@@ -61,6 +61,11 @@ class LexerCore::CodeCursor {
     if (action == kWordStart) return Word();
     if (action <= kBracket && !slow_) {
       // A symbol of one byte, most of them: written as Symbol() would.
+      if (placeLengths_ != kCodePlaceLengths && kSymbolPlaces[static_cast<unsigned char>(c)])
+          [[unlikely]] {
+        TrackSymbol(lexer_.between_.place, c);
+        placeLengths_ = PlaceLengths(lexer_.between_.place.section);
+      }
       lastToken_ = out_;
       out_[0] = kSymbolToken;
       out_[1] = c;
@@ -129,6 +134,8 @@ class LexerCore::CodeCursor {
   __attribute__((always_inline)) void Store() {
     if (lastToken_ != nullptr) {
       DecideAfter(lexer_.between_, lastToken_, out_);
+      lexer_.between_.branchCrossed = false;
+      lexer_.between_.tokenSinceDirective = true;
       lastToken_ = nullptr;
     }
     lexer_.pos_ = i_;
@@ -145,6 +152,7 @@ class LexerCore::CodeCursor {
     out_ = outBegin_ + lexer_.outSize_;
     stop_ = StopAt();
     inAsm_ = lexer_.between_.inAsm;
+    placeLengths_ = PlaceLengths(lexer_.between_.place.section);
     line_ = lexer_.line_;
     slow_ = lexer_.between_.stringOpen || lexer_.between_.pendingPlus || log_ != nullptr;
   }
@@ -238,6 +246,7 @@ class LexerCore::CodeCursor {
     const unsigned char* const from = reinterpret_cast<const unsigned char*>(in_ + i_);
     std::size_t length = 0;
     char upper = kWordUpper[from[0]];
+    const char first = upper;
     while (true) {
       // Two letters a round: one add of the length for both.
       word[length] = upper;
@@ -260,6 +269,11 @@ class LexerCore::CodeCursor {
       lexer_.state_ = State::Word;
       Store();
       return false;
+    }
+    if (MayHavePlace(placeLengths_, first, length) && !inAsm_) [[unlikely]] {
+      const WordPlace what = PlaceOfWord(word, length);
+      if (what != kNoPlace) TrackPlaceWord(lexer_.between_.place, what);
+      placeLengths_ = PlaceLengths(lexer_.between_.place.section);
     }
     TrackAsm(inAsm_, word, length);
     return true;
@@ -326,6 +340,14 @@ class LexerCore::CodeCursor {
         StartToken(kJoinedThenIndexedToken);
       }
     }
+    if (placeLengths_ != kCodePlaceLengths) [[unlikely]] {
+      if (length == 1) {
+        if (kSymbolPlaces[static_cast<unsigned char>(c)]) TrackSymbol(lexer_.between_.place, c);
+      } else {
+        TrackSymbolPair(lexer_.between_.place, c, Next());
+      }
+      placeLengths_ = PlaceLengths(lexer_.between_.place.section);
+    }
     StartToken(kSymbolToken);
     if (action == kLowSymbol) [[unlikely]] {
       *out_++ = kEscape;
@@ -379,6 +401,9 @@ class LexerCore::CodeCursor {
   char* lastToken_ = nullptr;
   std::uint32_t line_ = 1;
   bool inAsm_ = false;
+  // The lengths of the words with a place by first letter, for the section the lexer's place
+  // is in (which holds the rest of it).
+  const std::uint16_t* placeLengths_ = kCodePlaceLengths;  // the lexer's place holds the rest
   // Whether a token start has more to do than write its kind byte (see StartToken).
   bool slow_ = false;
 };

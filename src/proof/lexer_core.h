@@ -17,6 +17,117 @@
 
 namespace kempt::proof {
 
+// Where the tokens read so far stand in the declarations, as far as the reading of '^'
+// depends on it: the compiler takes every '^' in a type (in a TYPE section from a '=' to its
+// ';', and what follows ':' in a variable, a field or a typed constant up to its ';' or '=')
+// for a pointer mark, whatever stands before it or after it. Brackets and records are counted
+// only in declarations, where a ';', ':' or '=' inside them belongs to a field or a parameter.
+// A section's word inside a type is part of it (p: procedure(x: T)).
+struct DeclarationPlace {
+  enum Section : std::uint8_t { kOther, kTypes, kVariables, kConstants };
+  Section section = kOther;
+  bool inType = false;  // the next token is read in a type
+  // Between a variant part's OF or ';' and the ':' after its labels, which are constants.
+  bool inLabels = false;
+  std::uint32_t depth = 0;
+  std::uint32_t variantLevels = 0;  // bit n: the level at depth n has a variant part (n < 32)
+};
+
+// Whether the level at the place's depth has a variant part.
+inline bool InVariantPart(const DeclarationPlace& place) {
+  return place.depth < 32 && ((place.variantLevels >> place.depth) & 1u) != 0;
+}
+
+// A level closed: the variant parts deeper than the place's depth end with it, and what
+// follows them is part of the type again.
+inline void CloseLevel(DeclarationPlace& place) {
+  if (place.depth > 0) --place.depth;
+  const std::uint32_t kept = place.depth < 31 ? (2u << place.depth) - 1 : ~0u;
+  if ((place.variantLevels & ~kept) != 0) {
+    place.variantLevels &= kept;
+    place.inLabels = false;
+    place.inType = true;
+  }
+}
+
+// The row of kPlaceLengths for a section.
+inline const std::uint16_t* PlaceLengths(DeclarationPlace::Section section) {
+  return section == DeclarationPlace::kOther ? kCodePlaceLengths : kDeclarationPlaceLengths;
+}
+
+// What a word with a place (see WordPlace) does.
+inline void TrackPlaceWord(DeclarationPlace& place, WordPlace what) {
+  if (what == kOpensRecord) {
+    if (place.section != DeclarationPlace::kOther) ++place.depth;
+    return;
+  }
+  if (what == kClosesRecord) {
+    CloseLevel(place);
+    return;
+  }
+  if (what == kOpensVariant) {
+    if (place.depth > 0 && place.depth < 32) place.variantLevels |= 1u << place.depth;
+    return;
+  }
+  if (what == kOf) {
+    if (InVariantPart(place) && !place.inLabels) {
+      place.inLabels = true;
+      place.inType = false;
+    }
+    return;
+  }
+  if (place.depth != 0 || place.inType) return;
+  place.section = what == kOpensTypes       ? DeclarationPlace::kTypes
+                  : what == kOpensVariables ? DeclarationPlace::kVariables
+                  : what == kOpensConstants ? DeclarationPlace::kConstants
+                                            : DeclarationPlace::kOther;
+}
+
+// What a word does to the place; most words are passed over by their length and first letter.
+__attribute__((always_inline)) inline void TrackWord(DeclarationPlace& place, const char* upper,
+                                                     std::size_t length) {
+  if (!MayHavePlace(PlaceLengths(place.section), upper[0], length)) [[likely]]
+    return;
+  const WordPlace what = PlaceOfWord(upper, length);
+  if (what != kNoPlace) TrackPlaceWord(place, what);
+}
+
+// What a symbol of one byte does to the place, outside code (the section is not kOther).
+__attribute__((always_inline)) inline void TrackSymbol(DeclarationPlace& place, char c) {
+  const SymbolPlace mark = kSymbolPlaces[static_cast<unsigned char>(c)];
+  if (mark == kOpensLevel) {
+    ++place.depth;
+  } else if (mark == kClosesLevel) {
+    CloseLevel(place);
+  } else if (place.depth != 0) {
+    // In a variant part, labels stand after OF and after each ';' up to their ':'.
+    if (!InVariantPart(place)) return;
+    if (mark == kSemicolon) {
+      place.inLabels = true;
+      place.inType = false;
+    } else if (mark == kColonMark && place.inLabels) {
+      place.inLabels = false;
+      place.inType = true;
+    }
+  } else {
+    const bool declarations = place.section == DeclarationPlace::kVariables ||
+                              place.section == DeclarationPlace::kConstants;
+    if (mark == kSemicolon) {
+      place.inType = false;
+    } else if (mark == kColonMark) {
+      if (declarations) place.inType = true;
+    } else if (mark == kEqualsMark) {
+      place.inType = place.section == DeclarationPlace::kTypes;
+    }
+  }
+}
+
+// The same for a symbol of two bytes: only "(." and ".)" count, as brackets.
+inline void TrackSymbolPair(DeclarationPlace& place, char c, char next) {
+  if (c == '(' && next == '.') ++place.depth;
+  if (c == '.' && next == ')') CloseLevel(place);
+}
+
 class LexerCore {
  public:
   LexerCore(ByteSource* source, std::string_view text, const TokenRules& rules);
@@ -41,6 +152,7 @@ class LexerCore {
     Quoted,
     Comment,
     AfterProgram,
+    Raw,
     Ended,
   };
 
@@ -52,7 +164,12 @@ class LexerCore {
     bool stringOpen = false;    // the last token is a string constant a "+" may continue
     bool pendingPlus = false;   // a "+" after a string constant, not written yet
     bool joinedString = false;  // the last string constant was joined from parts by "+"
+    // A directive that ends a branch ({$ELSE}, {$ENDIF}, ...) or reads in a file stands
+    // after the last token: the token the compiler saw last may be another one.
+    bool branchCrossed = false;
+    bool tokenSinceDirective = false;  // a token of code since the last conditional directive
     char lastKind = 0;
+    DeclarationPlace place;
   };
 
   // Input.
@@ -87,12 +204,13 @@ class LexerCore {
   void LexQuoted();
   void LexComment();
   void LexAfterProgram();
+  void LexRaw();
 
   void StartComment(std::size_t openerLength, char closer, bool directive, char kind);
   void StartNumber(std::size_t prefixLength, bool decimal);
   void StartWord(std::size_t prefixLength);
   void StartString();
-  bool ControlCharAhead() const;
+  bool StartCaret();
   static void DecideAfterWord(Between& between, const char* upper, std::size_t length);
   static void DecideAfter(Between& between, const char* token, const char* end);
   void CountConditional(std::size_t nameAt);
@@ -140,6 +258,8 @@ class LexerCore {
   // Between tokens.
   Between between_;
   std::uint32_t openConditionals_ = 0;
+  // Bit n - 1: a token of code was read in the branch open at depth n (up to 64).
+  std::uint64_t branchesWithTokens_ = 0;
   std::uint64_t pendingPlusRaw_ = 0;
   std::uint32_t pendingPlusLine_ = 0;
 
@@ -198,6 +318,10 @@ __attribute__((always_inline)) inline void LexerCore::DecideAfterWord(Between& b
 inline void LexerCore::StartToken(char kind) {
   if (between_.pendingPlus) FlushPendingPlus();
   between_.stringOpen = false;
+  if (kind != kCommentToken && kind != kDirectiveToken) {
+    between_.branchCrossed = false;
+    between_.tokenSinceDirective = true;
+  }
   if (log_ != nullptr) log_->push_back({chunkOffset_ + outSize_, RawOffset(), line_, kind});
   Emit(kind);
   between_.lastKind = kind;

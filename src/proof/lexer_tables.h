@@ -152,6 +152,9 @@ constexpr std::array<Action, 256> MakeActions() {
   actions['%'] = kPercent;
   actions['&'] = kAmpersand;
   actions['@'] = kAt;
+  // The compiler passes over a form feed and a vertical tab as over a blank.
+  actions['\f'] = kBlankRun;
+  actions['\v'] = kBlankRun;
   return actions;
 }
 constexpr std::array<Action, 256> kActions = MakeActions();
@@ -226,15 +229,157 @@ inline bool IsReservedWord(std::string_view upper) {
   return number != 0 && kPascalReservedWords[number - 1] == upper;
 }
 
-// '^' at in[0], then a character that makes a control character constant: any but a blank,
-// a line end or the end of the text, and not a letter that starts a longer name (^Integer).
-// `available` counts the bytes from in[0] on; in[1] and in[2] are 0 beyond them.
-inline bool ControlCharAt(const char* in, std::size_t available) {
-  char x = in[1];
-  std::uint8_t cls = ClassOf(x);
-  if (available < 2 || (cls & (kBlank | kLineEnd | kEnd)) || x == '\0') return false;
-  return !((cls & kLetter) && IsIdentifierChar(in[2]));
+// The character a control character constant ^c stands for: c in upper case, with 64 added
+// below '@' and 64 taken away from there on (^A is #1, ^[ is #27, ^' is 'g').
+inline char CaretValue(char c) {
+  const unsigned char upper = static_cast<unsigned char>(Upper(c));
+  return static_cast<char>(upper < 64 ? upper + 64 : upper - 64);
 }
+
+// What a word does to the place in the declarations (DeclarationPlace in lexer_core.h).
+enum WordPlace : std::uint8_t {
+  kNoPlace,
+  kOpensTypes,      // TYPE
+  kOpensVariables,  // VAR
+  kOpensConstants,  // CONST
+  // BEGIN, ASM, PROCEDURE and the other words that end a run of declarations. A VAR or CONST
+  // in a routine's parameters is taken for a section too: the ';' and ')' after it end the
+  // type it starts, and no '^' stands in a parameter list of a program the compiler takes.
+  kOpensOther,
+  kOpensRecord,   // RECORD, OBJECT: a level that END closes
+  kClosesRecord,  // END
+  kOpensVariant,  // CASE in a record: its variant part
+  kOf,            // OF: after a record's CASE, the labels of the first variant
+};
+
+constexpr WordPlace PlaceOfReservedWord(std::string_view word) {
+  if (word == "TYPE") return kOpensTypes;
+  if (word == "VAR") return kOpensVariables;
+  if (word == "CONST") return kOpensConstants;
+  if (word == "PROCEDURE" || word == "FUNCTION" || word == "CONSTRUCTOR" || word == "DESTRUCTOR" ||
+      word == "BEGIN" || word == "ASM" || word == "LABEL" || word == "USES" || word == "PROGRAM" ||
+      word == "UNIT" || word == "LIBRARY" || word == "INTERFACE" || word == "IMPLEMENTATION" ||
+      word == "EXPORTS") {
+    return kOpensOther;
+  }
+  if (word == "RECORD" || word == "OBJECT") return kOpensRecord;
+  if (word == "END") return kClosesRecord;
+  if (word == "CASE") return kOpensVariant;
+  if (word == "OF") return kOf;
+  return kNoPlace;
+}
+
+// The place of each reserved word by its slot, with the word in two eight-byte halves (zeros
+// after its end): a name lands on an empty slot or on a word it is not.
+struct PlaceSlot {
+  WordPlace place = kNoPlace;
+  std::uint8_t length = 0;
+  std::uint64_t head = 0;  // letters 1 to 8, in memory order
+  std::uint64_t tail = 0;  // letters 9 to 16
+};
+
+constexpr std::uint64_t PackedLetters(std::string_view word, std::size_t from) {
+  std::uint64_t packed = 0;
+  for (std::size_t i = 0; i < 8 && from + i < word.size(); ++i) {
+    const std::uint64_t letter = static_cast<unsigned char>(word[from + i]);
+    packed |=
+        std::endian::native == std::endian::little ? letter << (8 * i) : letter << (8 * (7 - i));
+  }
+  return packed;
+}
+
+constexpr std::array<PlaceSlot, 128> MakePlaceSlots() {
+  std::array<PlaceSlot, 128> slots{};
+  for (std::string_view word : kPascalReservedWords) {
+    const WordPlace place = PlaceOfReservedWord(word);
+    if (place == kNoPlace) continue;
+    slots[ReservedSlot(word)] = {place, static_cast<std::uint8_t>(word.size()),
+                                 PackedLetters(word, 0), PackedLetters(word, 8)};
+  }
+  return slots;
+}
+constexpr std::array<PlaceSlot, 128> kPlaceSlots = MakePlaceSlots();
+
+// Whether a word with a place counts where `inCode` says: outside the declarations only the
+// words that start declarations do; in them, the words that end them, or end a record, too
+// (the heading of a unit or program and its other sections change nothing there).
+constexpr bool CountsWhere(WordPlace place, std::string_view word, bool inCode) {
+  if (inCode) {
+    return place != kOpensOther && place != kOpensRecord && place != kClosesRecord &&
+           place != kOpensVariant && place != kOf;
+  }
+  return place != kOpensOther || word == "BEGIN" || word == "ASM" || word == "PROCEDURE" ||
+         word == "FUNCTION" || word == "CONSTRUCTOR" || word == "DESTRUCTOR";
+}
+
+// For each first letter, the lengths (bit n for n letters) of the words with a place that
+// count: [0] in declarations, [1] in code. Most words are passed over with one load.
+constexpr std::array<std::array<std::uint16_t, 256>, 2> MakePlaceLengths() {
+  std::array<std::array<std::uint16_t, 256>, 2> lengths{};
+  for (std::string_view word : kPascalReservedWords) {
+    const WordPlace place = PlaceOfReservedWord(word);
+    if (place == kNoPlace) continue;
+    const auto bit = static_cast<std::uint16_t>(1u << word.size());
+    const auto first = static_cast<unsigned char>(word[0]);
+    for (int inCode = 0; inCode < 2; ++inCode) {
+      if (CountsWhere(place, word, inCode == 1)) lengths[inCode][first] |= bit;
+    }
+  }
+  return lengths;
+}
+constexpr std::array<std::array<std::uint16_t, 256>, 2> kPlaceLengths = MakePlaceLengths();
+
+inline const std::uint16_t* const kCodePlaceLengths = kPlaceLengths[1].data();
+inline const std::uint16_t* const kDeclarationPlaceLengths = kPlaceLengths[0].data();
+
+// Whether a word may have a place that counts, by its first letter (in upper case) and its
+// length, in the row of kPlaceLengths for where it stands. A length of 16 or more may pass:
+// PlaceOfWord tells.
+inline bool MayHavePlace(const std::uint16_t* lengths, char first, std::size_t length) {
+  return ((lengths[static_cast<unsigned char>(first)] >> (length & 15)) & 1u) != 0;
+}
+
+// The place a word (in upper case, with at least 16 readable bytes from `upper` on) takes the
+// declarations to.
+__attribute__((always_inline)) inline WordPlace PlaceOfWord(const char* upper, std::size_t length) {
+  if (length < 2 || length > 14) return kNoPlace;
+  const PlaceSlot& slot = kPlaceSlots[ReservedSlot(std::string_view(upper, length))];
+  if (slot.length != length) return kNoPlace;
+  const std::uint64_t head = Load8(upper);
+  const std::uint64_t tail = length > 8 ? Load8(upper + 8) : 0;
+  // Only the word's own bytes count.
+  const auto mask = [](std::size_t bytes) -> std::uint64_t {
+    if (bytes >= 8) return ~std::uint64_t{0};
+    const std::uint64_t low = (std::uint64_t{1} << (8 * bytes)) - 1;
+    return std::endian::native == std::endian::little ? low : ~(~std::uint64_t{0} >> (8 * bytes));
+  };
+  const bool same =
+      (head & mask(length)) == slot.head && (length <= 8 || (tail & mask(length - 8)) == slot.tail);
+  return same ? slot.place : kNoPlace;
+}
+
+// What a symbol of one byte does to the place.
+enum SymbolPlace : std::uint8_t {
+  kNoMark,
+  kOpensLevel,
+  kClosesLevel,
+  kSemicolon,
+  kColonMark,
+  kEqualsMark
+};
+
+constexpr std::array<SymbolPlace, 256> MakeSymbolPlaces() {
+  std::array<SymbolPlace, 256> marks{};
+  marks['('] = kOpensLevel;
+  marks['['] = kOpensLevel;
+  marks[')'] = kClosesLevel;
+  marks[']'] = kClosesLevel;
+  marks[';'] = kSemicolon;
+  marks[':'] = kColonMark;
+  marks['='] = kEqualsMark;
+  return marks;
+}
+constexpr std::array<SymbolPlace, 256> kSymbolPlaces = MakeSymbolPlaces();
 
 // `upper` holds a word's first letters in upper case.
 inline bool IsEndWord(const char* upper, std::size_t length) {

@@ -47,6 +47,7 @@ enum CanonicalKind : char {
   kLineEndToken = 9,             // a line end inside asm .. end, where it ends a statement
   kAfterProgramToken = 10,       // the characters after the final "end.", upper case, no blanks
   kJoinedThenIndexedToken = 11,  // "[" or "." after a constant joined from parts by "+"
+  kRawToken = 12,                // the rest of the text byte for byte (see PascalLexer)
   kEscape = 15,
 };
 
@@ -81,11 +82,15 @@ struct TokenStart {
 /// end of the text (the first 0x1A or the end of the source), ReadTail() gives the source's
 /// bytes from its first 0x1A on.
 ///
-/// Token equality in the canonical form: blanks, tabs and line ends only separate tokens;
-/// words and numbers compare without regard to ASCII letter case; a string constant is the
-/// run of its glued parts and compares by the characters it stands for; a '^' is a pointer
-/// after ")", "]", a pointer '^' or an identifier that is not a reserved word, otherwise it
-/// starts a control character constant; comments and directives compare by their text, with
+/// Token equality in the canonical form: blanks, tabs, form feeds and line ends only separate
+/// tokens; words and numbers compare without regard to ASCII letter case; a string constant is
+/// the run of its glued parts and compares by the characters it stands for; a '^' is a pointer
+/// mark in a type (a TYPE section, and a variable's, a field's or a typed constant's type) and
+/// after ")", "]", a pointer '^' or an identifier that is not a reserved word; anywhere else it
+/// and the byte after it, whatever that is, are a control character constant, and so is a '^'
+/// glued to a part of a string constant. Where the token before a '^' may be another one in the
+/// branch the compiler takes (a directive that ends a branch stands between them), the rest
+/// of the text compares byte for byte; comments and directives compare by their text, with
 /// line ends as LF and the leading blanks and tabs of continuation lines left out; inside
 /// asm .. end a line end is a token; after the "end." that ends a program or unit (outside
 /// every conditional directive) only the characters count, in any letter case, blanks, tabs

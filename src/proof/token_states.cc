@@ -39,6 +39,8 @@ void LexerCore::Step() {
       return LexComment();
     case State::AfterProgram:
       return LexAfterProgram();
+    case State::Raw:
+      return LexRaw();
     case State::Ended:
       return;
   }
@@ -83,9 +85,7 @@ bool LexerCore::StartOtherToken() {
       StartString();
       return true;
     case '^':
-      if (between_.pointerMayFollow || !ControlCharAhead()) return false;
-      StartString();
-      return true;
+      return StartCaret();
     case '"':
       StartToken(kQuotedToken);
       Emit(c);
@@ -162,6 +162,7 @@ void LexerCore::LexWord() {
     if (!Refill()) break;
   }
   state_ = State::Code;
+  if (!between_.inAsm) TrackWord(between_.place, word_, std::min(wordLength_, sizeof word_));
   TrackAsm(between_.inAsm, word_, wordLength_);
   DecideAfterWord(between_, word_, wordLength_);
 }
@@ -258,8 +259,21 @@ void LexerCore::StartString() {
   state_ = State::StringRun;
 }
 
-bool LexerCore::ControlCharAhead() const {
-  return ControlCharAt(in_ + pos_, end_ - pos_);
+// A '^' in code: a pointer mark (false: a symbol), a control character constant, or, where
+// the token before it depends on the branch taken, the start of the text compared as it
+// stands: whichever reading the compiler takes, the same bytes read the same way.
+bool LexerCore::StartCaret() {
+  if (between_.place.inType) return false;
+  if (between_.branchCrossed) {
+    StartToken(kRawToken);
+    skipLf_ = false;
+    state_ = State::Raw;
+    return true;
+  }
+  if (between_.pointerMayFollow) return false;
+  if (pos_ + 1 >= end_ || Is(in_[pos_ + 1], kEnd)) return false;  // no character after it
+  StartString();
+  return true;
 }
 
 // Between the parts of a string constant: another part glued on, or the end of the run.
@@ -295,10 +309,12 @@ void LexerCore::LexStringRun() {
     }
     return;
   }
-  if (c == '^' && ControlCharAhead()) {
-    char x = Upper(At(1));
-    EmitContent(static_cast<char>(x ^ 0x40));
+  if (c == '^' && pos_ + 1 < end_ && !Is(At(1), kEnd)) {
+    // Any byte after it, a blank or a line end too, is the constant's character.
+    const char x = At(1);
+    EmitContent(CaretValue(x));
     pos_ += 2;
+    if (x == '\n' || (x == '\r' && At(2) != '\n')) NewLine();  // a CR LF counts at its LF
     return;
   }
   state_ = State::Code;
@@ -369,10 +385,10 @@ __attribute__((always_inline)) inline void LexerCore::StartComment(std::size_t o
   state_ = State::Comment;
 }
 
-// The body of a comment up to and with its closer. Borland Pascal comments do not nest:
-// the first closer ends them.
 // Keeps count of the open conditional directives ({$IFDEF} .. {$ENDIF}): an "end." inside
-// one is not the end of the program, as one of two branches may hold the end.
+// one is not the end of the program, as one of two branches may hold the end. Notes where
+// the token before the next one may be another one for the compiler: after a branch with
+// tokens in it ends, or a file is read in.
 void LexerCore::CountConditional(std::size_t nameAt) {
   Ensure(nameAt + 8);
   // Zeros follow the block's end.
@@ -384,15 +400,41 @@ void LexerCore::CountConditional(std::size_t nameAt) {
     ++length;
   }
   if (length == sizeof upper) return;
-  if (length < 2 || length > 6) return;
-  std::string_view word(upper, length);
-  if (word == "IF" || word == "IFDEF" || word == "IFNDEF" || word == "IFOPT") {
-    ++openConditionals_;
-  } else if ((word == "ENDIF" || word == "IFEND") && openConditionals_ > 0) {
-    --openConditionals_;
+  const std::string_view word(upper, length);
+  // Most directives are passed over by their first letter.
+  if (length == 0 || (upper[0] != 'I' && upper[0] != 'E')) return;
+  if ((length == 1 && Is(name[1], kBlank)) || word == "INCLUDE") {
+    between_.branchCrossed = true;  // the file read in ends with a token of its own
+    return;
   }
+  const bool opens = word == "IF" || word == "IFDEF" || word == "IFNDEF" || word == "IFOPT";
+  const bool switches = !opens && (word == "ELSE" || word == "ELSEIF");
+  const bool closes = !opens && !switches && (word == "ENDIF" || word == "IFEND");
+  if (!opens && !switches && !closes) return;
+  // A token read since the last such directive is in every branch open now.
+  const std::uint32_t depth = openConditionals_;
+  if (between_.tokenSinceDirective) {
+    branchesWithTokens_ |= depth >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << depth) - 1;
+  }
+  between_.tokenSinceDirective = false;
+  if (opens) {
+    ++openConditionals_;
+    if (depth < 64) branchesWithTokens_ &= ~(std::uint64_t{1} << depth);
+    return;
+  }
+  if (depth == 0) {
+    between_.branchCrossed = true;  // its opener is not in this text
+    return;
+  }
+  // Leaving a branch with tokens in it: the compiler may have passed over them.
+  const std::uint64_t bit = depth > 64 ? 0 : std::uint64_t{1} << (depth - 1);
+  if (bit == 0 || (branchesWithTokens_ & bit) != 0) between_.branchCrossed = true;
+  branchesWithTokens_ &= ~bit;
+  if (closes) --openConditionals_;
 }
 
+// The body of a comment up to and with its closer. Borland Pascal comments do not nest:
+// the first closer ends them.
 void LexerCore::LexComment() {
   const char closer = commentCloser_;
   // The bytes besides line ends, 0x1A and escaped ones that end a plain run of the body.
@@ -477,6 +519,39 @@ void LexerCore::LexComment() {
       Note("comment not closed", tokenLine_);
       return EndText();
     }
+  }
+}
+
+// ---- The rest of the text as it stands ----
+
+void LexerCore::LexRaw() {
+  while (true) {
+    std::size_t limit = std::min(end_, pos_ + (Room() - kMargin) / 2);
+    std::size_t i = pos_;
+    while (i < limit) {
+      const char c = in_[i];
+      const std::uint8_t cls = ClassOf(c);
+      if (cls & kEnd) {
+        pos_ = i;
+        return EndText();
+      }
+      ++i;
+      EmitContent(c);
+      if (cls & kLineEnd) {
+        if (c == '\n' && skipLf_) {
+          skipLf_ = false;
+          continue;
+        }
+        skipLf_ = c == '\r';
+        pos_ = i;
+        NewLine();
+        continue;
+      }
+      skipLf_ = false;
+    }
+    pos_ = i;
+    if (limit < end_) return;  // the chunk is full
+    if (!Refill()) return EndText();
   }
 }
 

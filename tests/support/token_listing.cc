@@ -39,6 +39,8 @@ TokenKind KindOf(char canonical) {
       return TokenKind::LineEnd;
     case kAfterProgramToken:
       return TokenKind::AfterProgram;
+    case kRawToken:
+      return TokenKind::Raw;
     default:
       return TokenKind::Symbol;
   }

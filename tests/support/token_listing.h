@@ -23,6 +23,7 @@ enum class TokenKind : std::uint8_t {
   LineEnd,       // a line end inside an ASM block, where it ends an assembler statement
   Unclosed,      // marks the string before it as cut off by its line end
   AfterProgram,  // the characters after the final "end.", blanks and line ends left out
+  Raw,           // the rest of the text byte for byte, from a '^' that a branch may read otherwise
 };
 
 struct Token {
