@@ -30,7 +30,10 @@ enum class TokenBefore : std::uint8_t {
                 // pointer of a type (^ {$ifdef} PType)
   Constant,     // a control character ^X whose X is the last character taken
   CaretLetter,  // a '^' that starts ^X with a letter as X, unless the letter begins a
-                // longer word (the pointer type ^Integer): the word scan decides
+                // longer word (the pointer type ^Integer): the word scan decides. What
+                // follows such a word reads as after its letters but the first: in code
+                // the compiler takes ^A and the word "to" in ^Ato^[, and in a type
+                // nothing that reading changes (a '^') follows the name
   Word,         // a word not looked up yet, Reserved or Operand: the wrap pass looks up
                 // only the word that a '^' follows
 };
@@ -42,6 +45,9 @@ enum class CaretReading : std::uint8_t {
   PointerType,       // after ':' or '=', a blank, a tab or a brace after it: a type's pointer
   NothingAfter,      // nothing follows on its line: what follows is read as after a string
   BeforeLetter,      // ^X with a letter as X, unless the letter begins a longer word
+  BeforeParen,       // ^( : the constant, unless a '*' follows: "(*" opens a comment, and
+                     // the caret is a type's pointer (a constant ^( is never followed by
+                     // a '*' in a program)
   ControlCharacter,  // ^X with any other character as X, which is taken with the caret
 };
 
@@ -57,6 +63,7 @@ CaretReading ReadCaret(TokenBefore before, bool inAsm, char next, TextEndsAtNext
   }
   if (IsLineEnd(next) || textEndsAtNext()) return CaretReading::NothingAfter;
   if (IsIdentifierLetter(next)) return CaretReading::BeforeLetter;
+  if (next == '(') return CaretReading::BeforeParen;
   return CaretReading::ControlCharacter;
 }
 
@@ -88,6 +95,18 @@ inline TokenBefore TokenOfEquals(char before) {
                                                          : TokenBefore::Declares;
 }
 
+/// Whether a character between two tokens is a blank to the compiler, which leaves the
+/// token before it as it is: a blank, a tab or a form feed.
+constexpr bool IsBlankBetweenTokens(char c) {
+  return c == ' ' || c == '\t' || c == '\f';
+}
+
+/// Whether a word of letters found among the reserved words is one, with `after` the
+/// character behind its letters: with a digit glued to it, it is a name (Label1, Do2).
+inline bool IsReservedWordBefore(bool found, char after) {
+  return found && !IsDigit(after);
+}
+
 /// Whether a digit after `before` begins a number: after no letter or digit. After one it
 /// continues the word or number it is glued to (Label1, 12).
 inline bool DigitStartsNumber(char before) {
@@ -105,7 +124,8 @@ enum class WordGlue : std::uint8_t {
 /// How a word whose first letter is `first` stands to `before`, the character in front of
 /// it. `digitsOfNumber`: when `before` is a digit, whether it belongs to a number, rather
 /// than to a character code (#13end) or to the X of a control character (^1end), which
-/// end where the word begins.
+/// end where the word begins. The X of a control character glues nothing to the word
+/// after it (^$do, ^@end): its readers pass 0 as `before` there.
 inline WordGlue GlueInFront(char before, char first, bool digitsOfNumber) {
   if (before == '@' || before == '&') return WordGlue::Name;
   if (before == '$' && IsHexLetter(first)) return WordGlue::HexDigits;

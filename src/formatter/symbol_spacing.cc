@@ -128,12 +128,8 @@ bool AsmCaretIsPointer(const LineWriter& writer) {
 /// which tells ^M from the pointer type ^Integer. Inside assembler code a caret is an
 /// ordinary character.
 [[gnu::noinline, gnu::cold]] void HandleCaret(FormatterState& state) {
-  char before = state.previousChar;  // the source character in front of the caret
   state.TakeChar(state.lineText);
   TokenBefore& token = state.tokenBefore;
-  // The piece loop takes digits without a call: a reserved word with digits glued to it
-  // is an identifier (Label1).
-  if (token == TokenBefore::Reserved && IsDigit(before)) token = TokenBefore::Operand;
   char x = state.currentChar;
   switch (ReadCaret(token, state.asmDepth != 0, x, [&state] { return state.AtEnd(); })) {
     case CaretReading::Ordinary:
@@ -154,6 +150,17 @@ bool AsmCaretIsPointer(const LineWriter& writer) {
       break;
     case CaretReading::BeforeLetter:
       token = TokenBefore::CaretLetter;
+      break;
+    case CaretReading::BeforeParen:
+      state.TakeChar(state.lineText);
+      if (state.currentChar == '*' && !state.AtEnd()) {
+        // "(*" opens a comment after a type's pointer; its '(' stays glued to the caret.
+        token = TokenBefore::Operand;
+        state.TakeChar(state.lineText);
+        state.lexState = LexState::ParenStarComment;
+      } else {
+        token = TokenBefore::Constant;
+      }
       break;
     case CaretReading::ControlCharacter:
       state.TakeChar(state.lineText);
@@ -300,14 +307,17 @@ void TakeOpenParen(FormatterState& state) {
   state.tokenBefore = TokenOfSymbol('(');
 }
 
-void TakeCloseParen(FormatterState& state) {
-  // The ')' of a "*)" that ended a comment was never counted, and is no token.
-  if (LastInPiece(state) != '*') {
-    --state.parenDepth;
-    state.tokenBefore = TokenOfSymbol(')');
-  }
-  TakeSymbol(state, ')', false);
+/// The blank after a ')', unless what follows is glued to it or -k is given.
+void BlankAfterParen(FormatterState& state) {
   if (!state.options.keepCompact && !Has(state.currentChar, kGluedToParen)) PutBlankAfter(state);
+}
+
+/// A ')' of code; the one of a "*)" is taken with the comment it ends (after ^* it is code).
+void TakeCloseParen(FormatterState& state) {
+  --state.parenDepth;
+  state.tokenBefore = TokenOfSymbol(')');
+  TakeSymbol(state, ')', false);
+  BlankAfterParen(state);
 }
 
 void TakeOpenBracket(FormatterState& state) {
@@ -362,7 +372,7 @@ void TakeDigit(FormatterState& state) {
   if (startsNumber) state.tokenBefore = TokenBefore::Number;
 }
 
-/// A blank or a tab: the token before it stays as it is.
+/// A blank, a tab or a form feed (IsBlankBetweenTokens): the token before it stays as it is.
 void TakeKept(FormatterState& state) {
   TakeLookAhead(state);
 }
@@ -383,6 +393,7 @@ constexpr std::array<SymbolHandler, 256> MakeHandlers() {
   for (SymbolHandler& handler : handlers) handler = TakeOther;
   set(' ', TakeKept);
   set('\t', TakeKept);
+  set('\f', TakeKept);
   for (char c = '0'; c <= '9'; ++c) set(c, TakeDigit);
   set(';', TakeSemicolon);
   set(',', TakeComma);
@@ -426,6 +437,12 @@ void HandleQuotedChar(FormatterState& state, char) {
   if (state.previousChar != kClosers[static_cast<std::uint8_t>(lex)]) return;
   if (lex == LexState::ParenStarComment) {
     if (state.currentChar != ')') return;  // only "*)" closes
+    // The ')' is no token: the comment leaves the token before it as it is.
+    state.lexState = LexState::Code;
+    if (state.AtEnd()) return;  // the writer adds the last character
+    state.TakeChar(state.lineText);
+    BlankAfterParen(state);
+    return;
   } else if (lex == LexState::BraceComment) {
     if (!state.options.keepCompact && !NextIsGap(state.currentChar)) PutBlankAfter(state);
   }

@@ -152,6 +152,8 @@ class WrapScanner {
   TokenBefore token_ = TokenBefore::Other;  // Other, Operand, Number, Declares or Word
   bool watching_ = false;                   // TakeWatched has work (UpdateWatching says when)
   bool caretLetter_ = false;            // the '^' before this letter starts ^X or a pointer type
+  bool caretWord_ = false;              // the word being read began after such a '^'
+  bool lastWordAfterCaret_ = false;     // the last word did
   bool controlCharacterX_ = false;      // the next character is the X of ^X
   bool afterControlCharacter_ = false;  // the last character taken was the X of ^X
   std::uint32_t constant_ = 0;
