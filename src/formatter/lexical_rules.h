@@ -25,9 +25,13 @@ enum class TokenBefore : std::uint8_t {
   Reserved,     // a reserved word: the same, but a digit glued to it makes an identifier
   Operand,      // an identifier (nil too), ')', ']' or a pointer '^': a '^' is a pointer
   Number,       // a number, which the letters and digits glued to it continue
-  Declares,     // ':' or '=' (not ":=", "<=" or ">="), which declarations write before a
-                // type: a '^' followed by a blank, a tab or a brace comment there is the
-                // pointer of a type (^ {$ifdef} PType)
+  Declares,     // ':' (not ":="), which declarations write before a type: a '^'
+                // followed by a blank, a tab or a brace comment there is the pointer of a
+                // type (^ {$ifdef} PType); no expression has a '^' there
+  Equals,       // '=' (not "<=" or ">="), before a type or in an expression: a '^'
+                // followed by a brace is a type's pointer and a comment, or the constant
+                // ^{, which are written alike; a '^' followed by a blank or a tab is read as
+                // the constant of the blank (if s = ^ ^[), which keeps a type as it is too
   Constant,     // a control character ^X whose X is the last character taken
   CaretLetter,  // a '^' that starts ^X with a letter as X, unless the letter begins a
                 // longer word (the pointer type ^Integer): the word scan decides. What
@@ -61,6 +65,7 @@ CaretReading ReadCaret(TokenBefore before, bool inAsm, char next, TextEndsAtNext
   if (before == TokenBefore::Declares && (next == ' ' || next == '\t' || next == '{')) {
     return CaretReading::PointerType;
   }
+  if (before == TokenBefore::Equals && next == '{') return CaretReading::PointerType;
   if (IsLineEnd(next) || textEndsAtNext()) return CaretReading::NothingAfter;
   if (IsIdentifierLetter(next)) return CaretReading::BeforeLetter;
   if (next == '(') return CaretReading::BeforeParen;
@@ -89,10 +94,9 @@ inline TokenBefore TokenOfColon(char next) {
 }
 
 /// The token a '=' is, with `before` in front of it: the tail of ":=", "<=" or ">=", or an
-/// '=' that declares.
+/// '=' of its own.
 inline TokenBefore TokenOfEquals(char before) {
-  return before == ':' || before == '<' || before == '>' ? TokenBefore::Other
-                                                         : TokenBefore::Declares;
+  return before == ':' || before == '<' || before == '>' ? TokenBefore::Other : TokenBefore::Equals;
 }
 
 /// Whether a character between two tokens is a blank to the compiler, which leaves the

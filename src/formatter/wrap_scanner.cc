@@ -573,6 +573,7 @@ bool WrapScanner::ContinuesConstant(char c, char next) const {
   switch (c) {
     case ' ':
     case '\t':
+    case '\f':
     case '\'':
     case '#':
     case '$':

@@ -62,6 +62,8 @@ class WrapScanner {
   /// Whether a line break may stand here, between the last character taken and `next`.
   bool BreakAllowed(char next) const {
     if (inAsm_ || mode_ == Mode::DoubleQuote) return false;
+    // Between a caret and its X (^ with a blank as X is a constant too).
+    if (controlCharacterX_) return false;
     if (InDirective()) return false;
     // Between a control character and a part glued to it (^ 'bc', ^-^A).
     if (afterControlCharacter_ && (next == '\'' || next == '#' || next == '^')) return false;
@@ -149,7 +151,7 @@ class WrapScanner {
   char word_[16] = {};  // as written; the longest reserved word has 14 letters
   std::size_t wordLength_ = 0;
   std::size_t lastWordLength_ = 0;
-  TokenBefore token_ = TokenBefore::Other;  // Other, Operand, Number, Declares or Word
+  TokenBefore token_ = TokenBefore::Other;  // Other, Operand, Number, Declares, Equals or Word
   bool watching_ = false;                   // TakeWatched has work (UpdateWatching says when)
   bool caretLetter_ = false;            // the '^' before this letter starts ^X or a pointer type
   bool caretWord_ = false;              // the word being read began after such a '^'
