@@ -319,9 +319,11 @@ Answer AskProof(const std::string& source, Reading question) {
     bool lineEnd = tokens.size() >= 2 && tokens[tokens.size() - 2].kind == kLineEndToken;
     return {.reading = lineEnd ? Reading::InAsm : Reading::OutsideAsm};
   }
-  // After the program only its characters count, in one token.
+  // The end of the program is marked by a token of its own.
   std::vector<CanonicalToken> tokens = Lex(Probed(source, question) + " Zq");
-  bool after = !tokens.empty() && tokens.back().kind == kAfterProgramToken;
+  bool after = std::any_of(tokens.begin(), tokens.end(), [](const CanonicalToken& token) {
+    return token.kind == kAfterProgramToken;
+  });
   if (AsksEnd(question)) return {.reading = after ? Reading::EndKeyword : Reading::EndName};
   return {.reading = after ? Reading::AfterProgram : Reading::InProgram};
 }
@@ -405,6 +407,8 @@ const std::vector<LexicalCase>& Cases() {
       {"a brace inside a string opens nothing", "x:='{'", Reading::InCode},
       {"(* inside a string opens nothing", "x:='(*'", Reading::InCode},
       {"a double-quoted text", "x:=\"abc", Reading::InString},
+      {"a string ends at its line end", "x:='abc\nd", Reading::InCode},
+      {"a double-quoted text ends at its line end", "x:=\"abc\nd", Reading::InCode},
       // Comments and directives.
       {"an open brace comment", "x:={abc", Reading::InComment},
       {"a closed brace comment", "x:={abc}", Reading::InCode},

@@ -227,10 +227,14 @@ TEST(SymbolSpacing, StringsAndCommentsRunOverLines) {
   VerifyFormat(source, expected, 2);
 }
 
-TEST(SymbolSpacing, UnclosedStringKeepsTheRestUnformatted) {
+// The compiler ends a string at its line end: a quote left open (a note after the program,
+// "Here's how") leaves the next line code, and a string on it a string.
+TEST(SymbolSpacing, AStringLeftOpenEndsAtItsLineEnd) {
   std::string source = "x:='abc;\r\ny:=z;\r\n";
-  std::string expected = "x := 'abc;\r\ny:=z;\r\n";
+  std::string expected = "x := 'abc;\r\ny := z;\r\n";
   VerifyFormat(source, expected, 2);
+  VerifyFormat("Here's how\r\nAssign(f,'Un.Dat');\r\n", "Here's how\r\nAssign (f, 'Un.Dat');\r\n",
+               2);
 }
 
 }  // namespace
