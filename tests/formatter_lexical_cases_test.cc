@@ -428,6 +428,8 @@ const std::vector<LexicalCase>& Cases() {
       {"^(* after 'of' opens a comment", "var p: array[1..2] of ^(*c", Reading::InComment, true},
       {"^(*$ after '=' opens a directive", "type P = ^(*$IFNDEF X", Reading::InDirective, true},
       {"a comment after ^( closes", "var p: ^(*far*)", Reading::InCode},
+      {"of^{ glued opens a directive", "v: array[1..2] of^{$R+", Reading::InDirective, true},
+      {"a brace after '=' in a type opens a comment", "type P = ^{c", Reading::InComment, true},
       {"^( alone is a constant", "x:=^('", Reading::InString},
       {"a type's pointer and a brace holding a quote", "var p: ^{'}", Reading::InCode, true},
       {"the X of ^ and a double quote", "x:=^ ^\"", Reading::InCode, true},

@@ -40,6 +40,11 @@ enum class TokenBefore : std::uint8_t {
                 // nothing that reading changes (a '^') follows the name
   Word,         // a word not looked up yet, Reserved or Operand: the wrap pass looks up
                 // only the word that a '^' follows
+  Of,           // the reserved word OF, before a type (array[1..2] of ^{$R+}T) or the
+                // labels of a case: a '^' followed by a brace is read as after '='
+  CaretBrace,   // inside the brace comment that a type's pointer glues to itself after
+                // '=' or OF (= ^{c}): read as the constant ^{ too (if c = ^{ then s := '}'),
+                // so nothing is put after its '}'; Operand after it
 };
 
 /// What a '^' is.
@@ -55,7 +60,8 @@ enum class CaretReading : std::uint8_t {
   ControlCharacter,  // ^X with any other character as X, which is taken with the caret
 };
 
-/// Reads a '^' after `before` (looked up: never Word), with `next` after it.
+/// Reads a '^' after `before` (looked up: never Word; Reserved may be told as Of), with
+/// `next` after it.
 /// `textEndsAtNext()` tells whether the text ends at `next` or right after it; it is asked
 /// only where the answer matters.
 template <typename TextEndsAtNext>
@@ -66,10 +72,16 @@ CaretReading ReadCaret(TokenBefore before, bool inAsm, char next, TextEndsAtNext
     return CaretReading::PointerType;
   }
   if (before == TokenBefore::Equals && next == '{') return CaretReading::PointerType;
+  if (before == TokenBefore::Of && next == '{') return CaretReading::PointerType;
   if (IsLineEnd(next) || textEndsAtNext()) return CaretReading::NothingAfter;
   if (IsIdentifierLetter(next)) return CaretReading::BeforeLetter;
   if (next == '(') return CaretReading::BeforeParen;
   return CaretReading::ControlCharacter;
+}
+
+/// Whether a reserved word, in any letter case, is OF.
+inline bool IsWordOf(std::string_view word) {
+  return word.size() == 2 && (word[0] & ~0x20) == 'O' && (word[1] & ~0x20) == 'F';
 }
 
 /// The token a symbol of one character is, other than ':', '=' and '^': ')' and ']' end

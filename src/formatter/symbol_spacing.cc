@@ -122,6 +122,12 @@ bool AsmCaretIsPointer(const LineWriter& writer) {
   state.tokenBefore = TokenBefore::Other;
 }
 
+/// Whether the piece, which ends in a '^' just taken, is the reserved word OF and the
+/// caret glued to it (of^{$R+}).
+bool ReservedWordOfPieceIsOf(const PieceText& piece) {
+  return piece.size() == 3 && IsWordOf(piece.view().substr(0, 2));
+}
+
 /// A '^'. After an operand it is a pointer; otherwise it starts a control character ^X,
 /// two characters copied as they stand: its X is taken here, so that no rule sees it (it
 /// opens no string or comment and joins no operator). A letter is left to the word scan,
@@ -131,19 +137,26 @@ bool AsmCaretIsPointer(const LineWriter& writer) {
   state.TakeChar(state.lineText);
   TokenBefore& token = state.tokenBefore;
   char x = state.currentChar;
+  if (token == TokenBefore::Reserved && x == '{' && ReservedWordOfPieceIsOf(state.lineText)) {
+    token = TokenBefore::Of;
+  }
   switch (ReadCaret(token, state.asmDepth != 0, x, [&state] { return state.AtEnd(); })) {
     case CaretReading::Ordinary:
     case CaretReading::Pointer:
       break;
-    case CaretReading::PointerType:
+    case CaretReading::PointerType: {
+      // After ':' no expression has a '^'; after '=' and OF, ^{ may be the constant.
+      bool mayBeConstant = token != TokenBefore::Declares;
       token = TokenBefore::Operand;
       if (x == '{' && !state.AtEnd()) {
         // Read as the control character ^{ too, the two stay glued: the brace opens its
         // comment in this piece, where the comment column puts nothing in front of it.
         state.TakeChar(state.lineText);
         state.lexState = LexState::BraceComment;
+        if (mayBeConstant) token = TokenBefore::CaretBrace;
       }
       break;
+    }
     case CaretReading::NothingAfter:
       // At the end the writer adds the last character.
       token = TokenBefore::Other;
@@ -444,7 +457,12 @@ void HandleQuotedChar(FormatterState& state, char) {
     BlankAfterParen(state);
     return;
   } else if (lex == LexState::BraceComment) {
-    if (!state.options.keepCompact && !NextIsGap(state.currentChar)) PutBlankAfter(state);
+    if (state.tokenBefore == TokenBefore::CaretBrace) {
+      // ^{ may be the constant: what follows the '}' may be the rest of a string ('}').
+      state.tokenBefore = TokenBefore::Operand;
+    } else if (!state.options.keepCompact && !NextIsGap(state.currentChar)) {
+      PutBlankAfter(state);
+    }
   }
   state.lexState = LexState::Code;
 }

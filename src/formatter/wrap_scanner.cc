@@ -453,7 +453,7 @@ void WrapScanner::TakeCode(char c, char next) {
     case '\f':
       break;
     case '^':
-      TakeCaret(next);
+      TakeCaret(before, next);
       break;
     case ':':
       token_ = TokenOfColon(next);
@@ -495,9 +495,14 @@ void WrapScanner::TakeDirectiveName(char c, char next) {
   }
 }
 
-void WrapScanner::TakeCaret(char next) {
+void WrapScanner::TakeCaret(char before, char next) {
   if (token_ == TokenBefore::Word) {
     token_ = LastWordIsIdentifier() ? TokenBefore::Operand : TokenBefore::Reserved;
+    // OF glued to the caret (of^{$R+}).
+    if (token_ == TokenBefore::Reserved && next == '{' && IsIdentifierLetter(before) &&
+        !lastWordAfterCaret_ && IsWordOf({word_, lastWordLength_})) {
+      token_ = TokenBefore::Of;
+    }
   }
   switch (ReadCaret(token_, inAsm_, next, [next] { return next == 0; })) {
     case CaretReading::Ordinary:

@@ -117,7 +117,7 @@ class WrapScanner {
   const char* TakeWord(const char* p, const char* end, char after);
   void TakeCode(char c, char next);
   void TakeDirectiveName(char c, char next);
-  void TakeCaret(char next);
+  void TakeCaret(char before, char next);
   bool TakeWatched(char c, char next);
   void UpdateWatching() {
     watching_ = follow_ == Follow::Open || controlCharacterX_ || caretLetter_ || commentCloser_ ||
