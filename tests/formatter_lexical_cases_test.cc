@@ -407,8 +407,9 @@ const std::vector<LexicalCase>& Cases() {
       {"a brace inside a string opens nothing", "x:='{'", Reading::InCode},
       {"(* inside a string opens nothing", "x:='(*'", Reading::InCode},
       {"a double-quoted text", "x:=\"abc", Reading::InString},
-      {"a string ends at its line end", "x:='abc\nd", Reading::InCode},
-      {"a double-quoted text ends at its line end", "x:=\"abc\nd", Reading::InCode},
+      {"after the program a string ends at its line end", "begin end.\nx:='abc\nd",
+       Reading::InCode},
+      {"and a double-quoted text", "begin end.\nx:=\"abc\nd", Reading::InCode},
       // Comments and directives.
       {"an open brace comment", "x:={abc", Reading::InComment},
       {"a closed brace comment", "x:={abc}", Reading::InCode},

@@ -278,14 +278,22 @@ TEST(SymbolSpacing, StringsAndCommentsRunOverLines) {
   VerifyFormat(source, expected, 2);
 }
 
-// The compiler ends a string at its line end: a quote left open (a note after the program,
-// "Here's how") leaves the next line code, and a string on it a string.
-TEST(SymbolSpacing, AStringLeftOpenEndsAtItsLineEnd) {
+TEST(SymbolSpacing, UnclosedStringKeepsTheRestUnformatted) {
   std::string source = "x:='abc;\r\ny:=z;\r\n";
-  std::string expected = "x := 'abc;\r\ny := z;\r\n";
+  std::string expected = "x := 'abc;\r\ny:=z;\r\n";
   VerifyFormat(source, expected, 2);
-  VerifyFormat("Here's how\r\nAssign(f,'Un.Dat');\r\n", "Here's how\r\nAssign (f, 'Un.Dat');\r\n",
-               2);
+}
+
+// After the program the compiler's reading counts: a string ends at its line end, so that a
+// quote left open in a note ("Here's how") leaves the next program's lines code and its
+// strings strings.
+TEST(SymbolSpacing, AfterTheProgramAStringLeftOpenEndsAtItsLineEnd) {
+  VerifyFormat("begin end.\r\nHere's how\r\nAssign(f,'Un.Dat');\r\n",
+               "begin end.\r\nHere's how\r\nAssign (f, 'Un.Dat');\r\n", 2);
+  VerifyFormat("begin end.\r\nHere's how\r\nx:=\"a;\r\ny:=z;\r\n",
+               "begin end.\r\nHere's how\r\nx := \"a;\r\ny := z;\r\n", 2);
+  // Before it, as after an END with no point, the string is left open.
+  VerifyFormat("begin end;\r\nx:='abc;\r\ny:=z;\r\n", "begin end;\r\nx := 'abc;\r\ny:=z;\r\n", 2);
 }
 
 }  // namespace

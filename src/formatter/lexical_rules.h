@@ -84,6 +84,16 @@ inline bool IsWordOf(std::string_view word) {
   return word.size() == 2 && (word[0] & ~0x20) == 'O' && (word[1] & ~0x20) == 'F';
 }
 
+/// Whether a piece that ends in a point just taken, with `next` after it, is the "end." of
+/// a program or unit: the word END alone before the point, in any letter case, and no
+/// second point or ')' after it. Conditional directives are not counted: past any such
+/// point only a string left open on its line is read otherwise (it ends at its line end),
+/// which no program has.
+inline bool EndsProgram(std::string_view piece, char next) {
+  return piece.size() == 4 && (piece[0] & ~0x20) == 'E' && (piece[1] & ~0x20) == 'N' &&
+         (piece[2] & ~0x20) == 'D' && piece[3] == '.' && next != '.' && next != ')';
+}
+
 /// The token a symbol of one character is, other than ':', '=' and '^': ')' and ']' end
 /// an operand, '$' and '#' begin a number or a character code ($FF, #13), and any other is
 /// an operator, punctuation or the quote of a string.

@@ -292,6 +292,7 @@ void TakeColon(FormatterState& state) {
 void TakePeriod(FormatterState& state) {
   char previous = LastInPiece(state);
   TakeSymbol(state, '.', false);
+  if (EndsProgram(state.lineText.view(), state.currentChar)) state.afterProgram = true;
   if (!state.options.keepCompact && (IsIdentifierLetter(previous) || previous == '^') &&
       IsIdentifierLetter(state.currentChar)) {
     PutBlankAfter(state);

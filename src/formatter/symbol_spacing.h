@@ -11,9 +11,9 @@ namespace kempt {
 /// comments, parentheses, semicolons and case labels.
 void HandleSymbol(FormatterState& state, char ch);
 
-/// At a line end: a string or a double-quoted text ends there, as the compiler reads it.
-/// One left open is no Pascal (a note after the program: "Here's how"), and the lines
-/// after it are read as code.
+/// At a line end after the program: a string or a double-quoted text ends there, as the
+/// compiler reads it. One left open is no Pascal (a note: "Here's how"), and the lines
+/// after it, maybe a second program, are read as code.
 inline void EndStringAtLineEnd(FormatterState& state);
 
 /// Appends `ch`, the look-ahead (the first character of a piece inside a string or
@@ -21,6 +21,7 @@ inline void EndStringAtLineEnd(FormatterState& state);
 void HandleQuotedChar(FormatterState& state, char ch);
 
 inline void EndStringAtLineEnd(FormatterState& state) {
+  if (!state.afterProgram) return;
   if (state.lexState == LexState::QuoteString || state.lexState == LexState::DoubleQuoteString) {
     state.lexState = LexState::Code;
   }
