@@ -22,7 +22,8 @@ namespace kempt {
 enum class TokenBefore : std::uint8_t {
   Other,        // an operator, punctuation, a string or nothing: a '^' starts a control
                 // character ^X
-  Reserved,     // a reserved word: the same, but a digit glued to it makes an identifier
+  Reserved,     // a reserved word: the same (one with a digit glued to it is a name, as
+                // IsReservedWordBefore tells)
   Operand,      // an identifier (nil too), ')', ']' or a pointer '^': a '^' is a pointer
   Number,       // a number, which the letters and digits glued to it continue
   Declares,     // ':' (not ":="), which declarations write before a type: a '^'
@@ -51,7 +52,8 @@ enum class TokenBefore : std::uint8_t {
 enum class CaretReading : std::uint8_t {
   Ordinary,          // inside assembler code: an ordinary character
   Pointer,           // after an operand: a pointer
-  PointerType,       // after ':' or '=', a blank, a tab or a brace after it: a type's pointer
+  PointerType,       // after ':' with a blank, a tab or a brace after it, or after '=' and
+                     // OF with a brace after it: a type's pointer
   NothingAfter,      // nothing follows on its line: what follows is read as after a string
   BeforeLetter,      // ^X with a letter as X, unless the letter begins a longer word
   BeforeParen,       // ^( : the constant, unless a '*' follows: "(*" opens a comment, and

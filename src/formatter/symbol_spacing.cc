@@ -457,7 +457,8 @@ void HandleQuotedChar(FormatterState& state, char) {
     state.TakeChar(state.lineText);
     BlankAfterParen(state);
     return;
-  } else if (lex == LexState::BraceComment) {
+  }
+  if (lex == LexState::BraceComment) {
     if (state.tokenBefore == TokenBefore::CaretBrace) {
       // ^{ may be the constant: what follows the '}' may be the rest of a string ('}').
       state.tokenBefore = TokenBefore::Operand;
