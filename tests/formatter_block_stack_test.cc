@@ -246,9 +246,11 @@ TEST(BlockStack, WordGluedToADigitIsTheTailOfAnIdentifier) {
                      "co80Type", 1);
 }
 
-TEST(BlockStack, WordFollowedByADigitStaysAKeyword) {
-  // "Label1" is the word LABEL and a digit: it opens a label clause.
-  EXPECT_EQ(Columns({"begin", "label1 x", "y;", "z;"}), (std::vector<int>{0, 2, 4, 2}));
+TEST(BlockStack, AReservedWordWithADigitIsAName) {
+  // "Label1" and "Do2" are names, as the compiler reads them: they open nothing.
+  EXPECT_EQ(Columns({"begin", "label1 x", "y;", "z;"}), (std::vector<int>{0, 2, 2, 2}));
+  EXPECT_EQ(Columns({"begin", "if a then", "x := Do2;", "y := 1;"}),
+            (std::vector<int>{0, 2, 4, 2}));
 }
 
 TEST(BlockStack, AssemblerCodeTouchesNoBlocks) {

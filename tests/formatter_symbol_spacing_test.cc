@@ -212,6 +212,57 @@ TEST(SymbolSpacing, ControlCharactersAreDecidedByTheTokenBefore) {
   }
 }
 
+// Forms the compiler reads otherwise than a first reading of the caret would; each output
+// keeps the program, whichever way the compiler takes a caret the rules cannot decide
+// (a type or an expression after '=' and OF), and formats to itself.
+TEST(SymbolSpacing, TheCompilersReadingOfACaretIsKept) {
+  FormatOptions compact;
+  compact.keepCompact = true;
+  const CaretCase cases[] = {
+      // In a type "^(*" is a pointer and a comment; a constant ^( never has a '*' after it.
+      {"var p: ^(*far*)TRec;\r\n", "Var p: ^(*far*) TRec;\r\n  ", "Var p: ^(*far*)TRec;\r\n  "},
+      {"type P = ^(*$IFNDEF X*)Integer(*$ENDIF*);\r\n",
+       "Type P = ^(*$IFNDEF X*) Integer (*$ENDIF*);\r\n  ",
+       "Type P = ^(*$IFNDEF X*)Integer(*$ENDIF*);\r\n  "},
+      {"var p: array[1..2] of ^(*c*)Integer;\r\n", "Var p: Array [1..2] Of ^(*c*) Integer;\r\n  ",
+       "Var p: Array[1..2] Of ^(*c*)Integer;\r\n  "},
+      // After OF a brace glued to the caret is a directive in a type.
+      {"v: array[1..2] of^{$R+}Integer;\r\n", "v: Array [1..2] Of^{$R+}Integer;\r\n",
+       "v: Array[1..2] Of^{$R+}Integer;\r\n"},
+      // The letter of ^A joins no word after it: TO is a reserved word, ^[ a constant.
+      {"for c:=^Ato^[ do n:=1;\r\n", "For c := ^Ato^[ Do n := 1;\r\n",
+       "For c:=^Ato^[ Do n:=1;\r\n"},
+      // After '=' a caret and a blank are the constant of the blank.
+      {"if s = ^ ^[ then n:=1;\r\n", "If s = ^ ^[ Then n := 1;\r\n", "If s = ^ ^[ Then n:=1;\r\n"},
+      // ^{ after '=' may be the constant: nothing comes after its '}', here in a string.
+      {"if c = ^{ then s := '}';\r\n", "If c = ^{ then s := '}';\r\n    ",
+       "If c = ^{ then s := '}';\r\n    "},
+      // A reserved word with digits is a name: a caret after it is a pointer.
+      {"if Set1 ^>= 0 then n:=1;\r\n", "If Set1 ^ >= 0 Then n := 1;\r\n",
+       "If Set1 ^>= 0 Then n:=1;\r\n"},
+      {"x := Label1 ^:= 1;\r\n", "X := Label1 ^ := 1;\r\n", "X := Label1 ^:= 1;\r\n"},
+      {"begin\r\nif a then\r\nx := Do2 ^;\r\ny := 1;\r\nend.\r\n",
+       "Begin\r\n  If a Then\r\n    X := Do2 ^;\r\n  Y := 1;\r\nEnd.\r\n",
+       "Begin\r\n  If a Then\r\n    X := Do2 ^;\r\n  Y := 1;\r\nEnd.\r\n"},
+      // The X of ^$ glues nothing to the DO after it.
+      {"while c <> ^$do\r\nc := #0;\r\n", "While c <> ^$Do\r\n  c := #0;\r\n",
+       "While c <> ^$Do\r\n  c := #0;\r\n"},
+      // A ')' after ^* is code, and the caret after it a pointer.
+      {"x:=^*)^/a;\r\n", "X := ^*)^ / a;\r\n", "X:=^*)^/a;\r\n"},
+  };
+  for (const CaretCase& c : cases) {
+    testing::ExpectEngineOutput(c.source, testing::Formatted(c.source), c.spaced, 2,
+                                std::string("default: ") + c.source);
+    testing::ExpectEngineOutput(c.source, testing::Formatted(c.source, compact), c.compact, 2,
+                                std::string("-k: ") + c.source);
+    // Each output formats to itself.
+    testing::ExpectEngineOutput(c.spaced, testing::Formatted(c.spaced), c.spaced, 2,
+                                std::string("default, again: ") + c.source);
+    testing::ExpectEngineOutput(c.compact, testing::Formatted(c.compact, compact), c.compact, 2,
+                                std::string("-k, again: ") + c.source);
+  }
+}
+
 TEST(SymbolSpacing, ParenStarOpensACommentThatTheNextStarParenCloses) {
   // (*) is no comment of its own: its '*' opens, it does not close.
   VerifyFormat(Line("x:=1; (*) note *) y:=2;"), Line("x := 1; (*) note *) y := 2;"), 2);
@@ -231,6 +282,18 @@ TEST(SymbolSpacing, UnclosedStringKeepsTheRestUnformatted) {
   std::string source = "x:='abc;\r\ny:=z;\r\n";
   std::string expected = "x := 'abc;\r\ny:=z;\r\n";
   VerifyFormat(source, expected, 2);
+}
+
+// After the program the compiler's reading counts: a string ends at its line end, so that a
+// quote left open in a note ("Here's how") leaves the next program's lines code and its
+// strings strings.
+TEST(SymbolSpacing, AfterTheProgramAStringLeftOpenEndsAtItsLineEnd) {
+  VerifyFormat("begin end.\r\nHere's how\r\nAssign(f,'Un.Dat');\r\n",
+               "begin end.\r\nHere's how\r\nAssign (f, 'Un.Dat');\r\n", 2);
+  VerifyFormat("begin end.\r\nHere's how\r\nx:=\"a;\r\ny:=z;\r\n",
+               "begin end.\r\nHere's how\r\nx := \"a;\r\ny := z;\r\n", 2);
+  // Before it, as after an END with no point, the string is left open.
+  VerifyFormat("begin end;\r\nx:='abc;\r\ny:=z;\r\n", "begin end;\r\nx := 'abc;\r\ny:=z;\r\n", 2);
 }
 
 }  // namespace

@@ -220,6 +220,9 @@ TEST(WrapPass, StringConstantsStayWhole) {
       {"an index after a glued #13",
        "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789'#13 [30];\ny",
        "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789'#13 \n  [30];\ny"},
+      {"an index after a form feed, a blank to the compiler",
+       "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789'\f[30];\ny",
+       "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789'\f[30];\ny"},
       {"an index on the next line",
        "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789'\n  [30];\ny",
        "x\n  c := 'abcdefgh ijklmnop qrstuvwxyz 0123456789'\n  [30];\ny"},
@@ -262,13 +265,17 @@ TEST(WrapPass, TheTokenInFrontOfACaret) {
        "x\n  s := aaaa + bbbb + ccccc + $FF^-'dddddddd';\ny"},
       {"a number with an exponent", "x\n  s := aaaa + bbbb + ccccc + 1E5^-'dddddddd';\ny",
        "x\n  s := aaaa + bbbb + ccccc + 1E5^-'dddddddd';\ny"},
-      // In a declaration a caret with a blank behind it is the pointer of a type.
+      // After ':' a caret with a blank behind it is the pointer of a type; after '=' it
+      // may be the constant of the blank, glued to the literal behind it (s = ^ 'dd').
       {"a colon", "x\n  type aaaa = record bbbbbbbbbbb: ^ 'dddddddd';\ny",
        "x\n  type aaaa = record bbbbbbbbbbb: ^ \n  'dddddddd';\ny"},
       {"an assignment", "x\n  type aaaa = record bbbbbbbbbbb:= ^ 'dddddddd';\ny",
        "x\n  type aaaa = record bbbbbbbbbbb:= ^ 'dddddddd';\ny"},
       {"an equals sign", "x\n  type aaaa = record bbbbbbbbbbbb = ^ 'ddddddd';\ny",
-       "x\n  type aaaa = record bbbbbbbbbbbb = ^ \n  'ddddddd';\ny"},
+       "x\n  type aaaa = record bbbbbbbbbbbb = ^ 'ddddddd';\ny"},
+      {"an equals sign and the blank of the constant",
+       "x\n  n := n + 1; n := n + 1; if ssssssss =^ #10then n := 1;\ny",
+       "x\n  n := n + 1; n := n + 1; if ssssssss =\n  ^ #10then n := 1;\ny"},
       {"less or equal", "x\n  type aaaa = record bbbbbbbbbbb <= ^ 'ddddddd';\ny",
        "x\n  type aaaa = record bbbbbbbbbbb <= ^ 'ddddddd';\ny"},
   });

@@ -297,8 +297,8 @@ TEST(PascalLexer, KnowsTheTokensOfOtherDialectsAndTheEndsOfAText) {
       {"a line comment ends before its line end in asm", "asm nop // c\nend",
        "W(asm) W(nop) C(// c) LE W(end)"},
       {"(*) opens a comment", "x:=1; (*) note *) y", "W(x) S(:=) N(1) S(;) C((*) note *)) W(y)"},
-      {"after the final end. only the characters", "end.\n  a Note\n here;",
-       "W(end) S(.) A(ANOTEHERE;)"},
+      {"after the final end. the tokens, strings as written", "end.\n  a Note\n 'Un.Dat';",
+       "W(end) S(.) A() W(a) W(Note) Str(Un.Dat) S(;)"},
       {"an end. inside a conditional is not the final one",
        "{$ifdef a} end. {$else} x:=1; end. {$endif} y z",
        "D({$ifdef a}) W(end) S(.) D({$else}) W(x) S(:=) N(1) S(;) W(end) S(.) D({$endif}) "

@@ -58,7 +58,10 @@ void FormatPass(FormatterState& state) {
   // Bind and every WritePiece leave the next piece empty.
   while (!state.AtEnd()) {
     state.KeepLine();
-    if (IsLineEnd(state.currentChar)) state.StartLine();
+    if (IsLineEnd(state.currentChar)) {
+      EndStringAtLineEnd(state);
+      state.StartLine();
+    }
     if (!IsLineEnd(state.currentChar)) {
       BeginPiece(state);
       ContinuePiece(state);

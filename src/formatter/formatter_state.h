@@ -34,7 +34,8 @@ struct RuleState {
   // that closes it touches the block stack.
   std::uint8_t asmDepth = 0;
   TokenBefore tokenBefore = TokenBefore::Other;
-  char charBeforeWord = 0;  // the source character in front of the word being handled
+  char charBeforeWord = 0;    // the source character in front of the word being handled
+  bool afterProgram = false;  // past an "end." (EndsProgram), where notes may follow
 
   /// Forgets all of it, for the next pass (the entries above the depth are never read).
   void Clear() {
@@ -45,6 +46,7 @@ struct RuleState {
     asmDepth = 0;
     tokenBefore = TokenBefore::Other;
     charBeforeWord = 0;
+    afterProgram = false;
   }
 };
 

@@ -22,30 +22,48 @@ namespace kempt {
 enum class TokenBefore : std::uint8_t {
   Other,        // an operator, punctuation, a string or nothing: a '^' starts a control
                 // character ^X
-  Reserved,     // a reserved word: the same, but a digit glued to it makes an identifier
+  Reserved,     // a reserved word: the same (one with a digit glued to it is a name, as
+                // IsReservedWordBefore tells)
   Operand,      // an identifier (nil too), ')', ']' or a pointer '^': a '^' is a pointer
   Number,       // a number, which the letters and digits glued to it continue
-  Declares,     // ':' or '=' (not ":=", "<=" or ">="), which declarations write before a
-                // type: a '^' followed by a blank, a tab or a brace comment there is the
-                // pointer of a type (^ {$ifdef} PType)
+  Declares,     // ':' (not ":="), which declarations write before a type: a '^'
+                // followed by a blank, a tab or a brace comment there is the pointer of a
+                // type (^ {$ifdef} PType); no expression has a '^' there
+  Equals,       // '=' (not "<=" or ">="), before a type or in an expression: a '^'
+                // followed by a brace is a type's pointer and a comment, or the constant
+                // ^{, which are written alike; a '^' followed by a blank or a tab is read as
+                // the constant of the blank (if s = ^ ^[), which keeps a type as it is too
   Constant,     // a control character ^X whose X is the last character taken
   CaretLetter,  // a '^' that starts ^X with a letter as X, unless the letter begins a
-                // longer word (the pointer type ^Integer): the word scan decides
+                // longer word (the pointer type ^Integer): the word scan decides. What
+                // follows such a word reads as after its letters but the first: in code
+                // the compiler takes ^A and the word "to" in ^Ato^[, and in a type
+                // nothing that reading changes (a '^') follows the name
   Word,         // a word not looked up yet, Reserved or Operand: the wrap pass looks up
                 // only the word that a '^' follows
+  Of,           // the reserved word OF, before a type (array[1..2] of ^{$R+}T) or the
+                // labels of a case: a '^' followed by a brace is read as after '='
+  CaretBrace,   // inside the brace comment that a type's pointer glues to itself after
+                // '=' or OF (= ^{c}): read as the constant ^{ too (if c = ^{ then s := '}'),
+                // so nothing is put after its '}'; Operand after it
 };
 
 /// What a '^' is.
 enum class CaretReading : std::uint8_t {
   Ordinary,          // inside assembler code: an ordinary character
   Pointer,           // after an operand: a pointer
-  PointerType,       // after ':' or '=', a blank, a tab or a brace after it: a type's pointer
+  PointerType,       // after ':' with a blank, a tab or a brace after it, or after '=' and
+                     // OF with a brace after it: a type's pointer
   NothingAfter,      // nothing follows on its line: what follows is read as after a string
   BeforeLetter,      // ^X with a letter as X, unless the letter begins a longer word
+  BeforeParen,       // ^( : the constant, unless a '*' follows: "(*" opens a comment, and
+                     // the caret is a type's pointer (a constant ^( is never followed by
+                     // a '*' in a program)
   ControlCharacter,  // ^X with any other character as X, which is taken with the caret
 };
 
-/// Reads a '^' after `before` (looked up: never Word), with `next` after it.
+/// Reads a '^' after `before` (looked up: never Word; Reserved may be told as Of), with
+/// `next` after it.
 /// `textEndsAtNext()` tells whether the text ends at `next` or right after it; it is asked
 /// only where the answer matters.
 template <typename TextEndsAtNext>
@@ -55,9 +73,27 @@ CaretReading ReadCaret(TokenBefore before, bool inAsm, char next, TextEndsAtNext
   if (before == TokenBefore::Declares && (next == ' ' || next == '\t' || next == '{')) {
     return CaretReading::PointerType;
   }
+  if (before == TokenBefore::Equals && next == '{') return CaretReading::PointerType;
+  if (before == TokenBefore::Of && next == '{') return CaretReading::PointerType;
   if (IsLineEnd(next) || textEndsAtNext()) return CaretReading::NothingAfter;
   if (IsIdentifierLetter(next)) return CaretReading::BeforeLetter;
+  if (next == '(') return CaretReading::BeforeParen;
   return CaretReading::ControlCharacter;
+}
+
+/// Whether a reserved word, in any letter case, is OF.
+inline bool IsWordOf(std::string_view word) {
+  return word.size() == 2 && (word[0] & ~0x20) == 'O' && (word[1] & ~0x20) == 'F';
+}
+
+/// Whether a piece that ends in a point just taken, with `next` after it, is the "end." of
+/// a program or unit: the word END alone before the point, in any letter case, and no
+/// second point or ')' after it. Conditional directives are not counted: past any such
+/// point only a string left open on its line is read otherwise (it ends at its line end),
+/// which no program has.
+inline bool EndsProgram(std::string_view piece, char next) {
+  return piece.size() == 4 && (piece[0] & ~0x20) == 'E' && (piece[1] & ~0x20) == 'N' &&
+         (piece[2] & ~0x20) == 'D' && piece[3] == '.' && next != '.' && next != ')';
 }
 
 /// The token a symbol of one character is, other than ':', '=' and '^': ')' and ']' end
@@ -82,10 +118,21 @@ inline TokenBefore TokenOfColon(char next) {
 }
 
 /// The token a '=' is, with `before` in front of it: the tail of ":=", "<=" or ">=", or an
-/// '=' that declares.
+/// '=' of its own.
 inline TokenBefore TokenOfEquals(char before) {
-  return before == ':' || before == '<' || before == '>' ? TokenBefore::Other
-                                                         : TokenBefore::Declares;
+  return before == ':' || before == '<' || before == '>' ? TokenBefore::Other : TokenBefore::Equals;
+}
+
+/// Whether a character between two tokens is a blank to the compiler, which leaves the
+/// token before it as it is: a blank, a tab or a form feed.
+constexpr bool IsBlankBetweenTokens(char c) {
+  return c == ' ' || c == '\t' || c == '\f';
+}
+
+/// Whether a word of letters found among the reserved words is one, with `after` the
+/// character behind its letters: with a digit glued to it, it is a name (Label1, Do2).
+inline bool IsReservedWordBefore(bool found, char after) {
+  return found && !IsDigit(after);
 }
 
 /// Whether a digit after `before` begins a number: after no letter or digit. After one it
@@ -105,7 +152,8 @@ enum class WordGlue : std::uint8_t {
 /// How a word whose first letter is `first` stands to `before`, the character in front of
 /// it. `digitsOfNumber`: when `before` is a digit, whether it belongs to a number, rather
 /// than to a character code (#13end) or to the X of a control character (^1end), which
-/// end where the word begins.
+/// end where the word begins. The X of a control character glues nothing to the word
+/// after it (^$do, ^@end): its readers pass 0 as `before` there.
 inline WordGlue GlueInFront(char before, char first, bool digitsOfNumber) {
   if (before == '@' || before == '&') return WordGlue::Name;
   if (before == '$' && IsHexLetter(first)) return WordGlue::HexDigits;

@@ -127,38 +127,58 @@ bool AsmCaretIsPointer(const LineWriter& writer) {
   state.tokenBefore = TokenBefore::Other;
 }
 
+/// Whether the piece, which ends in a '^' just taken, is the reserved word OF and the
+/// caret glued to it (of^{$R+}).
+bool ReservedWordOfPieceIsOf(const PieceText& piece) {
+  return piece.size() == 3 && IsWordOf(piece.view().substr(0, 2));
+}
+
 /// A '^'. After an operand it is a pointer; otherwise it starts a control character ^X,
 /// two characters copied as they stand: its X is taken here, so that no rule sees it (it
 /// opens no string or comment and joins no operator). A letter is left to the word scan,
 /// which tells ^M from the pointer type ^Integer. Inside assembler code a caret is an
 /// ordinary character.
 [[gnu::noinline, gnu::cold]] void HandleCaret(FormatterState& state) {
-  char before = state.previousChar;  // the source character in front of the caret
   state.TakeChar(state.lineText);
   TokenBefore& token = state.tokenBefore;
-  // The piece loop takes digits without a call: a reserved word with digits glued to it
-  // is an identifier (Label1).
-  if (token == TokenBefore::Reserved && IsDigit(before)) token = TokenBefore::Operand;
   char x = state.currentChar;
+  if (token == TokenBefore::Reserved && x == '{' && ReservedWordOfPieceIsOf(state.lineText)) {
+    token = TokenBefore::Of;
+  }
   switch (ReadCaret(token, state.asmDepth != 0, x, [&state] { return state.AtEnd(); })) {
     case CaretReading::Ordinary:
     case CaretReading::Pointer:
       break;
-    case CaretReading::PointerType:
+    case CaretReading::PointerType: {
+      // After ':' no expression has a '^'; after '=' and OF, ^{ may be the constant.
+      bool mayBeConstant = token != TokenBefore::Declares;
       token = TokenBefore::Operand;
       if (x == '{' && !state.AtEnd()) {
         // Read as the control character ^{ too, the two stay glued: the brace opens its
         // comment in this piece, where the comment column puts nothing in front of it.
         state.TakeChar(state.lineText);
         state.lexState = LexState::BraceComment;
+        if (mayBeConstant) token = TokenBefore::CaretBrace;
       }
       break;
+    }
     case CaretReading::NothingAfter:
       // At the end the writer adds the last character.
       token = TokenBefore::Other;
       break;
     case CaretReading::BeforeLetter:
       token = TokenBefore::CaretLetter;
+      break;
+    case CaretReading::BeforeParen:
+      state.TakeChar(state.lineText);
+      if (state.currentChar == '*' && !state.AtEnd()) {
+        // "(*" opens a comment after a type's pointer; its '(' stays glued to the caret.
+        token = TokenBefore::Operand;
+        state.TakeChar(state.lineText);
+        state.lexState = LexState::ParenStarComment;
+      } else {
+        token = TokenBefore::Constant;
+      }
       break;
     case CaretReading::ControlCharacter:
       state.TakeChar(state.lineText);
@@ -283,6 +303,7 @@ void TakeColon(FormatterState& state) {
 void TakePeriod(FormatterState& state) {
   char previous = LastInPiece(state);
   TakeSymbol(state, '.', false);
+  if (EndsProgram(state.lineText.view(), state.currentChar)) state.afterProgram = true;
   if (!state.options.keepCompact && (IsIdentifierLetter(previous) || previous == '^') &&
       IsIdentifierLetter(state.currentChar)) {
     PutBlankAfter(state);
@@ -311,14 +332,17 @@ void TakeOpenParen(FormatterState& state) {
   state.tokenBefore = TokenOfSymbol('(');
 }
 
-void TakeCloseParen(FormatterState& state) {
-  // The ')' of a "*)" that ended a comment was never counted, and is no token.
-  if (LastInPiece(state) != '*') {
-    --state.parenDepth;
-    state.tokenBefore = TokenOfSymbol(')');
-  }
-  TakeSymbol(state, ')', false);
+/// The blank after a ')', unless what follows is glued to it or -k is given.
+void BlankAfterParen(FormatterState& state) {
   if (!state.options.keepCompact && !Has(state.currentChar, kGluedToParen)) PutBlankAfter(state);
+}
+
+/// A ')' of code; the one of a "*)" is taken with the comment it ends (after ^* it is code).
+void TakeCloseParen(FormatterState& state) {
+  --state.parenDepth;
+  state.tokenBefore = TokenOfSymbol(')');
+  TakeSymbol(state, ')', false);
+  BlankAfterParen(state);
 }
 
 void TakeOpenBracket(FormatterState& state) {
@@ -373,7 +397,7 @@ void TakeDigit(FormatterState& state) {
   if (startsNumber) state.tokenBefore = TokenBefore::Number;
 }
 
-/// A blank or a tab: the token before it stays as it is.
+/// A blank, a tab or a form feed (IsBlankBetweenTokens): the token before it stays as it is.
 void TakeKept(FormatterState& state) {
   TakeLookAhead(state);
 }
@@ -394,6 +418,7 @@ constexpr std::array<SymbolHandler, 256> MakeHandlers() {
   for (SymbolHandler& handler : handlers) handler = TakeOther;
   set(' ', TakeKept);
   set('\t', TakeKept);
+  set('\f', TakeKept);
   for (char c = '0'; c <= '9'; ++c) set(c, TakeDigit);
   set(';', TakeSemicolon);
   set(',', TakeComma);
@@ -437,8 +462,20 @@ void HandleQuotedChar(FormatterState& state, char) {
   if (state.previousChar != kClosers[static_cast<std::uint8_t>(lex)]) return;
   if (lex == LexState::ParenStarComment) {
     if (state.currentChar != ')') return;  // only "*)" closes
-  } else if (lex == LexState::BraceComment) {
-    if (!state.options.keepCompact && !NextIsGap(state.currentChar)) PutBlankAfter(state);
+    // The ')' is no token: the comment leaves the token before it as it is.
+    state.lexState = LexState::Code;
+    if (state.AtEnd()) return;  // the writer adds the last character
+    state.TakeChar(state.lineText);
+    BlankAfterParen(state);
+    return;
+  }
+  if (lex == LexState::BraceComment) {
+    if (state.tokenBefore == TokenBefore::CaretBrace) {
+      // ^{ may be the constant: what follows the '}' may be the rest of a string ('}').
+      state.tokenBefore = TokenBefore::Operand;
+    } else if (!state.options.keepCompact && !NextIsGap(state.currentChar)) {
+      PutBlankAfter(state);
+    }
   }
   state.lexState = LexState::Code;
 }

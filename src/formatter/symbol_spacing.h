@@ -2,18 +2,29 @@
 #pragma once
 
 #include "formatter/char_classes.h"
+#include "formatter/formatter_state.h"
 
 namespace kempt {
-
-struct FormatterState;
 
 /// Appends `ch`, the look-ahead (a character of code that does not start a word), to
 /// lineText with the blanks the house style puts around it, reads on, and notices strings,
 /// comments, parentheses, semicolons and case labels.
 void HandleSymbol(FormatterState& state, char ch);
 
+/// At a line end after the program: a string or a double-quoted text ends there, as the
+/// compiler reads it. One left open is no Pascal (a note: "Here's how"), and the lines
+/// after it, maybe a second program, are read as code.
+inline void EndStringAtLineEnd(FormatterState& state);
+
 /// Appends `ch`, the look-ahead (the first character of a piece inside a string or
 /// comment), reads on, and returns to code when `ch` closes the string or comment.
 void HandleQuotedChar(FormatterState& state, char ch);
+
+inline void EndStringAtLineEnd(FormatterState& state) {
+  if (!state.afterProgram) return;
+  if (state.lexState == LexState::QuoteString || state.lexState == LexState::DoubleQuoteString) {
+    state.lexState = LexState::Code;
+  }
+}
 
 }  // namespace kempt

@@ -7,10 +7,17 @@
 namespace kempt {
 namespace {
 
-/// The row of a word of letters and '_' in any case, null for an identifier.
-const BlockWord* Classify(const WordKey& word) {
+/// The row of a word of letters and '_' in any case, with `after` behind it, null for an
+/// identifier.
+const BlockWord* Classify(const WordKey& word, char after) {
   std::size_t found = FindReservedWord(word);
-  return found != 0 ? &kBlockWords[found - 1] : nullptr;
+  return IsReservedWordBefore(found != 0, after) ? &kBlockWords[found - 1] : nullptr;
+}
+
+/// Whether a word that a '^' begins (^Integer, ^Ato) leaves what follows it as a reserved
+/// word would: when its letters but the first are one.
+bool CaretWordRestIsReserved(const FormatterState& state, std::string_view text) {
+  return Classify(MakeWordKey(text.substr(1)), state.currentChar) != nullptr;
 }
 
 /// Whether the word is the X of a control character ^X: a single letter right after a '^'
@@ -42,10 +49,14 @@ void HandleTakenWord(FormatterState& state, std::string_view text) {
     state.tokenBefore = TokenBefore::Constant;
     return;
   }
-  const BlockWord* block = Classify(word);
+  const BlockWord* block = Classify(word, state.currentChar);
+  // The X of a control character glues nothing to the word after it (^$do); digits are
+  // told apart by AfterCharacterCode (^1do, but ^12do).
   char before = state.charBeforeWord;
+  if (state.tokenBefore == TokenBefore::Constant && !IsDigit(before)) before = 0;
   WordGlue glue = GlueInFront(before, word.text[0], IsDigit(before) && !AfterCharacterCode(state));
-  NoteWord(state, block != nullptr, glue);
+  bool caretWord = state.tokenBefore == TokenBefore::CaretLetter;
+  NoteWord(state, caretWord ? CaretWordRestIsReserved(state, text) : block != nullptr, glue);
   WriteWord(state, word);
   if (block != nullptr && block->role != Role::Other) kempt::MoveBlocks(state, *block, glue);
 }

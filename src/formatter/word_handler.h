@@ -76,6 +76,7 @@ void MoveBlocks(FormatterState& state, std::size_t found);
     return;
   }
   std::size_t reserved = FindReservedWord(word);
+  if (!IsReservedWordBefore(reserved != 0, state.currentChar)) reserved = 0;
   NoteWord(state, reserved != 0, WordGlue::None);
   WriteWord(state, word);
   if (reserved != 0 && kReservedWordIndex.rows[reserved - 1].movesBlocks) [[unlikely]] {

@@ -28,8 +28,9 @@ constexpr std::array<CodeAction, 256> MakeCodeActions() {
     if (char_class::kTable[c] & char_class::kIdentifierLetter) table[c] = CodeAction::Letter;
     if (char_class::kTable[c] & char_class::kDigit) table[c] = CodeAction::Digit;
   }
-  table[' '] = CodeAction::Blank;
-  table['\t'] = CodeAction::Blank;
+  for (int c = 0; c < 256; ++c) {
+    if (IsBlankBetweenTokens(static_cast<char>(c))) table[c] = CodeAction::Blank;
+  }
   for (int c = 0; c < 256; ++c) {
     if (TokenOfSymbol(static_cast<char>(c)) == TokenBefore::Operand) table[c] = CodeAction::Closer;
   }
@@ -76,7 +77,7 @@ bool IsWordChar(char c) {
 }
 
 bool IsBlankOrLineEnd(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+  return IsBlankBetweenTokens(c) || c == '\r' || c == '\n';
 }
 
 }  // namespace
@@ -374,6 +375,7 @@ const char* WrapScanner::TakeStretch(const char* p, const char* end, char after)
   }
   token_ = TokenBefore::Word;
   lastWordLength_ = static_cast<std::size_t>(last - letters);
+  lastWordAfterCaret_ = false;
   std::memcpy(word_, letters, std::min(lastWordLength_, sizeof word_));
 }
 
@@ -399,6 +401,7 @@ const char* WrapScanner::TakeWord(const char* p, const char* end, char after) {
 
 void WrapScanner::TakeCode(char c, char next) {
   bool afterEnd = false;
+  bool afterX = afterControlCharacter_;
   if (watching_) {
     if (TakeWatched(c, next)) return;
     // Any token but a comment or directive between END and a point makes them no end of
@@ -409,7 +412,8 @@ void WrapScanner::TakeCode(char c, char next) {
     }
   }
   if (IsIdentifierLetter(c) || (IsDigit(c) && wordLength_ > 0)) {
-    if (wordLength_ == 0) wordStartsAfter_ = previous_;
+    // The X of a control character glues nothing to the word after it (^$do).
+    if (wordLength_ == 0) wordStartsAfter_ = afterX ? 0 : previous_;
     if (wordLength_ < sizeof word_) word_[wordLength_] = c;
     ++wordLength_;
     if (!IsIdentifierLetter(next) && !IsDigit(next)) FinishWord();
@@ -446,9 +450,10 @@ void WrapScanner::TakeCode(char c, char next) {
       break;
     case ' ':
     case '\t':
+    case '\f':
       break;
     case '^':
-      TakeCaret(next);
+      TakeCaret(before, next);
       break;
     case ':':
       token_ = TokenOfColon(next);
@@ -490,9 +495,14 @@ void WrapScanner::TakeDirectiveName(char c, char next) {
   }
 }
 
-void WrapScanner::TakeCaret(char next) {
+void WrapScanner::TakeCaret(char before, char next) {
   if (token_ == TokenBefore::Word) {
     token_ = LastWordIsIdentifier() ? TokenBefore::Operand : TokenBefore::Reserved;
+    // OF glued to the caret (of^{$R+}).
+    if (token_ == TokenBefore::Reserved && next == '{' && IsIdentifierLetter(before) &&
+        !lastWordAfterCaret_ && IsWordOf({word_, lastWordLength_})) {
+      token_ = TokenBefore::Of;
+    }
   }
   switch (ReadCaret(token_, inAsm_, next, [next] { return next == 0; })) {
     case CaretReading::Ordinary:
@@ -508,6 +518,7 @@ void WrapScanner::TakeCaret(char next) {
       caretLetter_ = true;
       watching_ = true;
       break;
+    case CaretReading::BeforeParen:  // TakeWatched looks for the '*' of "(*"
     case CaretReading::ControlCharacter:
       controlCharacterX_ = true;
       watching_ = true;
@@ -532,18 +543,24 @@ TokenBefore WrapScanner::TokenBeforeNext() const {
   afterControlCharacter_ = false;
   bool taken = false;
   if (controlCharacterX_) {
-    // The X of ^X, whatever it is: it opens nothing and joins nothing.
     controlCharacterX_ = false;
-    afterControlCharacter_ = true;
-    digits_ = Digits::ControlCharacter;  // a digit as X is no number
-    token_ = TokenBefore::Other;
-    taken = true;
+    if (c == '(' && next == '*') {
+      token_ = TokenBefore::Operand;  // a type's pointer, and "(*" opens a comment
+    } else {
+      // The X of ^X, whatever it is: it opens nothing and joins nothing.
+      afterControlCharacter_ = true;
+      digits_ = Digits::ControlCharacter;  // a digit as X is no number
+      token_ = TokenBefore::Other;
+      taken = true;
+    }
   } else if (caretLetter_) {
     caretLetter_ = false;
-    // ^M; a longer word is the name of a pointer type
+    // ^M; a longer word is the name of a pointer type, or in code the X and a word
     if (!IsIdentifierLetter(next) && !IsDigit(next)) {
       token_ = TokenBefore::Other;
       taken = true;
+    } else {
+      caretWord_ = true;
     }
   } else if (commentCloser_) {
     commentCloser_ = false;  // the ')' of "*)" is no token
@@ -561,6 +578,7 @@ bool WrapScanner::ContinuesConstant(char c, char next) const {
   switch (c) {
     case ' ':
     case '\t':
+    case '\f':
     case '\'':
     case '#':
     case '$':
@@ -587,8 +605,10 @@ bool WrapScanner::ContinuesConstant(char c, char next) const {
   } else {
     token_ = TokenBefore::Word;  // reserved or not: only a '^' after it asks
     lastWordLength_ = wordLength_;
+    lastWordAfterCaret_ = caretWord_;
   }
   wordLength_ = 0;
+  caretWord_ = false;
 }
 
 /// A word of three letters that is glued to nothing may be ASM or END. Few words are:
@@ -603,12 +623,14 @@ bool WrapScanner::ContinuesConstant(char c, char next) const {
   if (afterEnd_) watching_ = true;
 }
 
-/// Whether the last word, which a '^' follows, is an identifier.
+/// Whether the last word, which a '^' follows, is an identifier. After a word that a '^'
+/// begins, its letters but the first tell (CaretLetter).
 bool WrapScanner::LastWordIsIdentifier() const {
   if (lastWordLength_ > sizeof word_) return true;
+  std::size_t skip = lastWordAfterCaret_ ? 1 : 0;
   char upper[sizeof word_];
-  for (std::size_t i = 0; i < lastWordLength_; ++i) upper[i] = word_[i] & ~0x20;
-  return !IsReservedWord(std::string_view(upper, lastWordLength_));
+  for (std::size_t i = skip; i < lastWordLength_; ++i) upper[i - skip] = word_[i] & ~0x20;
+  return !IsReservedWord(std::string_view(upper, lastWordLength_ - skip));
 }
 
 }  // namespace kempt

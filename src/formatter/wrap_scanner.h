@@ -62,6 +62,8 @@ class WrapScanner {
   /// Whether a line break may stand here, between the last character taken and `next`.
   bool BreakAllowed(char next) const {
     if (inAsm_ || mode_ == Mode::DoubleQuote) return false;
+    // Between a caret and its X (^ with a blank as X is a constant too).
+    if (controlCharacterX_) return false;
     if (InDirective()) return false;
     // Between a control character and a part glued to it (^ 'bc', ^-^A).
     if (afterControlCharacter_ && (next == '\'' || next == '#' || next == '^')) return false;
@@ -115,7 +117,7 @@ class WrapScanner {
   const char* TakeWord(const char* p, const char* end, char after);
   void TakeCode(char c, char next);
   void TakeDirectiveName(char c, char next);
-  void TakeCaret(char next);
+  void TakeCaret(char before, char next);
   bool TakeWatched(char c, char next);
   void UpdateWatching() {
     watching_ = follow_ == Follow::Open || controlCharacterX_ || caretLetter_ || commentCloser_ ||
@@ -149,9 +151,11 @@ class WrapScanner {
   char word_[16] = {};  // as written; the longest reserved word has 14 letters
   std::size_t wordLength_ = 0;
   std::size_t lastWordLength_ = 0;
-  TokenBefore token_ = TokenBefore::Other;  // Other, Operand, Number, Declares or Word
+  TokenBefore token_ = TokenBefore::Other;  // Other, Operand, Number, Declares, Equals or Word
   bool watching_ = false;                   // TakeWatched has work (UpdateWatching says when)
   bool caretLetter_ = false;            // the '^' before this letter starts ^X or a pointer type
+  bool caretWord_ = false;              // the word being read began after such a '^'
+  bool lastWordAfterCaret_ = false;     // the last word did
   bool controlCharacterX_ = false;      // the next character is the X of ^X
   bool afterControlCharacter_ = false;  // the last character taken was the X of ^X
   std::uint32_t constant_ = 0;

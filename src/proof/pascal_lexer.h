@@ -45,7 +45,7 @@ enum CanonicalKind : char {
   kDirectiveToken = 7,           // {$..} or (*$..*)
   kSymbolToken = 8,              // operator or punctuation; := <= >= <> .. += ** and the like
   kLineEndToken = 9,             // a line end inside asm .. end, where it ends a statement
-  kAfterProgramToken = 10,       // the characters after the final "end.", upper case, no blanks
+  kAfterProgramToken = 10,       // after the final "end.": the rest is read as code
   kJoinedThenIndexedToken = 11,  // "[" or "." after a constant joined from parts by "+"
   kRawToken = 12,                // the rest of the text byte for byte (see PascalLexer)
   kEscape = 15,
@@ -92,9 +92,9 @@ struct TokenStart {
 /// branch the compiler takes (a directive that ends a branch stands between them), the rest
 /// of the text compares byte for byte; comments and directives compare by their text, with
 /// line ends as LF and the leading blanks and tabs of continuation lines left out; inside
-/// asm .. end a line end is a token; after the "end." that ends a program or unit (outside
-/// every conditional directive) only the characters count, in any letter case, blanks, tabs
-/// and line ends left out.
+/// asm .. end a line end is a token; the "end." that ends a program or unit (outside every
+/// conditional directive) is marked by a token of its own, and what follows it, often a
+/// second program or notes, is read as code like the program.
 class PascalLexer {
  public:
   PascalLexer(ByteSource& source, const TokenRules& rules);

@@ -557,38 +557,12 @@ void LexerCore::LexRaw() {
 
 // ---- After the program ----
 
-// The compiler reads nothing here: only the characters count, in any letter case (the
-// formatter writes the words of a note after the program in their display form).
-
+// The text after the final "end." is often a second program of the same file, or notes.
+// It is read as code, token by token: no string or comment there may change, and whatever
+// does not read as Pascal is compared as the tokens it makes. The kind byte the cursor wrote
+// at the point marks where the program ended.
 void LexerCore::LexAfterProgram() {
-  while (true) {
-    std::size_t limit = std::min(end_, pos_ + (Room() - kMargin) / 2);
-    std::size_t i = pos_;
-    while (i < limit) {
-      char c = in_[i];
-      std::uint8_t cls = ClassOf(c);
-      if (cls & kEnd) {
-        pos_ = i;
-        return EndText();
-      }
-      ++i;
-      if (cls & kLineEnd) {
-        if (c == '\n' && skipLf_) {
-          skipLf_ = false;
-          continue;
-        }
-        skipLf_ = c == '\r';
-        pos_ = i;
-        NewLine();
-        continue;
-      }
-      skipLf_ = false;
-      if (!(cls & kBlank)) EmitContent(Upper(c));
-    }
-    pos_ = i;
-    if (limit < end_) return;  // the chunk is full
-    if (!Refill()) return EndText();
-  }
+  state_ = State::Code;
 }
 
 }  // namespace kempt::proof
