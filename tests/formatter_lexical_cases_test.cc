@@ -104,9 +104,6 @@ struct LexicalCase {
   const char* name;
   std::string source;  // "\n" line ends, given as CR LF
   Reading reading;
-  // The proof's lexer still reads the row otherwise (its caret reading is being changed
-  // apart from the rules'): it is not asked until then.
-  bool proofPending = false;
 };
 
 std::string Crlf(std::string_view text) {
@@ -346,13 +343,12 @@ const std::vector<LexicalCase>& Cases() {
       {"a (* *) comment between", "x:=p (*c*) ^Q", Reading::Pointer},
       {"a line end between", "x:=p\n^Q", Reading::Pointer},
       {"a longer word after it is a pointer type", "type P=^Integer", Reading::Pointer},
-      {"a letter after '=' is X", "type P=^Q", Reading::ControlCharacter},
+      {"a letter after '=' is X", "if c=^Q", Reading::ControlCharacter},
       // The second caret shows what the first was: a pointer, not the control character of
       // a blank.
       // After '=' a '^' and a blank are the constant of the blank in an expression; in a type
       // a pointer, which that reading writes as it stands.
-      {"a blank after '=' is the constant of the blank", "x:=s = ^ ^Q", Reading::ControlCharacter,
-       true},
+      {"a blank after '=' is the constant of the blank", "x:=s = ^ ^Q", Reading::ControlCharacter},
       {"a blank after ':' makes a pointer type", "var p: ^ ^Q", Reading::Pointer},
       {"a tab after ':' makes a pointer type", "var p: ^\t^Q", Reading::Pointer},
       {"after ':=' a letter is X", "x:= ^Q", Reading::ControlCharacter},
@@ -365,11 +361,11 @@ const std::vector<LexicalCase>& Cases() {
       {"a name of a reserved word and digits, a blank", "x:=Do2 ^Q", Reading::Pointer},
       {"a name of a reserved word and digits, a line end", "x:=Set1\n^Q", Reading::Pointer},
       {"a name of a reserved word and digits, a comment", "x:=Label1{c}^Q", Reading::Pointer},
-      {"a form feed between leaves the token before", "x:=p\f^Q", Reading::Pointer, true},
+      {"a form feed between leaves the token before", "x:=p\f^Q", Reading::Pointer},
       {"a form feed after a reserved word", "case c of\f^Q", Reading::ControlCharacter},
       {"a ')' after ^* is code", "x:=(^*)^Q", Reading::Pointer},
       {"the letter of ^A does not join a reserved word after it", "x:=^Ato^Q",
-       Reading::ControlCharacter, true},
+       Reading::ControlCharacter},
       {"nor a name after it", "x:=^Atom^Q", Reading::Pointer},
       {"letters after a number continue it", "x:=1end^Q", Reading::ControlCharacter},
       {"the letters of a hexadecimal number", "x:=$1F^Q", Reading::ControlCharacter},
@@ -425,15 +421,15 @@ const std::vector<LexicalCase>& Cases() {
       {"a blank before the '$' makes a comment", "x:={ $I abc", Reading::InComment},
       // A caret before "(*": in a type a pointer and a comment; a constant ^( is never
       // followed by a '*'.
-      {"^(* after ':' opens a comment", "var p: ^(*c", Reading::InComment, true},
-      {"^(* after 'of' opens a comment", "var p: array[1..2] of ^(*c", Reading::InComment, true},
-      {"^(*$ after '=' opens a directive", "type P = ^(*$IFNDEF X", Reading::InDirective, true},
+      {"^(* after ':' opens a comment", "var p: ^(*c", Reading::InComment},
+      {"^(* after 'of' opens a comment", "var p: array[1..2] of ^(*c", Reading::InComment},
+      {"^(*$ after '=' opens a directive", "type P = ^(*$IFNDEF X", Reading::InDirective},
       {"a comment after ^( closes", "var p: ^(*far*)", Reading::InCode},
-      {"of^{ glued opens a directive", "v: array[1..2] of^{$R+", Reading::InDirective, true},
-      {"a brace after '=' in a type opens a comment", "type P = ^{c", Reading::InComment, true},
+      {"of^{ glued opens a directive", "var v: array[1..2] of^{$R+", Reading::InDirective},
+      {"a brace after '=' in a type opens a comment", "type P = ^{c", Reading::InComment},
       {"^( alone is a constant", "x:=^('", Reading::InString},
-      {"a type's pointer and a brace holding a quote", "var p: ^{'}", Reading::InCode, true},
-      {"the X of ^ and a double quote", "x:=^ ^\"", Reading::InCode, true},
+      {"a type's pointer and a brace holding a quote", "var p: ^{'}", Reading::InCode},
+      {"the X of ^ and a double quote", "x:=^ ^\"", Reading::InCode},
       {"a comment over lines", "x:={a\nb", Reading::InComment},
       // Assembler code and the END that closes it.
       {"ASM opens assembler code", "begin asm", Reading::InAsm},
@@ -500,7 +496,6 @@ TEST(LexicalCases, EveryReaderReadsEveryCaseAlike) {
   for (const LexicalCase& c : Cases()) {
     std::string source = Crlf(c.source);
     for (const Reader& reader : kReaders) {
-      if (c.proofPending && reader.ask == AskProof) continue;
       Answer answer = reader.ask(source, c.reading);
       if (!answer.asked) continue;
       EXPECT_EQ(NameOf(answer.reading), NameOf(c.reading))
