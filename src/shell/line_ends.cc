@@ -1,5 +1,6 @@
 #include "shell/line_ends.h"
 
+#include <array>
 #include <cstring>
 #include <memory>
 
@@ -9,9 +10,21 @@ namespace kempt {
 namespace {
 
 constexpr std::size_t kBlock = 64 * 1024;
+// The bytes UnixTextSink looks at one by one; a run of any others is copied whole.
+constexpr std::array<bool, 256> kHeldBytes = [] {
+  std::array<bool, 256> held{};
+  for (char c : {' ', '\t', '\r', '\n', kEndOfFileMark}) held[static_cast<unsigned char>(c)] = true;
+  return held;
+}();
+
+bool IsHeld(char c) {
+  return kHeldBytes[static_cast<unsigned char>(c)];
+}
+
+}  // namespace
 
 // The one place --eol is decided.
-bool WritesLf(EolMode mode, bool sourceHoldsCr) {
+bool WritesUnixText(EolMode mode, bool sourceHoldsCr) {
   switch (mode) {
     case EolMode::Crlf:
       return false;
@@ -23,79 +36,70 @@ bool WritesLf(EolMode mode, bool sourceHoldsCr) {
   return false;
 }
 
-}  // namespace
-
-bool WritesLf(EolMode mode, std::string_view source) {
-  return WritesLf(mode, mode == EolMode::Keep && source.find('\r') != std::string_view::npos);
+bool WritesUnixTextFor(EolMode mode, std::string_view source) {
+  return WritesUnixText(mode, mode == EolMode::Keep && source.find('\r') != std::string_view::npos);
 }
 
-Status WritesLf(EolMode mode, FileSystem& files, const std::string& path, bool* lf) {
-  if (mode != EolMode::Keep) {
-    *lf = WritesLf(mode, false);
-    return 0;
-  }
-  Status status = 0;
-  std::unique_ptr<InputFile> input = files.OpenForReading(path, &status);
-  if (status != 0) return status;
-  bool holdsCr = false;
-  char buffer[kBlock];
-  while (std::size_t count = input->Read(buffer, sizeof buffer, &status)) {
-    if (std::memchr(buffer, '\r', count) != nullptr) {
-      holdsCr = true;
-      break;
-    }
-  }
-  if (status != 0) return status;
-  *lf = WritesLf(mode, holdsCr);
-  return input->Close();
+// What was held back turns out to stand before more text: written as it came.
+void UnixTextSink::WriteHeld() {
+  converted_.append(lineEndsHeld_, '\n');
+  converted_ += blanksHeld_;
+  converted_.append(endOfFileMarksHeld_, kEndOfFileMark);
+  lineEndsHeld_ = 0;
+  blanksHeld_.clear();
+  endOfFileMarksHeld_ = 0;
 }
 
-bool LfLineEnds::Write(const char* data, std::size_t size, std::uint16_t* error) {
+bool UnixTextSink::Write(const char* data, std::size_t size, std::uint16_t* error) {
   converted_.clear();
-  for (std::size_t i = 0; i < size; ++i) {
-    char c = data[i];
-    if (carriageReturnHeld_) {
-      carriageReturnHeld_ = false;
-      if (c == '\n') {
-        converted_ += '\n';
-        continue;
-      }
-      converted_ += '\r';
-    }
-    if (c == kEndOfFileMark) {
-      ++endOfFileBytesHeld_;
+  const char* const end = data + size;
+  for (const char* p = data; p < end;) {
+    const char c = *p;
+    const bool afterCarriageReturn = afterCarriageReturn_;
+    afterCarriageReturn_ = false;
+    if (endOfFileMarksHeld_ > 0 && c != kEndOfFileMark) WriteHeld();  // they were not the end
+    if (!IsHeld(c)) {
+      const char* run = p + 1;
+      while (run < end && !IsHeld(*run)) ++run;
+      WriteHeld();
+      converted_.append(p, static_cast<std::size_t>(run - p));
+      anyText_ = true;
+      p = run;
       continue;
     }
-    // Text after them: they were not the end.
-    converted_.append(endOfFileBytesHeld_, kEndOfFileMark);
-    endOfFileBytesHeld_ = 0;
-    if (c == '\r') {
-      carriageReturnHeld_ = true;
-    } else {
-      converted_ += c;
+    switch (c) {
+      case '\n':
+        if (afterCarriageReturn) break;  // the second half of a CR LF
+        [[fallthrough]];
+      case '\r':
+        blanksHeld_.clear();
+        ++lineEndsHeld_;
+        afterCarriageReturn_ = c == '\r';
+        anyText_ = true;
+        break;
+      case kEndOfFileMark:
+        ++endOfFileMarksHeld_;
+        break;
+      default:  // a blank or a tab
+        blanksHeld_ += c;
+        anyText_ = true;
+        break;
     }
+    ++p;
   }
   return converted_.empty() || next_.Write(converted_.data(), converted_.size(), error);
 }
 
-bool LfLineEnds::Finish(std::uint16_t* error) {
-  endOfFileBytesHeld_ = 0;
-  if (!carriageReturnHeld_) return true;
-  carriageReturnHeld_ = false;
-  return next_.Write("\r", 1, error);
+bool UnixTextSink::Finish(std::uint16_t* error) {
+  lineEndsHeld_ = 0;
+  blanksHeld_.clear();
+  endOfFileMarksHeld_ = 0;
+  afterCarriageReturn_ = false;
+  return !anyText_ || next_.Write("\n", 1, error);
 }
 
-std::string WithLfLineEnds(std::string_view text) {
-  MemorySink sink;
-  LfLineEnds filter(sink);
-  std::uint16_t error = 0;
-  filter.Write(text.data(), text.size(), &error);
-  filter.Finish(&error);
-  return sink.TakeText();
-}
-
-Status CopyWithLfLineEndsBeforeMark(KeptTail& tail) {
-  LfLineEnds converted(tail.sink());
+Status CopyAsUnixText(KeptTail& tail) {
+  UnixTextSink converted(tail.sink());
   std::unique_ptr<char[]> block(new char[kBlock]);
   Status status = 0;
   bool atTail = false;
@@ -113,12 +117,13 @@ Status CopyWithLfLineEndsBeforeMark(KeptTail& tail) {
   return status;
 }
 
-std::string WithLfLineEndsBeforeMark(std::string_view text) {
+std::string AsUnixText(std::string_view text) {
   MemorySource source(text);
   MemorySink sink;
+  sink.Reserve(text.size() + 1);
   KeptTail tail(source, sink);
   // Nothing in memory fails to be read or written.
-  if (CopyWithLfLineEndsBeforeMark(tail) == 0) tail.Finish(text);
+  if (CopyAsUnixText(tail) == 0) tail.Finish(text);
   return sink.TakeText();
 }
 
