@@ -2,6 +2,7 @@
 // sources, absolute and relative paths, directory trees, the filter from standard input,
 // --check, --diff, --quiet, --no-backup and --eol; and the forms that keep working as before.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -329,6 +330,82 @@ TEST(CliWorkflows, CheckFromStandardInput) {
                        "+Begin End.\n",
              .exitStatus = 1,
              .files = Files{}});
+}
+
+// A second run over a folder it formatted, with the same options, writes nothing: every
+// file keeps its inode and modification time, every backup stays as the first run left it
+// (an older one beside a file formatted before included), and no temporary file is made;
+// each file gets its report line all the same. --check and --diff find nothing to show.
+TEST(CliWorkflows, ASecondRunLeavesAFormattedFolderAsItIs) {
+  const Files sources = {
+      {"src/", ""},
+      {"src/dos.pas", kProgram},
+      {"src/unix.pas", "begin\nif a then\nbegin\nx:=1;\n\nend;\nend."},
+      {"src/wrap.pas",
+       "begin\nif a then\nbegin\nwriteln('a fairly long string literal', x, y);\n\nend;\nend.\n"},
+      {"src/tail.pas",
+       "begin\nx:=1;\nend.\n\x1a"
+       "a note  \r\n"},
+      {"src/done.pas", "Begin\n  X := 1;\nEnd.\n"},  // formatted before: never written
+      {"src/done.BAK", "an older backup"},
+      {"src/sub/", ""},
+      {"src/sub/deep.inc", "x:=1;\ny:=2;\n"},
+  };
+  struct FileStamp {
+    ino_t inode;
+    timespec modified;
+  };
+  auto stamps = [](const ScratchDirectory& dir, const Files& files) {
+    std::map<std::string, FileStamp> stamps;
+    for (const auto& [path, bytes] : files) {
+      struct stat info;
+      EXPECT_EQ(::lstat(dir.PathOf(path).c_str(), &info), 0) << path;
+      stamps[path] = {info.st_ino, info.st_mtim};
+    }
+    return stamps;
+  };
+  for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
+           {}, {"-s:40"}, {"-k"}, {"--eol=crlf"}, {"--eol=lf"}, {"-s:40", "--eol=crlf"}}) {
+    SCOPED_TRACE(Shown(options));
+    ScratchDirectory dir;
+    for (const auto& [path, bytes] : sources) {
+      if (path.ends_with('/')) {
+        dir.MakeDirectory(path);
+      } else {
+        dir.Write(path, bytes);
+      }
+    }
+    std::vector<std::string> arguments = options;
+    arguments.push_back("--quiet");
+    arguments.push_back("src");
+    ASSERT_EQ(RunKempt(dir.path(), arguments).exitStatus, 0);
+    const Files once = dir.Files();
+    // done.pas is Unix text formatted before: left alone with its older backup, unless
+    // DOS text is asked for.
+    const bool dos = std::find(options.begin(), options.end(), "--eol=crlf") != options.end();
+    EXPECT_EQ(once.at("src/done.BAK"), dos ? sources.at("src/done.pas") : "an older backup");
+    const std::map<std::string, FileStamp> before = stamps(dir, once);
+
+    arguments.erase(arguments.end() - 2);  // the reports this time
+    std::string reports;
+    for (const char* path : {"src/done.pas", "src/dos.pas", "src/sub/deep.inc", "src/tail.pas",
+                             "src/unix.pas", "src/wrap.pas"}) {
+      reports += testing::FileReport(path, once.at(path), once.at(path));
+    }
+    ExpectRun(RunKempt(dir.path(), arguments), dir, {.output = Transcript(reports), .files = once});
+    const std::map<std::string, FileStamp> after = stamps(dir, once);
+    for (const auto& [path, stamp] : before) {
+      SCOPED_TRACE(path);
+      EXPECT_EQ(after.at(path).inode, stamp.inode);
+      EXPECT_EQ(after.at(path).modified.tv_sec, stamp.modified.tv_sec);
+      EXPECT_EQ(after.at(path).modified.tv_nsec, stamp.modified.tv_nsec);
+    }
+    for (const char* mode : {"--check", "--diff"}) {
+      arguments.insert(arguments.begin(), mode);
+      ExpectRun(RunKempt(dir.path(), arguments), dir, {.output = "", .files = once});
+      arguments.erase(arguments.begin());
+    }
+  }
 }
 
 // A run after --eol=keep passes --check with the same options: the round trip a
