@@ -1,24 +1,26 @@
 #include "shell/line_ends.h"
 
-#include <array>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "platform/text_bytes.h"
+#include "proof/token_proof.h"
 
 namespace kempt {
 namespace {
 
 constexpr std::size_t kBlock = 64 * 1024;
-// The bytes UnixTextSink looks at one by one; a run of any others is copied whole.
-constexpr std::array<bool, 256> kHeldBytes = [] {
-  std::array<bool, 256> held{};
-  for (char c : {' ', '\t', '\r', '\n', kEndOfFileMark}) held[static_cast<unsigned char>(c)] = true;
-  return held;
-}();
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
-bool IsHeld(char c) {
-  return kHeldBytes[static_cast<unsigned char>(c)];
+// The first CR or LF in [from, to), or `to`.
+const char* FindLineEnd(const char* from, const char* to) {
+  const void* lf = std::memchr(from, '\n', static_cast<std::size_t>(to - from));
+  const char* end = lf == nullptr ? to : static_cast<const char*>(lf);
+  const void* cr = std::memchr(from, '\r', static_cast<std::size_t>(end - from));
+  return cr == nullptr ? end : static_cast<const char*>(cr);
 }
 
 }  // namespace
@@ -50,42 +52,58 @@ void UnixTextSink::WriteHeld() {
   endOfFileMarksHeld_ = 0;
 }
 
+// Text of one line, without its line end: written up to its last blank or tab, which are
+// held until more text follows on the line. A 0x1A (in a pass's output only at its end) is
+// held the same way, byte by byte.
+void UnixTextSink::TakeLineText(const char* from, const char* to) {
+  if (std::memchr(from, kEndOfFileMark, static_cast<std::size_t>(to - from)) != nullptr) {
+    for (const char* p = from; p < to; ++p) {
+      if (*p == kEndOfFileMark) {
+        ++endOfFileMarksHeld_;
+        continue;
+      }
+      anyText_ = true;
+      if (endOfFileMarksHeld_ > 0) WriteHeld();  // they were not the end
+      if (IsBlank(*p)) {
+        blanksHeld_ += *p;
+      } else {
+        WriteHeld();
+        converted_ += *p;
+      }
+    }
+    return;
+  }
+  anyText_ = true;
+  if (endOfFileMarksHeld_ > 0) WriteHeld();
+  const char* text = to;
+  while (text > from && IsBlank(text[-1])) --text;
+  if (text > from) {
+    WriteHeld();
+    converted_.append(from, static_cast<std::size_t>(text - from));
+  }
+  blanksHeld_.append(text, static_cast<std::size_t>(to - text));
+}
+
 bool UnixTextSink::Write(const char* data, std::size_t size, std::uint16_t* error) {
   converted_.clear();
   const char* const end = data + size;
   for (const char* p = data; p < end;) {
-    const char c = *p;
-    const bool afterCarriageReturn = afterCarriageReturn_;
-    afterCarriageReturn_ = false;
-    if (endOfFileMarksHeld_ > 0 && c != kEndOfFileMark) WriteHeld();  // they were not the end
-    if (!IsHeld(c)) {
-      const char* run = p + 1;
-      while (run < end && !IsHeld(*run)) ++run;
-      WriteHeld();
-      converted_.append(p, static_cast<std::size_t>(run - p));
-      anyText_ = true;
-      p = run;
-      continue;
+    if (afterCarriageReturn_) {
+      afterCarriageReturn_ = false;
+      if (*p == '\n') {  // the second half of a CR LF
+        ++p;
+        continue;
+      }
     }
-    switch (c) {
-      case '\n':
-        if (afterCarriageReturn) break;  // the second half of a CR LF
-        [[fallthrough]];
-      case '\r':
-        blanksHeld_.clear();
-        ++lineEndsHeld_;
-        afterCarriageReturn_ = c == '\r';
-        anyText_ = true;
-        break;
-      case kEndOfFileMark:
-        ++endOfFileMarksHeld_;
-        break;
-      default:  // a blank or a tab
-        blanksHeld_ += c;
-        anyText_ = true;
-        break;
-    }
-    ++p;
+    const char* lineEnd = FindLineEnd(p, end);
+    if (lineEnd > p) TakeLineText(p, lineEnd);
+    if (lineEnd == end) break;
+    if (endOfFileMarksHeld_ > 0) WriteHeld();
+    blanksHeld_.clear();
+    ++lineEndsHeld_;
+    anyText_ = true;
+    afterCarriageReturn_ = *lineEnd == '\r';
+    p = lineEnd + 1;
   }
   return converted_.empty() || next_.Write(converted_.data(), converted_.size(), error);
 }
@@ -118,13 +136,18 @@ Status CopyAsUnixText(KeptTail& tail) {
 }
 
 std::string AsUnixText(std::string_view text) {
-  MemorySource source(text);
+  const std::size_t mark = std::min(text.find(kEndOfFileMark), text.size());
   MemorySink sink;
-  sink.Reserve(text.size() + 1);
-  KeptTail tail(source, sink);
-  // Nothing in memory fails to be read or written.
-  if (CopyAsUnixText(tail) == 0) tail.Finish(text);
-  return sink.TakeText();
+  sink.Reserve(mark + 1);
+  UnixTextSink converted(sink);
+  Status error = 0;  // nothing in memory fails to be written
+  converted.Write(text.data(), mark, &error);
+  converted.Finish(&error);
+  std::string written = sink.TakeText();
+  // As KeptTail keeps it.
+  const std::string_view tail = text.substr(mark);
+  if (HoldsKeptText(tail.data(), tail.size())) written += tail;
+  return written;
 }
 
 }  // namespace kempt

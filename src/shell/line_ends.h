@@ -48,6 +48,7 @@ class UnixTextSink : public ByteSink {
 
  private:
   void WriteHeld();
+  void TakeLineText(const char* from, const char* to);
 
   ByteSink& next_;
   std::string converted_;
