@@ -216,6 +216,22 @@ TEST(FormatFile, ASecondRunBacksUpTheFirstRunsTextOrLeavesAFormattedFileAlone) {
   }
 }
 
+// Only the same bytes leave a file alone: a text of the same size that formatting changes
+// (here only the letter case) is written, in memory and as a stream, whose last output is
+// compared with the file byte for byte.
+TEST(FormatFile, AFormattedTextOfTheSameSizeIsWritten) {
+  for (const WriteOptions& write : {WriteOptions{}, kStreamed}) {
+    SCOPED_TRACE(write.largeFileSize == 0 ? "as a stream" : "in memory");
+    ScratchDirectory dir;
+    dir.Write("T.PAS", "BEGIN END.\n");
+    PipelineRun run = Format(dir, "T.PAS", FormatOptions{}, {}, write);
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.report.outcome, FileOutcome::Formatted);
+    EXPECT_EQ(run.report.sizeBefore, run.report.size);
+    EXPECT_EQ(dir.Files(), (Files{{"T.BAK", "BEGIN END.\n"}, {"T.PAS", "Begin End.\n"}}));
+  }
+}
+
 TEST(FormatFile, KeepsThePermissionBitsOfTheOriginal) {
   ScratchDirectory dir;
   mode_t oldMask = ::umask(022);

@@ -11,6 +11,7 @@ namespace kempt {
 namespace {
 
 constexpr std::size_t kBlock = 64 * 1024;
+
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }

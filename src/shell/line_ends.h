@@ -1,10 +1,11 @@
 // The two conventions a text is written in, chosen per file by its source's own line ends.
 //
 // DOS text is what the passes write: CR LF line ends and the 0x1A bytes they end a text with.
-// Unix text is the same text with LF line ends, no 0x1A at the end, no line ending in a blank
-// or tab (a blank line is empty, a break leaves no blank behind) and exactly one LF at the
-// end; an empty text stays empty. The text kept after the source's end-of-file mark
-// (kept_tail.h) follows a Unix text as it stands.
+// Unix text is the same text with LF line ends, no 0x1A added, no line ending in a blank or
+// tab (a blank line is empty, a break leaves no blank behind) and exactly one LF at the end:
+// the empty lines at the end go, a text of only blanks and line ends is one empty line, and
+// an empty text stays empty. The text kept after the source's end-of-file mark
+// (kept_tail.h) follows a Unix text as it stands, its own blanks, CRs and marks included.
 //
 // Turning a DOS text into Unix text never changes its program: it writes each line end as
 // LF and leaves out only the blanks and tabs before a line end, the empty lines at the end
