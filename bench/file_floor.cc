@@ -2,7 +2,7 @@
 // that touches every byte once and writes the source back unchanged. Whatever kempt spends
 // beyond this program's time is the engine or a system call the job does not need.
 //
-//   kempt_floor [-j N] WILDCARD
+//   kempt_floor [-r] [-j N] WILDCARD
 //
 // The files are chosen as kempt chooses them: the wildcard is upper-cased and split like
 // kempt's source specification (a directory part, then the pattern; no extension, ".*" and
@@ -25,11 +25,13 @@
 //   6. commit: link(source, backup temporary), rename(backup temporary, backup),
 //      rename(temporary, source)
 // That is 12 system calls for a file that needs no fchown. The report line uses the sizes
-// already known. With -j N (N > 1, and no more than there are files), N threads do steps
-// 1 to 5 for different files at the same time, at most 4 N files ahead of the last commit;
-// the main thread does step 6 file by file in ascending order and prints the report lines
-// as it commits.
-// When a file fails, no later file is committed.
+// already known.
+// With -r (read only) only steps 1 to 4 are made: the floor of a run over files that are
+// formatted already, which kempt reads and leaves as they are (5 system calls a file). With -j N (N
+// > 1, and no more than there are files), N threads do steps 1 to 5 for different files at the same
+// time, at most 4 N files ahead of the last commit; the main thread does step 6 file by file in
+// ascending order and prints the report lines as it commits. When a file fails, no later file is
+// committed.
 //
 // Temporary names are "KF<n>.$$$" (the file) and "KB<n>.$$$" (the backup), n the file's
 // place in the run.
@@ -89,6 +91,8 @@ bool ReadWhole(int fd, std::vector<char>& buffer, std::size_t expected, std::siz
   return true;
 }
 
+bool readOnly = false;  // -r: steps 1 to 4 only
+
 bool WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t count = ::write(fd, data, size);
@@ -124,6 +128,7 @@ void Prepare(Job& job, std::vector<char>& buffer, std::uint64_t* lines) {
   std::uint64_t lineFeeds = 0;
   for (std::size_t i = 0; i < length; ++i) lineFeeds += buffer[i] == '\n';
   *lines += lineFeeds;
+  if (readOnly) return;
 
   int out =
       ::open(job.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -145,6 +150,7 @@ void Prepare(Job& job, std::vector<char>& buffer, std::uint64_t* lines) {
 
 // Step 6: the old text becomes the backup, the temporary file the source.
 bool Commit(const Job& job, std::string* failure) {
+  if (readOnly) return true;
   if (::link(job.name.c_str(), job.backupTemporary.c_str()) != 0) {
     *failure = Failure("link", job.backupTemporary);
     return false;
@@ -296,12 +302,16 @@ std::uint64_t RunParallel(std::vector<Job>& jobs, std::size_t threads) {
 int main(int argc, char** argv) {
   std::size_t threads = 1;
   int argument = 1;
+  if (argument < argc && std::strcmp(argv[argument], "-r") == 0) {
+    readOnly = true;
+    ++argument;
+  }
   if (argument + 1 < argc && std::strcmp(argv[argument], "-j") == 0) {
     threads = std::strtoul(argv[argument + 1], nullptr, 10);
     argument += 2;
   }
   if (argument + 1 != argc || threads == 0) {
-    std::fprintf(stderr, "usage: kempt_floor [-j N] WILDCARD\n");
+    std::fprintf(stderr, "usage: kempt_floor [-r] [-j N] WILDCARD\n");
     return 2;
   }
   kempt::SourceParts parts = kempt::SplitSourceSpec(kempt::UpperCaseName(argv[argument]));

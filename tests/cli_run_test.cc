@@ -46,14 +46,19 @@ TEST(CliRun, FormatsEveryMatchInAscendingOrderAndReportsEach) {
                             {"notes.txt", "not Pascal"}}});
 }
 
-TEST(CliRun, ASecondRunBacksUpTheFirstRunsText) {
+// A second run that changes the text (here with a wider indentation) backs up the first
+// run's text.
+TEST(CliRun, ASecondRunThatChangesTheTextBacksUpTheFirstRunsText) {
   ScratchDirectory dir;
   dir.Write("TEST.PAS", kProgram);
   ASSERT_EQ(RunKempt(dir.path(), {"TEST.PAS"}).exitStatus, 0);
   const std::string once = dir.Read("TEST.PAS");
-  ExpectRun(RunKempt(dir.path(), {"TEST.PAS"}), dir,
-            {.output = Transcript(FileReport("TEST.PAS", once)),
-             .files = Files{{"TEST.BAK", once}, {"TEST.PAS", Formatted(once)}}});
+  FormatOptions wider;
+  wider.indentStep = 4;
+  ASSERT_NE(Formatted(once, wider), once);
+  ExpectRun(RunKempt(dir.path(), {"-d:4", "TEST.PAS"}), dir,
+            {.output = Transcript(FileReport("TEST.PAS", once, Formatted(once, wider))),
+             .files = Files{{"TEST.BAK", once}, {"TEST.PAS", Formatted(once, wider)}}});
 }
 
 // A file the formatter would change the meaning of is left as it was, with its old backup;
@@ -80,7 +85,7 @@ TEST(CliRun, AFileWhoseProgramWouldChangeIsLeftAsItWas) {
 }
 
 // Text after the first 0x1A is written back unchanged after the formatted text, and a
-// second run gives the same bytes; a tail of marks and line ends goes as before.
+// second run leaves the file as it is; a tail of marks and line ends goes as before.
 TEST(CliRun, TextAfterAnEndOfFileMarkIsKept) {
   const std::string first = "program p;\r\nbegin\r\nwriteln(1+2);\r\nend.\r\n";
   const std::string joined = first + "\x1A" + "unit u;\r\nbegin end.\r\n\x1A";
@@ -98,9 +103,10 @@ TEST(CliRun, TextAfterAnEndOfFileMarkIsKept) {
                             {"PLAIN.BAK", first + "\x1A\r\n\x1A"},
                             {"PLAIN.PAS", formatted}}});
 
+  // Formatted already: left as it is, with the backup of the first run.
   ExpectRun(RunKempt(dir.path(), {"JOINED"}), dir,
             {.output = Transcript(FileReport("JOINED.PAS", once, once)),
-             .files = Files{{"JOINED.BAK", once},
+             .files = Files{{"JOINED.BAK", joined},
                             {"JOINED.PAS", once},
                             {"PLAIN.BAK", first + "\x1A\r\n\x1A"},
                             {"PLAIN.PAS", formatted}}});
@@ -160,7 +166,9 @@ TEST(CliRun, AbsolutePathsUseTheDriveForm) {
     ExpectRun(RunKempt(elsewhere.path(), {sourceSpec}), elsewhere,
               {.output = Transcript(FileReport("x.pas", before)), .files = Files{}});
   }
-  EXPECT_EQ(dir.Read("Deep/Down/x.BAK"), Formatted(kProgram));
+  // The second run found the file formatted and left it and its backup alone.
+  EXPECT_EQ(dir.Read("Deep/Down/x.pas"), Formatted(kProgram));
+  EXPECT_EQ(dir.Read("Deep/Down/x.BAK"), kProgram);
 }
 
 TEST(CliRun, MessagesAndExitStatuses) {

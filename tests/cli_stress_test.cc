@@ -16,8 +16,9 @@
 #include <random>
 
 #include "support/corpus.h"
-#include "support/token_listing.h"
 #include "support/shell_harness.h"
+#include "support/test_text.h"
+#include "support/token_listing.h"
 
 namespace kempt {
 namespace {
@@ -43,10 +44,12 @@ std::string FileName(std::size_t file) {
   return name;
 }
 
+// What a run writes: a source without CR as Unix text.
 std::string Formatted(const std::string& text, bool wrap) {
   FormatOptions options;
   if (wrap) options.lineLength = 60;
-  return testing::AfterPasses(text, options, PassCount(options));
+  std::string formatted = testing::AfterPasses(text, options, PassCount(options));
+  return text.find('\r') == std::string::npos ? testing::UnixTextOf(formatted) : formatted;
 }
 
 // Empty when `after` has the program of `before`, otherwise the first difference.
@@ -90,7 +93,9 @@ std::vector<StressText> StressTexts() {
   std::vector<StressText> texts;
   for (std::string& text : candidates) {
     StressText entry{text, {Formatted(text, false), Formatted(text, true)}};
-    if (SameProgram(text, entry.formatted[0]) && SameProgram(text, entry.formatted[1])) {
+    // Texts that formatting changes, so that every run writes its file.
+    if (SameProgram(text, entry.formatted[0]) && SameProgram(text, entry.formatted[1]) &&
+        entry.formatted[0] != text && entry.formatted[1] != text) {
       texts.push_back(std::move(entry));
     }
   }

@@ -2,6 +2,7 @@
 // sources, absolute and relative paths, directory trees, the filter from standard input,
 // --check, --diff, --quiet, --no-backup and --eol; and the forms that keep working as before.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -20,6 +21,7 @@ using testing::RunKempt;
 using testing::RunKemptWithInput;
 using testing::ScratchDirectory;
 using testing::Transcript;
+using testing::UnixTextOf;
 using testing::Visible;
 using Files = std::map<std::string, std::string>;
 
@@ -224,18 +226,24 @@ TEST(CliWorkflows, StandardInputFilter) {
        Formatted(kProgram, {.structureBlocks = false, .indentStep = 0}),
        "",
        0},
-      {{"-s:40", "-"}, lfSource, Formatted(lfSource, {.lineLength = 40}), "", 0},
+      {{"-s:40", "-"}, lfSource, UnixTextOf(Formatted(lfSource, {.lineLength = 40})), "", 0},
       {{"-y:5", "-"},
        "{x}\r\n",
        Formatted("{x}\r\n", {.commentColumnSet = true, .commentColumn = 5}),
        "",
        0},
-      {{"-r:u", "-"}, "begin end.", "BEGIN END.", "", 0},
-      {{"-f:l", "-p:u", "-"}, "writeln(length(s));", "WRITELN (length (s) );", "", 0},
-      {{"-t:u", "-v:l", "-"}, "x:integer;y:=maxint;", "X: INTEGER; y := maxint;", "", 0},
-      {{"-o:words", "-"}, "writeln(foobar);", "WRITELN (FooBar);", "", 0},
+      {{"-r:u", "-"}, "begin end.", "BEGIN END.\n", "", 0},
+      {{"-f:l", "-p:u", "-"}, "writeln(length(s));", "WRITELN (length (s) );\n", "", 0},
+      {{"-t:u", "-v:l", "-"}, "x:integer;y:=maxint;", "X: INTEGER; y := maxint;\n", "", 0},
+      {{"-o:words", "-"}, "writeln(foobar);", "WRITELN (FooBar);\n", "", 0},
       {{"-c:opts", "-"}, kProgram, Formatted(kProgram, {.keepCompact = true}), "", 0},
       {{"--eol=lf", "-"}, kProgram, "Program p;\nBegin\n  WriteLn (1 + 2);\nEnd.\n", "", 0},
+      {{"--eol=crlf", "-"}, lfSource, Formatted(lfSource), "", 0},
+      {{"-"},
+       lfSource,
+       "Program p;\nBegin\n  If X > 1 Then WriteLn ('it is more', X);\nEnd.\n",
+       "",
+       0},
       {{"--eol=keep", "-"},
        lfSource,
        "Program p;\nBegin\n  If X > 1 Then WriteLn ('it is more', X);\nEnd.\n",
@@ -319,9 +327,85 @@ TEST(CliWorkflows, CheckFromStandardInput) {
             {.output = "", .files = Files{}});
   ExpectRun(RunKemptWithInput(dir.path(), {"--diff", "-"}, "begin end."), dir,
             {.output = "--- a/-\n+++ b/-\n@@ -1 +1 @@\n-begin end.\n\\ No newline at end of file\n"
-                       "+Begin End.\n\\ No newline at end of file\n",
+                       "+Begin End.\n",
              .exitStatus = 1,
              .files = Files{}});
+}
+
+// A second run over a folder it formatted, with the same options, writes nothing: every
+// file keeps its inode and modification time, every backup stays as the first run left it
+// (an older one beside a file formatted before included), and no temporary file is made;
+// each file gets its report line all the same. --check and --diff find nothing to show.
+TEST(CliWorkflows, ASecondRunLeavesAFormattedFolderAsItIs) {
+  const Files sources = {
+      {"src/", ""},
+      {"src/dos.pas", kProgram},
+      {"src/unix.pas", "begin\nif a then\nbegin\nx:=1;\n\nend;\nend."},
+      {"src/wrap.pas",
+       "begin\nif a then\nbegin\nwriteln('a fairly long string literal', x, y);\n\nend;\nend.\n"},
+      {"src/tail.pas",
+       "begin\nx:=1;\nend.\n\x1a"
+       "a note  \r\n"},
+      {"src/done.pas", "Begin\n  X := 1;\nEnd.\n"},  // formatted before: never written
+      {"src/done.BAK", "an older backup"},
+      {"src/sub/", ""},
+      {"src/sub/deep.inc", "x:=1;\ny:=2;\n"},
+  };
+  struct FileStamp {
+    ino_t inode;
+    timespec modified;
+  };
+  auto stamps = [](const ScratchDirectory& dir, const Files& files) {
+    std::map<std::string, FileStamp> stamps;
+    for (const auto& [path, bytes] : files) {
+      struct stat info;
+      EXPECT_EQ(::lstat(dir.PathOf(path).c_str(), &info), 0) << path;
+      stamps[path] = {info.st_ino, info.st_mtim};
+    }
+    return stamps;
+  };
+  for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
+           {}, {"-s:40"}, {"-k"}, {"--eol=crlf"}, {"--eol=lf"}, {"-s:40", "--eol=crlf"}}) {
+    SCOPED_TRACE(Shown(options));
+    ScratchDirectory dir;
+    for (const auto& [path, bytes] : sources) {
+      if (path.ends_with('/')) {
+        dir.MakeDirectory(path);
+      } else {
+        dir.Write(path, bytes);
+      }
+    }
+    std::vector<std::string> arguments = options;
+    arguments.push_back("--quiet");
+    arguments.push_back("src");
+    ASSERT_EQ(RunKempt(dir.path(), arguments).exitStatus, 0);
+    const Files once = dir.Files();
+    // done.pas is Unix text formatted before: left alone with its older backup, unless
+    // DOS text is asked for.
+    const bool dos = std::find(options.begin(), options.end(), "--eol=crlf") != options.end();
+    EXPECT_EQ(once.at("src/done.BAK"), dos ? sources.at("src/done.pas") : "an older backup");
+    const std::map<std::string, FileStamp> before = stamps(dir, once);
+
+    arguments.erase(arguments.end() - 2);  // the reports this time
+    std::string reports;
+    for (const char* path : {"src/done.pas", "src/dos.pas", "src/sub/deep.inc", "src/tail.pas",
+                             "src/unix.pas", "src/wrap.pas"}) {
+      reports += testing::FileReport(path, once.at(path), once.at(path));
+    }
+    ExpectRun(RunKempt(dir.path(), arguments), dir, {.output = Transcript(reports), .files = once});
+    const std::map<std::string, FileStamp> after = stamps(dir, once);
+    for (const auto& [path, stamp] : before) {
+      SCOPED_TRACE(path);
+      EXPECT_EQ(after.at(path).inode, stamp.inode);
+      EXPECT_EQ(after.at(path).modified.tv_sec, stamp.modified.tv_sec);
+      EXPECT_EQ(after.at(path).modified.tv_nsec, stamp.modified.tv_nsec);
+    }
+    for (const char* mode : {"--check", "--diff"}) {
+      arguments.insert(arguments.begin(), mode);
+      ExpectRun(RunKempt(dir.path(), arguments), dir, {.output = "", .files = once});
+      arguments.erase(arguments.begin());
+    }
+  }
 }
 
 // A run after --eol=keep passes --check with the same options: the round trip a
@@ -376,44 +460,101 @@ TEST(CliWorkflows, QuietAndNoBackup) {
             {.output = "\nFile not found\n", .exitStatus = 1, .files = formatted});
 }
 
-// Each --eol value on a source with LF line ends, one with CR LF and one with both.
+// The faults of `text` against Unix text: a CR, a 0x1A, a line that ends in a blank or a
+// tab, and an end other than one LF (an empty text has none); empty when there are none.
+std::string UnixTextFaults(const std::string& text) {
+  std::string faults;
+  if (text.find('\r') != std::string::npos) faults += " a CR;";
+  if (text.find('\x1a') != std::string::npos) faults += " a 0x1A;";
+  if (text.find(" \n") != std::string::npos || text.find("\t\n") != std::string::npos) {
+    faults += " a blank or tab before a line end;";
+  }
+  if (!text.empty() && (text.back() != '\n' || text.ends_with("\n\n"))) {
+    faults += " not one LF at the end;";
+  }
+  return faults;
+}
+
+// Each --eol value on sources with LF line ends, with CR LF and with both: a source without
+// CR is written as Unix text by default and with --eol=lf, as DOS text with --eol=crlf; a
+// source with CR gets DOS text, the bytes it always got, unless --eol=lf. In place and in
+// the filter alike; a second run in place leaves each file and its backup as they are.
 TEST(CliWorkflows, LineEndsWritten) {
   const std::string lf = "begin\nx:=1;\nend.\n";
   const std::string crlf = "begin\r\nx:=1;\r\nend.\r\n";
   const std::string mixed = "begin\r\nx:=1;\nend.\r\n\x1a";
   const std::string asLf = "Begin\n  X := 1;\nEnd.\n";
   const std::string asCrlf = "Begin\r\n  X := 1;\r\nEnd.\r\n\x1a\x1a";
+  const std::string blankLine = "begin\nif a then\nbegin\nx:=1;\n\nend;\nend.";
+  const std::string wrapped =
+      "begin\nif a then\nbegin\nwriteln('a fairly long string literal', x, y);\n\nend;\nend.\n";
+  const std::string comment = "begin\n{ note   \n  more }  \nend.\n";
   struct Case {
     std::string source;
-    std::string eol;
+    std::vector<std::string> options;
     std::string written;
   } cases[] = {
-      {lf, "", "Begin\r\n  X := 1;\r\nEnd.\n"},  // as before: the last LF is kept
-      {lf, "--eol=crlf", "Begin\r\n  X := 1;\r\nEnd.\n"},
-      {lf, "--eol=lf", asLf},
-      {lf, "--eol=keep", asLf},
-      {crlf, "", asCrlf},
-      {crlf, "--eol=lf", asLf},
-      {crlf, "--eol=keep", asCrlf},
-      {mixed, "--eol=lf", asLf},
-      {mixed, "--eol=keep", asCrlf},
+      {lf, {}, asLf},
+      {lf, {"--eol=keep"}, asLf},
+      {lf, {"--eol=lf"}, asLf},
+      {lf, {"--eol=crlf"}, "Begin\r\n  X := 1;\r\nEnd.\n"},  // the last LF is kept
+      {lf, {"-s:40"}, asLf},
+      {"begin\nx:=1;\nend.", {}, asLf},  // no last line end: one is added
+      {"begin\nx:=1;\t\nend.\n\n\n", {}, asLf},
+      {"begin\nx:=1;\t\nend.\n", {"--eol=crlf"}, "Begin\r\n  X := 1; \t\r\nEnd.\n"},
+      // A blank line inside a block is empty; under DOS text it holds the indentation.
+      {blankLine, {}, "Begin\n  If a Then\n  Begin\n    X := 1;\n\n  End;\nEnd.\n"},
+      {blankLine,
+       {"--eol=crlf"},
+       "Begin\r\n  If a Then\r\n  Begin\r\n    X := 1;\r\n    \r\n  End;\r\nEnd."},
+      // A wrapped line leaves no blank behind at its break.
+      {wrapped,
+       {"-s:40"},
+       "Begin\n  If a Then\n  Begin\n    WriteLn ('a fairly long string '\n"
+       "    + 'literal', X, Y);\n\n  End;\nEnd.\n"},
+      {wrapped,
+       {"-s:40", "--eol=crlf"},
+       "Begin\r\n  If a Then\r\n  Begin\r\n    WriteLn ('a fairly long string '\r\n"
+       "    + 'literal', X, Y);\r\n    \r\n  End;\r\nEnd.\n"},
+      // The blanks a comment ends a line with go too: they are no part of the program.
+      {comment, {}, "Begin\n  { note\n  more }\nEnd.\n"},
+      {comment, {"--eol=crlf"}, "Begin\r\n  { note   \r\n  more }  \r\nEnd.\n"},
+      {"", {}, ""},              // an empty file stays empty
+      {"\n  \n\t\n", {}, "\n"},  // only blank lines: one empty line
+      {crlf, {}, asCrlf},
+      {crlf, {"--eol=keep"}, asCrlf},
+      {crlf, {"--eol=crlf"}, asCrlf},
+      {crlf, {"--eol=lf"}, asLf},
+      {crlf, {"-s:40"}, asCrlf},
+      {mixed, {}, asCrlf},  // any CR makes a DOS text
+      {mixed, {"--eol=lf"}, asLf},
   };
   for (const Case& c : cases) {
-    for (const char* lineLength : {"-s:255", "-s:40"}) {
-      SCOPED_TRACE(Visible(c.source) + " " + c.eol + " " + lineLength);
-      ScratchDirectory dir;
-      dir.Write("x.pas", c.source);
-      std::vector<std::string> arguments = {lineLength, "x.pas"};
-      if (!c.eol.empty()) arguments.insert(arguments.begin(), c.eol);
-      const Files written = {{"x.BAK", c.source}, {"x.pas", c.written}};
-      ExpectRun(RunKempt(dir.path(), arguments), dir,
-                {.output = Transcript(testing::FileReport("x.pas", c.source, c.written)),
-                 .files = written});
-      // The filter writes the same bytes.
-      arguments.back() = "-";
-      ExpectRun(RunKemptWithInput(dir.path(), arguments, c.source), dir,
-                {.output = c.written, .files = written});
+    SCOPED_TRACE(Visible(c.source) + " " + Shown(c.options));
+    auto given = [&c](const char* option) {
+      return std::find(c.options.begin(), c.options.end(), option) != c.options.end();
+    };
+    const bool unixText =
+        given("--eol=lf") || (!given("--eol=crlf") && c.source.find('\r') == std::string::npos);
+    if (unixText) {
+      EXPECT_EQ(UnixTextFaults(c.written), "") << Visible(c.written);
     }
+    ScratchDirectory dir;
+    dir.Write("x.pas", c.source);
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back("x.pas");
+    Files written = {{"x.pas", c.written}};
+    if (c.written != c.source) written["x.BAK"] = c.source;
+    ExpectRun(RunKempt(dir.path(), arguments), dir,
+              {.output = Transcript(testing::FileReport("x.pas", c.source, c.written)),
+               .files = written});
+    ExpectRun(RunKempt(dir.path(), arguments), dir,
+              {.output = Transcript(testing::FileReport("x.pas", c.written, c.written)),
+               .files = written});
+    // The filter writes the same bytes.
+    arguments.back() = "-";
+    ExpectRun(RunKemptWithInput(dir.path(), arguments, c.source), dir,
+              {.output = c.written, .files = written});
   }
 }
 

@@ -326,6 +326,22 @@ std::string CauseOf(std::string_view before, std::string_view after, const Token
   return "token " + DescribeToken(token);
 }
 
+// `text` without the blanks and tabs that end its lines before its first 0x1A.
+std::string WithoutBlanksAtLineEnds(const std::string& text) {
+  const std::size_t mark = std::min(text.find('\x1a'), text.size());
+  std::string trimmed;
+  trimmed.reserve(text.size());
+  std::size_t blanks = 0;  // the blanks and tabs last copied
+  for (std::size_t i = 0; i < mark; ++i) {
+    const char c = text[i];
+    if (c == '\n' || c == '\r') trimmed.resize(trimmed.size() - blanks);
+    blanks = c == ' ' || c == '\t' ? blanks + 1 : 0;
+    trimmed += c;
+  }
+  trimmed.resize(trimmed.size() - blanks);
+  return trimmed + text.substr(mark);
+}
+
 // Formats a flat copy of the whole corpus in place with the built program and checks every
 // file: either it keeps its program (by the proof, against the original) or it was left as
 // it was, byte for byte and without a backup. Prints how many were left, by cause.
@@ -381,12 +397,22 @@ void RunCorpusInPlace(const std::vector<std::string>& options, const FormatOptio
       causes[i] = CauseOf(originals[i], AfterPasses(originals[i], format, 1), TokenRules{});
       return;
     }
-    MemorySource a(originals[i]);
-    MemorySource b(after);
+    // A source without CR comes out as Unix text, whose lines end in no blank: a comment
+    // that ended a line with blanks has lost them. Compared without them on both sides.
+    const bool unixText = originals[i].find('\r') == std::string::npos;
+    const std::string before = unixText ? WithoutBlanksAtLineEnds(originals[i]) : originals[i];
+    const std::string written = unixText ? WithoutBlanksAtLineEnds(after) : after;
+    MemorySource a(before);
+    MemorySource b(written);
     if (!ProveSameProgram(a, b, TokenRules{.wrapAllowances = wraps}).same) {
       problems[i] = "its program changed";
     }
-    if (!hasBackup || backup != originals[i]) problems[i] += " (no backup of the original)";
+    // A file that comes out as it went in is not written, and gets no backup.
+    if (after == originals[i]) {
+      if (hasBackup) problems[i] += " (a backup of a file left as it was)";
+    } else if (!hasBackup || backup != originals[i]) {
+      problems[i] += " (no backup of the original)";
+    }
     if (refusedPass[i] == 2) {
       if (after != AfterPasses(originals[i], format, 1)) problems[i] += " (not the one-pass text)";
       std::string onePass = AfterPasses(originals[i], format, 1);

@@ -77,10 +77,14 @@ void ExpectFormattedInPlace(const std::string& name, const std::string& source,
                             std::vector<std::string> arguments, const FormatOptions& options) {
   ScratchDirectory dir;
   dir.Write(name, source);
-  const std::string expected = testing::AfterPasses(source, options, PassCount(options));
+  // A source without CR is written as Unix text; one that comes out as it went in is not
+  // written and gets no backup.
+  std::string expected = testing::AfterPasses(source, options, PassCount(options));
+  if (source.find('\r') == std::string::npos) expected = testing::UnixTextOf(expected);
+  Files files = {{name, expected}};
+  if (expected != source) files[BackupName(name)] = source;
   testing::ExpectRun(testing::RunKempt(dir.path(), arguments), dir,
-                     {.output = Transcript(FileReport(name, source, expected)),
-                      .files = Files{{BackupName(name), source}, {name, expected}}});
+                     {.output = Transcript(FileReport(name, source, expected)), .files = files});
   const std::string after = dir.Read(name);
   if (PassCount(options) == 1) {
     EXPECT_EQ(testing::FindChangedCharacter(source, testing::UpToEndOfFileMark(after)), "");

@@ -116,9 +116,11 @@ TEST(FormatFileTogether, AnotherRunOnTheSameFileAtAnyStepLosesNoText) {
         EXPECT_EQ(otherStatus, 0);
         EXPECT_EQ(otherReport.outcome, FileOutcome::Formatted);
         if (step == 1) {
-          // The other run ended before this one began: two runs one after the other.
-          EXPECT_EQ(run.report.outcome, FileOutcome::Formatted);
-          EXPECT_EQ(run.left, (Files{{"TEST.BAK", once}, {"TEST.PAS", Formatted(once, options)}}));
+          // The other run ended before this one began: two runs one after the other. This one
+          // finds the file formatted and leaves it, and the other's backup, as they are.
+          ASSERT_EQ(Formatted(once, options), once);
+          EXPECT_EQ(run.report.outcome, FileOutcome::Unchanged);
+          EXPECT_EQ(run.left, (Files{{"TEST.BAK", kSource}, {"TEST.PAS", once}}));
           continue;
         }
         // Both read the original. The one that finds the file replaced when it checks leaves

@@ -169,14 +169,67 @@ TEST(FormatFile, AFileOfMoreThanEightMegabytesIsTheFirstToBeStreamed) {
   }
 }
 
-TEST(FormatFile, SecondRunBacksUpTheTextOfTheFirst) {
-  ScratchDirectory dir;
-  const std::string messy = "begin if a then b; end.";
-  dir.Write("T.PAS", messy);
-  ASSERT_EQ(Format(dir, "T.PAS", FormatOptions{}).status, 0);
-  std::string once = dir.Read("T.PAS");
-  ASSERT_EQ(Format(dir, "T.PAS", FormatOptions{}).status, 0);
-  EXPECT_EQ(dir.Files(), (Files{{"T.BAK", once}, {"T.PAS", AfterPasses(once, {}, 1)}}));
+// A second run that changes the text (other options) backs up the first run's text; a run
+// that changes nothing writes nothing: the file keeps its inode and time, the backup stays.
+TEST(FormatFile, ASecondRunBacksUpTheFirstRunsTextOrLeavesAFormattedFileAlone) {
+  for (const auto& [convention, source] :
+       {std::pair<const char*, std::string>{"DOS text", kSource},
+        std::pair<const char*, std::string>{"Unix text", "begin\nif a then b;\n\nc;\nend."}}) {
+    for (const WriteOptions& write : {WriteOptions{}, kStreamed}) {
+      SCOPED_TRACE(std::string(convention) + (write.largeFileSize == 0 ? ", as a stream" : ""));
+      ScratchDirectory dir;
+      dir.Write("T.PAS", source);
+      ASSERT_EQ(Format(dir, "T.PAS", FormatOptions{}, {}, write).status, 0);
+      const std::string once = dir.Read("T.PAS");
+      FormatOptions wider;
+      wider.indentStep = 4;
+      PipelineRun again = Format(dir, "T.PAS", wider, {}, write);
+      ASSERT_EQ(again.status, 0);
+      EXPECT_EQ(again.report.outcome, FileOutcome::Formatted);
+      const std::string twice = dir.Read("T.PAS");
+      EXPECT_NE(twice, once) << "the second run must change the text";
+      EXPECT_EQ(dir.Files(), (Files{{"T.BAK", once}, {"T.PAS", twice}}));
+
+      struct stat before;
+      ASSERT_EQ(::stat(dir.PathOf("T.PAS").c_str(), &before), 0);
+      PipelineRun third = Format(dir, "T.PAS", wider, {}, write);
+      ASSERT_EQ(third.status, 0);
+      EXPECT_EQ(third.report.outcome, FileOutcome::Unchanged);
+      EXPECT_EQ(third.report.sizeBefore, static_cast<std::int64_t>(twice.size()));
+      EXPECT_EQ(third.report.size, static_cast<std::int64_t>(twice.size()));
+      EXPECT_EQ(dir.Files(), (Files{{"T.BAK", once}, {"T.PAS", twice}}));
+      struct stat after;
+      ASSERT_EQ(::stat(dir.PathOf("T.PAS").c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+      EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+      // In memory nothing but reads: no temporary file, no link, no rename. A large file's
+      // temporary files are compared with it and removed.
+      for (const std::string& call : third.log) {
+        const bool read = call.starts_with("open ") || call.starts_with("close-input ");
+        const bool temporary = call.starts_with("create KEMPT.") ||
+                               call.starts_with("close-output KEMPT.") ||
+                               call.starts_with("delete KEMPT.");
+        EXPECT_TRUE(read || (write.largeFileSize == 0 && temporary)) << call;
+      }
+    }
+  }
+}
+
+// Only the same bytes leave a file alone: a text of the same size that formatting changes
+// (here only the letter case) is written, in memory and as a stream, whose last output is
+// compared with the file byte for byte.
+TEST(FormatFile, AFormattedTextOfTheSameSizeIsWritten) {
+  for (const WriteOptions& write : {WriteOptions{}, kStreamed}) {
+    SCOPED_TRACE(write.largeFileSize == 0 ? "as a stream" : "in memory");
+    ScratchDirectory dir;
+    dir.Write("T.PAS", "BEGIN END.\n");
+    PipelineRun run = Format(dir, "T.PAS", FormatOptions{}, {}, write);
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.report.outcome, FileOutcome::Formatted);
+    EXPECT_EQ(run.report.sizeBefore, run.report.size);
+    EXPECT_EQ(dir.Files(), (Files{{"T.BAK", "BEGIN END.\n"}, {"T.PAS", "Begin End.\n"}}));
+  }
 }
 
 TEST(FormatFile, KeepsThePermissionBitsOfTheOriginal) {
@@ -508,7 +561,7 @@ TEST(FormatFileProof, RefusesEveryChangeOfTheProgramAndLeavesTheFilesAsTheyWere)
 }
 
 // A refused wrap (pass 2) or a refused format of the wrapped text (pass 3) leaves the file
-// with its one-pass text, with the line ends asked for; the backup holds the text from
+// with its one-pass text, in the convention asked for; the backup holds the text from
 // before the run.
 TEST(FormatFileProof, ALaterPassRefusedLeavesTheOnePassText) {
   FormatOptions options = WithLineLength(40);
@@ -518,8 +571,7 @@ TEST(FormatFileProof, ALaterPassRefusedLeavesTheOnePassText) {
   for (bool lf : {false, true}) {
     WriteOptions write;
     write.eol = lf ? EolMode::Lf : EolMode::Crlf;
-    // The one-pass text with the line ends of the last pass (LF, and no 0x1A at the end).
-    const std::string left = lf ? WithLfLineEnds(onePass) : onePass;
+    const std::string left = lf ? AsUnixText(onePass) : onePass;
     for (Corrupted where : {Corrupted::InMemory, Corrupted::OnTheStream}) {
       // The wrap pass writes "+'" at the start of a continued line, pass 3 spaces it.
       for (int victim : {2, 3}) {
@@ -588,6 +640,9 @@ TEST(FormatFile, InMemoryAndAsAStreamLeaveTheSameFiles) {
        "wrapped');\nx:=1;\nend.\n"},
       {"a lone CR", "begin\r\nx:=1;\ry:=2;\r\nend.\r\n"},
       {"kept text after the mark", wrapped + "\x1A" + "notes: a+b\r\n\x1A"},
+      {"LF, and a CR only after the mark",
+       "begin\nx:=1;  \nend.\n\x1A"
+       "notes:  \r\n"},
       {"marks and line ends after the mark", wrapped + "\x1A\r\n\x1A"},
       {"refused: a line comment", "x:=1;\r\ny:=2; // note\r\n"},
       {"empty", ""},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "support/corrupting_engine.h"
@@ -25,25 +26,6 @@ const char kSource[] =
     "else total:=1;\r\n"
     "end.\r\n";
 
-// What the last pass writes under --eol=lf, worked out here on its own: LF line ends before
-// the first 0x1A and nothing from it on, unless more than marks, blanks and line ends
-// follow it; then all of that follows as it is.
-std::string LfBeforeMark(const std::string& text) {
-  std::size_t mark = text.find('\x1a');
-  std::string body = text.substr(0, mark);
-  std::string converted;
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    if (body[i] == '\r' && i + 1 < body.size() && body[i + 1] == '\n') continue;
-    converted += body[i];
-  }
-  if (mark == std::string::npos) return converted;
-  std::string tail = text.substr(mark);
-  if (tail.find_first_not_of(std::string_view("\x1a \t\r\n", 5)) == std::string::npos) {
-    return converted;
-  }
-  return converted + tail;
-}
-
 // The line (from 1) of the first ":=" of `text`.
 std::uint32_t LineOfAssignment(const std::string& text) {
   std::size_t at = text.find(":=");
@@ -57,19 +39,20 @@ struct PassesRun {
   Refusal refusal;
 };
 
-PassesRun RunPasses(const std::string& source, const FormatOptions& options, bool lf,
+PassesRun RunPasses(const std::string& source, const FormatOptions& options, bool unixText,
                     const PassRunner& runPass) {
   FilePasses passes(options, testing::BuiltinDictionary());
   PassesRun run;
-  run.text = source;
-  run.refusal = {9, 9};  // to be overwritten
-  run.status = RunProvedPasses(PassCount(options), passes, runPass, lf, &run.text, &run.refusal);
+  run.text = "to be overwritten";
+  run.refusal = {9, 9};
+  run.status = RunProvedPasses(PassCount(options), passes, runPass, unixText, source, &run.text,
+                               &run.refusal);
   return run;
 }
 
-// Every combination of passes, line ends, a text after the end-of-file mark and a refused
+// Every combination of passes, conventions, a text after the end-of-file mark and a refused
 // pass: the text to write is the last pass's, nothing when pass 1 is refused, and pass 1's
-// text with the line ends of the last pass when a later one is.
+// text when a later one is, each as Unix text under Unix text.
 TEST(RunProvedPasses, WritesTheLastProvedTextOrPassOnesOrNothing) {
   for (const std::string& tail : {std::string(), std::string("\x1a\x1a\r\n"),
                                   std::string("\x1a"
@@ -79,16 +62,17 @@ TEST(RunProvedPasses, WritesTheLastProvedTextOrPassOnesOrNothing) {
       FormatOptions options;
       options.lineLength = static_cast<std::uint8_t>(lineLength);
       const int passCount = PassCount(options);
-      for (bool lf : {false, true}) {
+      for (bool unixText : {false, true}) {
         for (int victim = 0; victim <= passCount; ++victim) {
           SCOPED_TRACE(Visible(tail) + ", line length " + std::to_string(lineLength) +
-                       (lf ? ", LF" : ", CR LF") + ", pass refused " + std::to_string(victim));
+                       (unixText ? ", Unix text" : ", DOS text") + ", pass refused " +
+                       std::to_string(victim));
           testing::CorruptingEngine engine(victim, [](std::string text) {
             std::size_t at = text.find(":=");
             if (at != std::string::npos) text.erase(at, 1);
             return text;
           });
-          PassesRun run = RunPasses(source, options, lf, engine.Runner());
+          PassesRun run = RunPasses(source, options, unixText, engine.Runner());
           ASSERT_EQ(run.status, 0);
           std::string expected;
           Refusal refusal;
@@ -98,7 +82,7 @@ TEST(RunProvedPasses, WritesTheLastProvedTextOrPassOnesOrNothing) {
             refusal = {victim, LineOfAssignment(AfterPasses(source, options, victim - 1))};
             if (victim > 1) expected = AfterPasses(source, options, 1);
           }
-          if (lf && !expected.empty()) expected = LfBeforeMark(expected);
+          if (unixText && !expected.empty()) expected = testing::UnixTextOf(expected);
           EXPECT_EQ(Visible(run.text), Visible(expected));
           EXPECT_EQ(run.refusal.pass, refusal.pass);
           EXPECT_EQ(run.refusal.line, refusal.line);
@@ -108,20 +92,63 @@ TEST(RunProvedPasses, WritesTheLastProvedTextOrPassOnesOrNothing) {
   }
 }
 
-// A file formatted before: every pass leaves it as it is, and so does the whole run.
+// A file formatted before, in its own convention: every pass leaves it as it is, and so
+// does the whole run.
 TEST(RunProvedPasses, ATextFormattedBeforeComesOutAsItWent) {
-  const std::string formatted =
+  const std::string dos =
       "Program demo;\r\nVar total: Integer;\r\nBegin\r\n  If total > 0 Then total := 1;\r\n"
       "End.\r\n\x1a\x1a";
+  const std::string unix =
+      "Program demo;\nVar total: Integer;\nBegin\n  If total > 0 Then total := 1;\nEnd.\n";
   for (int lineLength : {255, 40}) {
     FormatOptions options;
     options.lineLength = static_cast<std::uint8_t>(lineLength);
-    for (bool lf : {false, true}) {
-      PassesRun run = RunPasses(formatted, options, lf, {});
+    for (bool unixText : {false, true}) {
+      SCOPED_TRACE(std::to_string(lineLength) + (unixText ? ", Unix text" : ", DOS text"));
+      const std::string& formatted = unixText ? unix : dos;
+      PassesRun run = RunPasses(formatted, options, unixText, {});
       EXPECT_EQ(run.status, 0);
-      EXPECT_EQ(Visible(run.text), Visible(lf ? LfBeforeMark(formatted) : formatted));
+      EXPECT_EQ(Visible(run.text), Visible(formatted));
       EXPECT_EQ(run.refusal.pass, 0);
     }
+  }
+}
+
+// Under Unix text, a pass that only adds blanks before line ends and writes CR LF (as the
+// passes may for a Unix text formatted before) changes nothing that is written: it needs no
+// proof, which would refuse the blanks it adds inside the comment. A pass that changes more
+// is proved.
+TEST(RunProvedPasses, UnderUnixTextOnlyWhatIsWrittenIsProved) {
+  const std::string unix = "Begin\n  { a note\n  on two lines }\n  X := 1;\nEnd.\n";
+  struct Case {
+    const char* what;
+    std::function<std::string(std::string)> engine;
+    int refused;
+  } cases[] = {
+      {"blanks and CR LF line ends",
+       [](std::string text) {
+         std::string dos;
+         for (char c : text) {
+           if (c == '\n') dos += " \t\r\n";
+           if (c != '\r' && c != '\n') dos += c;
+         }
+         return dos;
+       },
+       0},
+      {"a lost \":\"",
+       [](std::string text) {
+         text.erase(text.find(":="), 1);
+         return text;
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::CorruptingEngine engine(1, c.engine);
+    PassesRun run = RunPasses(unix, FormatOptions{}, true, engine.Runner());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.refusal.pass, c.refused);
+    EXPECT_EQ(Visible(run.text), Visible(c.refused == 0 ? unix : ""));
   }
 }
 

@@ -44,19 +44,26 @@ Status ReadWhole(InputFile& input, std::string* text) {
 
 // A file that is not large: read once, every pass run and proved in memory, and only the
 // last text written, to the one temporary file of the call. Nothing is written when pass 1
-// is refused.
+// is refused or when the text comes out as it went in.
 Status PrepareInMemory(FileInProgress& file, InputFile& input, const FormatOptions& options,
                        const KeywordDictionary& dictionary, const WriteOptions& write,
                        const PassRunner& runPass) {
-  std::string text;
-  Status status = ReadWhole(input, &text);
+  std::string source;
+  Status status = ReadWhole(input, &source);
   if (status != 0) return status;
   if ((status = input.Close()) != 0) return status;
-  const bool lfLineEnds = WritesLf(write.eol, text);
   FilePasses passes(options, dictionary);  // one for all the passes
   FileReport& report = file.report;
-  status = RunProvedPasses(PassCount(options), passes, runPass, lfLineEnds, &text, &report.refusal);
+  std::string text;
+  status = RunProvedPasses(PassCount(options), passes, runPass,
+                           WritesUnixTextFor(write.eol, source), source, &text, &report.refusal);
   if (status != 0 || report.refusal.pass == 1) return status;
+  report.size = static_cast<std::int64_t>(text.size());
+  if (text == source) {
+    report.outcome = FileOutcome::Unchanged;
+    return 0;
+  }
+  std::string().swap(source);
   std::unique_ptr<OutputFile> output;
   if ((status = file.CreateTemporary(&output, &file.temporary)) != 0) return status;
   if (!text.empty() && !output->Write(text.data(), text.size(), &status)) return status;
@@ -95,8 +102,9 @@ Status CommitFile(FileSystem& files, PreparedFile& prepared, const WriteOptions&
                   FileReport* report) {
   FileInProgress& file = *prepared.file;
   *report = file.report;
-  // Nothing to put in place: the file was replaced meanwhile, or pass 1 was refused.
-  if (report->outcome == FileOutcome::ReplacedMeanwhile || report->refusal.pass == 1) return 0;
+  // Nothing to put in place: the text is the file's own, the file was replaced meanwhile,
+  // or pass 1 was refused.
+  if (report->outcome != FileOutcome::Formatted || report->refusal.pass == 1) return 0;
   HeldInterruptions held;
   bool replaced = false;
   Status status = write.keepBackup ? PlaceBackup(files, file.path, file.original, file.temporaries,

@@ -24,13 +24,15 @@ constexpr std::int64_t kLargeFileSize = 8 * 1024 * 1024;
 /// How the result is made and put in place.
 struct WriteOptions {
   bool keepBackup = true;       // false for --no-backup: no backup made, an old one left alone
-  EolMode eol = EolMode::Crlf;  // the line ends written (line_ends.h)
+  EolMode eol = EolMode::Keep;  // the convention a text is written in (line_ends.h)
   std::int64_t largeFileSize = kLargeFileSize;  // a larger file is formatted as a stream
 };
 
 /// How a file came out when no step failed.
 enum class FileOutcome {
   Formatted,          // the file holds the new text, the backup the text from before
+  Unchanged,          // the formatted text is the file's own bytes: nothing was written, no
+                      // temporary file is left, and the file and an old backup are as they were
   ReplacedMeanwhile,  // another program replaced the file while this run formatted it: what
                       // that program wrote and the backup are left as they are
 };
@@ -57,7 +59,9 @@ struct FileReport {
 /// never missing and never holds a half-done text. A file that another program has
 /// replaced since it was read is not written over (FileOutcome::ReplacedMeanwhile).
 /// Without a backup (WriteOptions::keepBackup false) the output replaces the file just the
-/// same, and an old backup is left alone.
+/// same, and an old backup is left alone. A file whose formatted text is its own bytes is
+/// not written at all (FileOutcome::Unchanged): in memory no temporary file is made; a
+/// large file's last output is compared with it before anything is renamed, and removed.
 ///
 /// Every pass's output is proved to hold the program of its input (proof/token_proof.h)
 /// before anything is put in place: in memory, or for a large file read again from the two

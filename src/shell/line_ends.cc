@@ -1,17 +1,33 @@
 #include "shell/line_ends.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "platform/text_bytes.h"
+#include "proof/token_proof.h"
 
 namespace kempt {
 namespace {
 
 constexpr std::size_t kBlock = 64 * 1024;
 
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// The first CR or LF in [from, to), or `to`.
+const char* FindLineEnd(const char* from, const char* to) {
+  const void* lf = std::memchr(from, '\n', static_cast<std::size_t>(to - from));
+  const char* end = lf == nullptr ? to : static_cast<const char*>(lf);
+  const void* cr = std::memchr(from, '\r', static_cast<std::size_t>(end - from));
+  return cr == nullptr ? end : static_cast<const char*>(cr);
+}
+
+}  // namespace
+
 // The one place --eol is decided.
-bool WritesLf(EolMode mode, bool sourceHoldsCr) {
+bool WritesUnixText(EolMode mode, bool sourceHoldsCr) {
   switch (mode) {
     case EolMode::Crlf:
       return false;
@@ -23,79 +39,86 @@ bool WritesLf(EolMode mode, bool sourceHoldsCr) {
   return false;
 }
 
-}  // namespace
-
-bool WritesLf(EolMode mode, std::string_view source) {
-  return WritesLf(mode, mode == EolMode::Keep && source.find('\r') != std::string_view::npos);
+bool WritesUnixTextFor(EolMode mode, std::string_view source) {
+  return WritesUnixText(mode, mode == EolMode::Keep && source.find('\r') != std::string_view::npos);
 }
 
-Status WritesLf(EolMode mode, FileSystem& files, const std::string& path, bool* lf) {
-  if (mode != EolMode::Keep) {
-    *lf = WritesLf(mode, false);
-    return 0;
-  }
-  Status status = 0;
-  std::unique_ptr<InputFile> input = files.OpenForReading(path, &status);
-  if (status != 0) return status;
-  bool holdsCr = false;
-  char buffer[kBlock];
-  while (std::size_t count = input->Read(buffer, sizeof buffer, &status)) {
-    if (std::memchr(buffer, '\r', count) != nullptr) {
-      holdsCr = true;
-      break;
-    }
-  }
-  if (status != 0) return status;
-  *lf = WritesLf(mode, holdsCr);
-  return input->Close();
+// What was held back turns out to stand before more text: written as it came.
+void UnixTextSink::WriteHeld() {
+  converted_.append(lineEndsHeld_, '\n');
+  converted_ += blanksHeld_;
+  converted_.append(endOfFileMarksHeld_, kEndOfFileMark);
+  lineEndsHeld_ = 0;
+  blanksHeld_.clear();
+  endOfFileMarksHeld_ = 0;
 }
 
-bool LfLineEnds::Write(const char* data, std::size_t size, std::uint16_t* error) {
-  converted_.clear();
-  for (std::size_t i = 0; i < size; ++i) {
-    char c = data[i];
-    if (carriageReturnHeld_) {
-      carriageReturnHeld_ = false;
-      if (c == '\n') {
-        converted_ += '\n';
+// Text of one line, without its line end: written up to its last blank or tab, which are
+// held until more text follows on the line. A 0x1A (in a pass's output only at its end) is
+// held the same way, byte by byte.
+void UnixTextSink::TakeLineText(const char* from, const char* to) {
+  if (std::memchr(from, kEndOfFileMark, static_cast<std::size_t>(to - from)) != nullptr) {
+    for (const char* p = from; p < to; ++p) {
+      if (*p == kEndOfFileMark) {
+        ++endOfFileMarksHeld_;
         continue;
       }
-      converted_ += '\r';
+      anyText_ = true;
+      if (endOfFileMarksHeld_ > 0) WriteHeld();  // they were not the end
+      if (IsBlank(*p)) {
+        blanksHeld_ += *p;
+      } else {
+        WriteHeld();
+        converted_ += *p;
+      }
     }
-    if (c == kEndOfFileMark) {
-      ++endOfFileBytesHeld_;
-      continue;
+    return;
+  }
+  anyText_ = true;
+  if (endOfFileMarksHeld_ > 0) WriteHeld();
+  const char* text = to;
+  while (text > from && IsBlank(text[-1])) --text;
+  if (text > from) {
+    WriteHeld();
+    converted_.append(from, static_cast<std::size_t>(text - from));
+  }
+  blanksHeld_.append(text, static_cast<std::size_t>(to - text));
+}
+
+bool UnixTextSink::Write(const char* data, std::size_t size, std::uint16_t* error) {
+  converted_.clear();
+  const char* const end = data + size;
+  for (const char* p = data; p < end;) {
+    if (afterCarriageReturn_) {
+      afterCarriageReturn_ = false;
+      if (*p == '\n') {  // the second half of a CR LF
+        ++p;
+        continue;
+      }
     }
-    // Text after them: they were not the end.
-    converted_.append(endOfFileBytesHeld_, kEndOfFileMark);
-    endOfFileBytesHeld_ = 0;
-    if (c == '\r') {
-      carriageReturnHeld_ = true;
-    } else {
-      converted_ += c;
-    }
+    const char* lineEnd = FindLineEnd(p, end);
+    if (lineEnd > p) TakeLineText(p, lineEnd);
+    if (lineEnd == end) break;
+    if (endOfFileMarksHeld_ > 0) WriteHeld();
+    blanksHeld_.clear();
+    ++lineEndsHeld_;
+    anyText_ = true;
+    afterCarriageReturn_ = *lineEnd == '\r';
+    p = lineEnd + 1;
   }
   return converted_.empty() || next_.Write(converted_.data(), converted_.size(), error);
 }
 
-bool LfLineEnds::Finish(std::uint16_t* error) {
-  endOfFileBytesHeld_ = 0;
-  if (!carriageReturnHeld_) return true;
-  carriageReturnHeld_ = false;
-  return next_.Write("\r", 1, error);
+bool UnixTextSink::Finish(std::uint16_t* error) {
+  lineEndsHeld_ = 0;
+  blanksHeld_.clear();
+  endOfFileMarksHeld_ = 0;
+  afterCarriageReturn_ = false;
+  return !anyText_ || next_.Write("\n", 1, error);
 }
 
-std::string WithLfLineEnds(std::string_view text) {
-  MemorySink sink;
-  LfLineEnds filter(sink);
-  std::uint16_t error = 0;
-  filter.Write(text.data(), text.size(), &error);
-  filter.Finish(&error);
-  return sink.TakeText();
-}
-
-Status CopyWithLfLineEndsBeforeMark(KeptTail& tail) {
-  LfLineEnds converted(tail.sink());
+Status CopyAsUnixText(KeptTail& tail) {
+  UnixTextSink converted(tail.sink());
   std::unique_ptr<char[]> block(new char[kBlock]);
   Status status = 0;
   bool atTail = false;
@@ -113,13 +136,19 @@ Status CopyWithLfLineEndsBeforeMark(KeptTail& tail) {
   return status;
 }
 
-std::string WithLfLineEndsBeforeMark(std::string_view text) {
-  MemorySource source(text);
+std::string AsUnixText(std::string_view text) {
+  const std::size_t mark = std::min(text.find(kEndOfFileMark), text.size());
   MemorySink sink;
-  KeptTail tail(source, sink);
-  // Nothing in memory fails to be read or written.
-  if (CopyWithLfLineEndsBeforeMark(tail) == 0) tail.Finish(text);
-  return sink.TakeText();
+  sink.Reserve(mark + 1);
+  UnixTextSink converted(sink);
+  Status error = 0;  // nothing in memory fails to be written
+  converted.Write(text.data(), mark, &error);
+  converted.Finish(&error);
+  std::string written = sink.TakeText();
+  // As KeptTail keeps it.
+  const std::string_view tail = text.substr(mark);
+  if (HoldsKeptText(tail.data(), tail.size())) written += tail;
+  return written;
 }
 
 }  // namespace kempt

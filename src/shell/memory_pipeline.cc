@@ -13,9 +13,8 @@ Status FormatInMemory(std::string_view source, const FormatOptions& options,
                       Refusal* refusal) {
   try {
     FilePasses passes(options, dictionary);
-    *formatted = std::string(source);
-    Status status =
-        RunProvedPasses(PassCount(options), passes, {}, WritesLf(eol, source), formatted, refusal);
+    Status status = RunProvedPasses(PassCount(options), passes, {}, WritesUnixTextFor(eol, source),
+                                    source, formatted, refusal);
     // Pass 1 refused: left as it was, not even the line ends change.
     if (status == 0 && refusal->pass == 1) *formatted = std::string(source);
     return status;

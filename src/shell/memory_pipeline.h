@@ -11,14 +11,15 @@
 #include "keywords/dictionary.h"
 #include "platform/file_status.h"
 #include "platform/file_system.h"
-#include "shell/proved_passes.h"
 #include "shell/options.h"
+#include "shell/proved_passes.h"
 
 namespace kempt {
 
 /// Runs every pass the options ask for on `source` with RunProvedPasses, as the run in place
-/// does for a file that is not large, so that *formatted is what that run would write, with
-/// the line ends `eol` gives it: the text of pass 1 when a later pass is refused, and
+/// does for a file that is not large, so that *formatted is what that run would write, in
+/// the convention `eol` gives it (line_ends.h): `source` itself when formatting changes
+/// nothing, the text of pass 1 when a later pass is refused, and
 /// `source` itself when pass 1 is (where the run in place writes nothing); *refusal tells
 /// which pass was refused (pass 0 when every pass was kept). Returns 0, or the status of
 /// the failure that stopped it (*formatted is then not to be used).

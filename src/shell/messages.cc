@@ -36,15 +36,18 @@ constexpr const char* kLongOptionsText =
     "--diff      : change nothing, show those changes as a unified diff, exit 1 if any\n"
     "--quiet     : no banner and no report lines\n"
     "--no-backup : write no .BAK file, leave an existing one alone\n"
-    "--eol=<crlf|lf|keep> : line ends written, default crlf; lf adds no Ctrl-Z at the end,\n"
-    "           keep is lf for a source without CR and crlf otherwise\n"
+    "--eol=<crlf|lf|keep> : the text written, default keep: Unix text for a source without\n"
+    "           CR (LF line ends, no Ctrl-Z added, no blank or tab before a line end,\n"
+    "           one LF at the end), DOS text for any other (CR LF, Ctrl-Z at the end);\n"
+    "           crlf: DOS text for every source, lf: Unix text for every source\n"
     "--jobs=N    : files formatted at once, default one per core; the output, the order\n"
     "           and the files left are those of --jobs=1\n"
     "--help      : this text\n"
     "--version   : the version\n"
     "sources: several may be given; a directory stands for its .PAS, .PP and .INC files,\n"
     "           all its folders included; - reads standard input and writes standard\n"
-    "           output; after -- every argument is a source\n";
+    "           output; after -- every argument is a source; a file that formatting\n"
+    "           leaves as it is is not written, and its backup stays as it was\n";
 
 std::string IoErrorText(Status number) {
   switch (number) {

@@ -21,11 +21,11 @@ enum class RunMode : std::uint8_t {
   Diff,     // --diff: show how formatting would change them
 };
 
-/// The line ends of the text a run writes.
+/// The convention of the text a run writes (line_ends.h).
 enum class EolMode : std::uint8_t {
-  Crlf,  // as the passes write them: CR LF, with their 0x1A bytes at the end
-  Lf,    // LF, and no 0x1A at the end
-  Keep,  // Lf for a source without a CR, otherwise Crlf
+  Crlf,  // DOS text for every source: CR LF, with the passes' 0x1A bytes at the end
+  Lf,    // Unix text for every source: LF, no 0x1A added, no blank before a line end
+  Keep,  // the default: Unix text for a source without a CR, DOS text for any other
 };
 
 /// A command line that ends the program before any file is read, and how: with `message`
@@ -55,7 +55,7 @@ struct Options {
   RunMode mode = RunMode::InPlace;   // --check, --diff; the later one counts
   bool quiet = false;                // --quiet, implied by --check, --diff and "-"
   bool noBackup = false;             // --no-backup
-  EolMode eol = EolMode::Crlf;       // --eol=crlf|lf|keep
+  EolMode eol = EolMode::Keep;       // --eol=crlf|lf|keep
   int jobs = 0;                      // --jobs=N: files formatted at once; 0 for every core
   EarlyEnd end;                      // set when the command line ends the program early
 };

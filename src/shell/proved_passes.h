@@ -34,26 +34,27 @@ using PassRunner =
 TokenRules ProofRulesFor(int passNumber);
 
 /// The one shape of a pass, for a text in memory and for a stream: runs pass `passNumber`
-/// from tail.source() into tail.sink(), through LfLineEnds when `lfLineEnds` is set (the
-/// last pass under --eol=lf). The caller then finishes `tail` (KeptTail::Finish) when this
-/// returned 0.
-Status RunPassThrough(KeptTail& tail, int passNumber, FilePasses& passes, const PassRunner& runPass,
-                      bool lfLineEnds);
+/// from tail.source() into tail.sink(). The caller then finishes `tail` (KeptTail::Finish)
+/// when this returned 0.
+Status RunPassThrough(KeptTail& tail, int passNumber, FilePasses& passes,
+                      const PassRunner& runPass);
 
 /// Runs pass `passNumber` on `input` into *output, keeping the text after the input's
-/// end-of-file mark (kept_tail.h); with `lfLineEnds` the output gets LF line ends, as the
-/// last pass writes them under --eol=lf.
+/// end-of-file mark (kept_tail.h).
 Status RunPassInMemory(int passNumber, FilePasses& passes, const PassRunner& runPass,
-                       std::string_view input, bool lfLineEnds, std::string* output);
+                       std::string_view input, std::string* output);
 
-/// Runs the `passCount` passes of a file on *text, each on the previous one's output, and
+/// Runs the `passCount` passes of a file on `source`, each on the previous one's output, and
 /// proves each pass's output against its input (proof/token_proof.h) before the next pass
-/// runs; the last pass writes LF line ends when `lfLineEnds` is set. *text is then what is
-/// to be written: the last pass's output; empty when pass 1 is refused (nothing is
-/// written); pass 1's output (with the line ends of the last pass) when a later pass is.
-/// *refusal tells which pass was refused (pass 0: none). Returns 0, or the status of the
-/// failure that stopped it (*text is then not to be used).
-Status RunProvedPasses(int passCount, FilePasses& passes, const PassRunner& runPass,
-                       bool lfLineEnds, std::string* text, Refusal* refusal);
+/// runs. *text is then what is to be written, as Unix text when `unixText` is set
+/// (line_ends.h): the last pass's output; `source`'s own bytes when the run changes nothing
+/// (compare the two to learn whether there is anything to write); empty when pass 1 is
+/// refused (nothing is written); pass 1's output when a later pass is. A pass whose output
+/// is its input, or under Unix text turns into the same Unix text as its input, changes
+/// nothing that is written and has nothing to prove. *refusal tells which pass was refused
+/// (pass 0: none). Returns 0, or the status of the failure that stopped it (*text is then
+/// not to be used). `source` must not lie in *text.
+Status RunProvedPasses(int passCount, FilePasses& passes, const PassRunner& runPass, bool unixText,
+                       std::string_view source, std::string* text, Refusal* refusal);
 
 }  // namespace kempt

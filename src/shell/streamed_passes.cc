@@ -1,5 +1,6 @@
 #include "shell/streamed_passes.h"
 
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -10,14 +11,15 @@
 namespace kempt {
 namespace {
 
+constexpr std::size_t kBlock = 64 * 1024;
+
 // Runs a pass from the file `inputName` (open as `source`) to `output`, keeping the text
 // after the input's end-of-file mark (kept_tail.h).
 Status RunOnePass(int passNumber, FilePasses& passes, const PassRunner& runPass, FileSystem& files,
-                  const std::string& inputName, ByteSource& source, OutputFile& output,
-                  bool lfLineEnds) {
+                  const std::string& inputName, ByteSource& source, OutputFile& output) {
   try {
     KeptTail tail(source, output);
-    Status status = RunPassThrough(tail, passNumber, passes, runPass, lfLineEnds);
+    Status status = RunPassThrough(tail, passNumber, passes, runPass);
     if (status == 0) status = tail.Finish(files, inputName);
     return status;
   } catch (const std::bad_alloc&) {
@@ -25,15 +27,14 @@ Status RunOnePass(int passNumber, FilePasses& passes, const PassRunner& runPass,
   }
 }
 
-// Copies the file `inputName` to `output` with LF line ends, as the last pass writes its
-// text under --eol=lf: for pass 1's text, put in place when a later pass is refused.
-Status CopyWithLfLineEnds(FileSystem& files, const std::string& inputName, OutputFile& output) {
+// Copies the file `inputName`, a pass's output, to `output` as Unix text.
+Status CopyAsUnixText(FileSystem& files, const std::string& inputName, OutputFile& output) {
   Status status = 0;
   std::unique_ptr<InputFile> input = files.OpenForReading(inputName, &status);
   if (status != 0) return status;
   try {
     KeptTail tail(*input, output);
-    if ((status = CopyWithLfLineEndsBeforeMark(tail)) != 0) return status;
+    if ((status = CopyAsUnixText(tail)) != 0) return status;
     if ((status = tail.Finish(files, inputName)) != 0) return status;
   } catch (const std::bad_alloc&) {
     return kHeapOverflow;
@@ -66,6 +67,59 @@ Status ProvePass(FileSystem& files, const std::string& inputName, const FileInfo
   return before->Close();
 }
 
+// Passes a source through to pass 1 and notes whether it holds a CR: the pass and its kept
+// tail (which reads what the pass left) read all of it.
+class CarriageReturnWatch : public ByteSource {
+ public:
+  explicit CarriageReturnWatch(ByteSource& source) : source_(source) {}
+
+  std::size_t Read(char* buffer, std::size_t capacity, Status* error) override {
+    std::size_t got = source_.Read(buffer, capacity, error);
+    if (!holdsCr_) holdsCr_ = std::memchr(buffer, '\r', got) != nullptr;
+    return got;
+  }
+
+  bool holdsCr() const { return holdsCr_; }
+
+ private:
+  ByteSource& source_;
+  bool holdsCr_ = false;
+};
+
+// Whether the files `a` and `b` hold the same bytes.
+Status SameBytes(FileSystem& files, const std::string& a, const std::string& b, bool* same) {
+  Status status = 0;
+  std::unique_ptr<InputFile> first = files.OpenForReading(a, &status);
+  if (status != 0) return status;
+  std::unique_ptr<InputFile> second = files.OpenForReading(b, &status);
+  if (status != 0) return status;
+  std::unique_ptr<char[]> blocks(new char[2 * kBlock]);
+  char* const one = blocks.get();
+  char* const other = one + kBlock;
+  *same = true;
+  for (;;) {
+    std::size_t got = first->Read(one, kBlock, &status);
+    if (status != 0) return status;
+    // The same count from the other file, however its reads fall; at the end of the first,
+    // one byte, to see that the other ends too.
+    const std::size_t wanted = got == 0 ? 1 : got;
+    std::size_t matched = 0;
+    while (matched < wanted) {
+      std::size_t more = second->Read(other + matched, wanted - matched, &status);
+      if (status != 0) return status;
+      if (more == 0) break;
+      matched += more;
+    }
+    if (matched != got || std::memcmp(one, other, got) != 0) {
+      *same = false;
+      break;
+    }
+    if (got == 0) break;
+  }
+  if ((status = second->Close()) != 0) return status;
+  return first->Close();
+}
+
 }  // namespace
 
 Status FormatAsStream(FileInProgress& file, std::unique_ptr<InputFile> input,
@@ -78,9 +132,7 @@ Status FormatAsStream(FileInProgress& file, std::unique_ptr<InputFile> input,
   const FileInfo& original = file.original;
   Status status = 0;
 
-  bool lfLineEnds = false;
-  if ((status = WritesLf(eol, files, path, &lfLineEnds)) != 0) return status;
-
+  bool unixText = false;                   // known once pass 1 has read the source
   FilePasses passes(options, dictionary);  // one for all the passes
   // Each pass reads the previous pass's temporary file; only the last one is put in place.
   std::string previous;  // the temporary file `input` reads, none in pass 1
@@ -92,12 +144,13 @@ Status FormatAsStream(FileInProgress& file, std::unique_ptr<InputFile> input,
     std::unique_ptr<OutputFile> output;
     if ((status = file.CreateTemporary(&output, &temporary)) != 0) return status;
 
-    const bool lastPass = passNumber == passCount;
     const std::string& inputPath = previous.empty() ? path : previous;
-    if ((status = RunOnePass(passNumber, passes, runPass, files, inputPath, *input, *output,
-                             lastPass && lfLineEnds)) != 0) {
+    CarriageReturnWatch watched(*input);
+    if ((status = RunOnePass(passNumber, passes, runPass, files, inputPath, watched, *output)) !=
+        0) {
       return status;
     }
+    if (passNumber == 1) unixText = WritesUnixText(eol, watched.holdsCr());
     if ((status = output->Close()) != 0) return status;
     report->size = output->Size();
 
@@ -116,14 +169,6 @@ Status FormatAsStream(FileInProgress& file, std::unique_ptr<InputFile> input,
       if (passNumber == 1) return 0;  // the temporary files go, the file stays as it was
       temporary = onePass;            // a later pass: the text of pass 1 is put in place
       report->size = onePassSize;
-      if (lfLineEnds) {
-        // Written before the line ends were turned, as only the last pass turns them.
-        std::unique_ptr<OutputFile> converted;
-        if ((status = file.CreateTemporary(&converted, &temporary)) != 0) return status;
-        if ((status = CopyWithLfLineEnds(files, onePass, *converted)) != 0) return status;
-        if ((status = converted->Close()) != 0) return status;
-        report->size = converted->Size();
-      }
       break;
     }
     if (passNumber == 1) {
@@ -145,6 +190,28 @@ Status FormatAsStream(FileInProgress& file, std::unique_ptr<InputFile> input,
   // Pass 1's output is no longer needed once the last pass is proved.
   if (onePass != temporary && !onePass.empty() && (status = temporaries.Remove(onePass)) != 0) {
     return status;
+  }
+
+  if (unixText) {
+    std::string converted;
+    std::unique_ptr<OutputFile> output;
+    if ((status = file.CreateTemporary(&output, &converted)) != 0) return status;
+    if ((status = CopyAsUnixText(files, temporary, *output)) != 0) return status;
+    if ((status = output->Close()) != 0) return status;
+    report->size = output->Size();
+    if ((status = temporaries.Remove(temporary)) != 0) return status;
+    temporary = converted;
+  }
+
+  // A text that comes out as it went in is not put in place.
+  bool same = false;
+  if (report->size == original.size && (status = SameBytes(files, temporary, path, &same)) != 0) {
+    return status;
+  }
+  if (same) {
+    report->outcome = FileOutcome::Unchanged;
+    if ((status = temporaries.Remove(temporary)) != 0) return status;
+    temporary.clear();
   }
   return 0;
 }

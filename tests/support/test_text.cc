@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace kempt::testing {
 
@@ -46,6 +47,28 @@ std::string Crlf(std::string_view text) {
     out += c;
   }
   return out;
+}
+
+std::string UnixTextOf(std::string_view dosText) {
+  const std::size_t mark = std::min(dosText.find('\x1a'), dosText.size());
+  const std::string_view body = dosText.substr(0, mark);
+  std::vector<std::string_view> lines;
+  for (std::size_t from = 0; from < body.size();) {
+    const std::size_t end = std::min(body.find_first_of("\r\n", from), body.size());
+    std::string_view line = body.substr(from, end - from);
+    const std::size_t last = line.find_last_not_of(" \t");
+    lines.push_back(line.substr(0, last == std::string_view::npos ? 0 : last + 1));
+    from = end + (body.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  std::string unix;
+  for (std::string_view line : lines) (unix += line) += '\n';
+  if (unix.empty() && !body.empty()) unix = "\n";
+  const std::string_view tail = dosText.substr(mark);
+  if (tail.find_first_not_of(std::string_view("\x1a \t\r\n", 5)) != std::string_view::npos) {
+    unix += tail;
+  }
+  return unix;
 }
 
 void ExpectSameText(std::string_view actual, std::string_view expected, std::string_view label,
