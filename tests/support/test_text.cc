@@ -63,7 +63,7 @@ std::string UnixTextOf(std::string_view dosText) {
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   std::string unix;
   for (std::string_view line : lines) (unix += line) += '\n';
-  if (unix.empty() && !body.empty()) unix = "\n";
+  if (unix.empty() && !body.empty()) unix.push_back('\n');
   const std::string_view tail = dosText.substr(mark);
   if (tail.find_first_not_of(std::string_view("\x1a \t\r\n", 5)) != std::string_view::npos) {
     unix += tail;
