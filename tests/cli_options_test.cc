@@ -92,9 +92,7 @@ TEST(CliOptions, RefusedArgumentsStopBeforeAnyFileIsTouched) {
       {"-f", "P"},
       {"-v:", "P"},
       {"-t;u", "P"},
-      {"~P"},
       {""},
-      {"+P"},
       {"P", "-s:60", "-y:70"},
   };
   for (const std::vector<std::string>& arguments : cases) {

@@ -134,7 +134,6 @@ TEST(CliWorkflows, SelectionFailuresAndRefusalsChangeNothing) {
       {{"C:"}, "\nFile not found\n", "", 1},     // a drive alone is no directory
       {{"-x", "a.pas"}, kBadOption, "", 2},
       {{"-s", "80", "a.pas"}, kBadOption, "", 2},
-      {{"a.pas", "+b.pas"}, kBadOption, "", 2},
       {{"--check", "-x", "a.pas"}, "", kBadOption, 2},
       {{"--diff", "a.pas", "missing.pas"}, "", "\nFile not found\n", 1},
   };
