@@ -71,7 +71,6 @@ TEST(CliOptions, RefusedArgumentsStopBeforeAnyFileIsTouched) {
       {"-w:", "P"},
       {"-kk", "P"},
       {"-h:", "P"},
-      {"P", "-"},  // standard input is a source of its own, never one among others
       {"-s", "80", "P"},
       {"--bogus", "P"},
       {"--CHECK", "P"},

@@ -255,12 +255,12 @@ TEST(CliWorkflows, StandardInputFilter) {
         RunKemptWithInput(dir.path(), c.arguments, c.input), dir,
         {.output = c.output, .exitStatus = c.exitStatus, .files = before, .errors = c.errors});
   }
-  // -h still prints the usage text, on standard output.
+  // -h still prints the usage text, on standard error.
   ScratchDirectory dir;
   const std::string usage =
       RunKempt(dir.path(), {"-h"}).output.substr(std::string(testing::kBannerText).size());
   ExpectRun(RunKemptWithInput(dir.path(), {"-", "-h"}, kProgram), dir,
-            {.output = usage, .files = Files{}});
+            {.files = Files{}, .errors = usage});
 }
 
 // --check and --diff write nothing; their standard output holds only their result.

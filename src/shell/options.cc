@@ -89,6 +89,19 @@ bool ReadOptionFile(Options& options, FileSystem& files) {
 // messages on standard error (the program run sets the console so).
 void KeepStandardOutputForTheResult(Options& options) {
   options.quiet = true;
+  options.resultOnly = true;
+}
+
+// An editor or a script that runs a filter reads its standard output as the text: what a
+// bad option or -h before "-", --check or --diff prints must not go there either.
+void KeepStandardOutputIfAnyArgumentAsks(const std::vector<std::string>& arguments,
+                                         Options& options) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--") return;
+    if (argument == "-" || argument == "--check" || argument == "--diff") {
+      KeepStandardOutputForTheResult(options);
+    }
+  }
 }
 
 // --jobs=N: a plain decimal number from 1 on.
@@ -256,6 +269,7 @@ bool ProcessOption(std::string_view argument, Options& options, FileSystem& file
 
 void ReadCommandLine(const std::vector<std::string>& arguments, Options& options,
                      FileSystem& files) {
+  KeepStandardOutputIfAnyArgumentAsks(arguments, options);
   if (arguments.empty()) {
     EndWith(options, MessageKind::UsageForMissingSource);
     return;
