@@ -71,7 +71,6 @@ TEST(CliOptions, RefusedArgumentsStopBeforeAnyFileIsTouched) {
       {"-w:", "P"},
       {"-kk", "P"},
       {"-h:", "P"},
-      {"P", "-"},  // standard input is a source of its own, never one among others
       {"-s", "80", "P"},
       {"--bogus", "P"},
       {"--CHECK", "P"},
@@ -92,9 +91,7 @@ TEST(CliOptions, RefusedArgumentsStopBeforeAnyFileIsTouched) {
       {"-f", "P"},
       {"-v:", "P"},
       {"-t;u", "P"},
-      {"~P"},
       {""},
-      {"+P"},
       {"P", "-s:60", "-y:70"},
   };
   for (const std::vector<std::string>& arguments : cases) {

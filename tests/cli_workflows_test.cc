@@ -136,7 +136,6 @@ TEST(CliWorkflows, SelectionFailuresAndRefusalsChangeNothing) {
       {{"C:"}, "\nFile not found\n", "", 1},     // a drive alone is no directory
       {{"-x", "a.pas"}, kBadOption, "", 2},
       {{"-s", "80", "a.pas"}, kBadOption, "", 2},
-      {{"a.pas", "+b.pas"}, kBadOption, "", 2},
       {{"--check", "-x", "a.pas"}, "", kBadOption, 2},
       {{"--diff", "a.pas", "missing.pas"}, "", "\nFile not found\n", 1},
   };
@@ -264,12 +263,12 @@ TEST(CliWorkflows, StandardInputFilter) {
         RunKemptWithInput(dir.path(), c.arguments, c.input), dir,
         {.output = c.output, .exitStatus = c.exitStatus, .files = before, .errors = c.errors});
   }
-  // -h still prints the usage text, on standard output.
+  // -h still prints the usage text, on standard error.
   ScratchDirectory dir;
   const std::string usage =
       RunKempt(dir.path(), {"-h"}).output.substr(std::string(testing::kBannerText).size());
   ExpectRun(RunKemptWithInput(dir.path(), {"-", "-h"}, kProgram), dir,
-            {.output = usage, .files = Files{}});
+            {.files = Files{}, .errors = usage});
 }
 
 // --check and --diff write nothing; their standard output holds only their result.

@@ -188,6 +188,9 @@ TEST(ReadCommandLine, AboutAndListingsAreKeptInOrderWithTheirBanner) {
       {{"--quiet", "-a"}, {nullptr}, false},
       {{"--check", "-b:t"}, {ListingTableForLetter('t')}, false},
       {{"-", "-a"}, {nullptr}, false},
+      {{"-a", "-"}, {nullptr}, false},  // the filter's standard output holds only its text
+      {{"-b:t", "--diff"}, {ListingTableForLetter('t')}, false},
+      {{"-a", "--", "-"}, {nullptr}, true},  // "-" after "--" is a name
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());
@@ -196,6 +199,39 @@ TEST(ReadCommandLine, AboutAndListingsAreKeptInOrderWithTheirBanner) {
     EXPECT_FALSE(options.end.ends);
     EXPECT_EQ(options.shown, c.shown);
     EXPECT_EQ(options.bannerWithShown, c.banner);
+  }
+}
+
+// "-", --check and --diff keep standard output for the result wherever they stand before a
+// "--", also after an argument that ends the reading; an option file's --check from where
+// it is read.
+TEST(ReadCommandLine, TheFilterArgumentsKeepStandardOutputWhereverTheyStand) {
+  testing::ScratchDirectory dir;
+  dir.Write("CHECK", "--check");
+  struct Case {
+    std::vector<std::string> arguments;
+    bool resultOnly;
+  } cases[] = {
+      {{"-"}, true},
+      {{"-x", "-"}, true},
+      {{"-h", "-k", "--check"}, true},
+      {{"?", "--diff"}, true},
+      {{"x.pas", "-", "--"}, true},
+      {{"x.pas"}, false},
+      {{"-x", "--", "-"}, false},
+      {{"--", "--check"}, false},
+      {{"--quiet", "x.pas"}, false},
+      {{"-c:" + dir.PathOf("CHECK"), "x.pas"}, true},
+  };
+  PosixFileSystem files;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
+    Options options;
+    ReadCommandLine(c.arguments, options, files);
+    EXPECT_EQ(options.resultOnly, c.resultOnly);
+    if (c.resultOnly) {
+      EXPECT_TRUE(options.quiet);
+    }
   }
 }
 

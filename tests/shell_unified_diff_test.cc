@@ -45,6 +45,37 @@ TEST(UnifiedDiff, HunksWithThreeLinesOfContext) {
   }
 }
 
+// The header names the path as the tools that apply a diff read it after stripping one
+// folder: no "." steps, a tab after a name with a blank, C escapes in quotes for control
+// bytes; every other byte as it is.
+TEST(UnifiedDiff, HeadersNameThePathForTheToolsThatApplyIt) {
+  struct Case {
+    std::string name;
+    std::string headers;
+  } cases[] = {
+      {"x.pas", "--- a/x.pas\n+++ b/x.pas\n"},
+      {"./x.pas", "--- a/x.pas\n+++ b/x.pas\n"},
+      {"./Beginners/arr_max.pas", "--- a/Beginners/arr_max.pas\n+++ b/Beginners/arr_max.pas\n"},
+      {".//src/./sub//x.pas", "--- a/src/sub/x.pas\n+++ b/src/sub/x.pas\n"},
+      {"../x.pas", "--- a/../x.pas\n+++ b/../x.pas\n"},
+      {"/abs/./x.pas", "--- a//abs/x.pas\n+++ b//abs/x.pas\n"},
+      {".hidden/x.pas", "--- a/.hidden/x.pas\n+++ b/.hidden/x.pas\n"},
+      {"-", "--- a/-\n+++ b/-\n"},
+      {"sub dir/my prog.pas", "--- a/sub dir/my prog.pas\t\n+++ b/sub dir/my prog.pas\t\n"},
+      {" x.pas", "--- a/ x.pas\t\n+++ b/ x.pas\t\n"},
+      {"\xC3\x9c\"q\\.pas", "--- a/\xC3\x9c\"q\\.pas\n+++ b/\xC3\x9c\"q\\.pas\n"},
+      {"tab\tname.pas", "--- \"a/tab\\tname.pas\"\n+++ \"b/tab\\tname.pas\"\n"},
+      {"a\nb \"\\\r\x01\x7f",
+       "--- \"a/a\\nb \\\"\\\\\\r\\001\\177\"\t\n"
+       "+++ \"b/a\\nb \\\"\\\\\\r\\001\\177\"\t\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Visible(UnifiedDiff(c.name, "a\n", "b\n")),
+              Visible(c.headers + "@@ -1 +1 @@\n-a\n+b\n"))
+        << Visible(c.name);
+  }
+}
+
 // The length of a longest common subsequence, the slow sure way.
 std::size_t CommonLength(const std::vector<std::string_view>& a,
                          const std::vector<std::string_view>& b) {

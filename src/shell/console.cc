@@ -47,7 +47,8 @@ bool ReadStandardInput(std::string* text) {
   return std::ferror(stdin) == 0;
 }
 
-void SendMessagesToStandardError() {
+void KeepStandardOutputForTheResult() {
+  LeaveOffBanner();
   messagesToStandardError = true;
 }
 

@@ -1,5 +1,7 @@
 // The console: standard output for the banner, the reports and the results, and the stream
-// messages go to. Failures to write are not checked, as nothing could report them.
+// messages go to: standard output too, unless it is kept for the result of a filter, where
+// an editor or a script takes every byte of it for the text. Failures to write are not
+// checked, as nothing could report them.
 #pragma once
 
 #include <string>
@@ -24,8 +26,13 @@ void WriteConsoleLine(std::string_view line);
 /// Reads all of standard input into *text; false when reading fails.
 bool ReadStandardInput(std::string* text);
 
-/// Messages go to standard output unless this was called; then to standard error.
-void SendMessagesToStandardError();
+/// Keeps standard output for the result of the run ("-", --check, --diff): the banner is
+/// left off, and messages and answers go to standard error.
+void KeepStandardOutputForTheResult();
+
+/// Everything that is not the result: the messages, and what the command line asks to be
+/// shown (the usage text, the about text, the listings, the version). On standard output,
+/// behind the banner, or on standard error when standard output is kept for the result.
 void WriteMessage(std::string_view text);
 
 }  // namespace kempt

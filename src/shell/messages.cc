@@ -135,12 +135,7 @@ int ExitStatusFor(MessageKind kind) {
 namespace {
 
 [[noreturn]] void StopWithText(MessageKind kind, const std::string& text) {
-  // The usage text asked for is the run's result; everything else is a message.
-  if (kind == MessageKind::Usage || kind == MessageKind::Help) {
-    WriteConsole(text);
-  } else {
-    WriteMessage(text);
-  }
+  WriteMessage(text);
   StopProgram(ExitStatusFor(kind));
 }
 

@@ -37,9 +37,8 @@ void StopOnIoError(Status status);
 void StopOnDosError(std::int16_t error);
 
 /// Prints the message for `kind` (not PendingError) and ends the program: the call for a
-/// stop that is certain (a refused option, the usage text, an excluded file). The usage
-/// text asked for goes to standard output, every other message to the message stream
-/// (console.h).
+/// stop that is certain (a refused option, the usage text, an excluded file). Written as
+/// every message is (console.h): on standard output unless it is kept for the result.
 [[noreturn]] void StopWithMessage(MessageKind kind);
 
 /// A status that is to be reported by the next CheckIoResult, such as a read failure in an

@@ -15,14 +15,6 @@ namespace {
 // A value that still fits when the number is taken whole; the checked ranges are far below.
 constexpr int kNumberLimit = 1 << 20;
 
-// '/' and '\' begin a path from the root, '.' a relative path ("./x", "../x") or a hidden
-// name.
-bool MayStartArgument(char c) {
-  return c == '!' || c == '*' || c == '-' || (c >= '0' && c <= '9') || c == '?' ||
-         (c >= 'A' && c <= 'Z') || c == '[' || c == ']' || c == '_' || (c >= 'a' && c <= 'z') ||
-         c == '/' || c == '\\' || c == '.';
-}
-
 // Ends the reading of the command line with `message`; false, to be returned on.
 bool EndWith(Options& options, MessageKind message) {
   options.end = {.ends = true, .message = message};
@@ -97,6 +89,19 @@ bool ReadOptionFile(Options& options, FileSystem& files) {
 // messages on standard error (the program run sets the console so).
 void KeepStandardOutputForTheResult(Options& options) {
   options.quiet = true;
+  options.resultOnly = true;
+}
+
+// An editor or a script that runs a filter reads its standard output as the text: what a
+// bad option or -h before "-", --check or --diff prints must not go there either.
+void KeepStandardOutputIfAnyArgumentAsks(const std::vector<std::string>& arguments,
+                                         Options& options) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--") return;
+    if (argument == "-" || argument == "--check" || argument == "--diff") {
+      KeepStandardOutputForTheResult(options);
+    }
+  }
 }
 
 // --jobs=N: a plain decimal number from 1 on.
@@ -254,7 +259,9 @@ bool ParsePascalInteger(std::string_view text, int* value) {
 }
 
 bool ProcessOption(std::string_view argument, Options& options, FileSystem& files) {
-  if (argument.empty() || !MayStartArgument(argument[0])) return RefuseOption(options);
+  // Only '-' starts an option: every other argument names a source, whatever its first byte
+  // (a name may begin with any byte the file system allows).
+  if (argument.empty()) return RefuseOption(options);
   if (argument.starts_with("--")) return ApplyLongOption(argument, options);
   if (argument[0] == '-') return ApplyOption(argument, options, files);
   return AddSource(argument, options);
@@ -262,6 +269,7 @@ bool ProcessOption(std::string_view argument, Options& options, FileSystem& file
 
 void ReadCommandLine(const std::vector<std::string>& arguments, Options& options,
                      FileSystem& files) {
+  KeepStandardOutputIfAnyArgumentAsks(arguments, options);
   if (arguments.empty()) {
     EndWith(options, MessageKind::UsageForMissingSource);
     return;

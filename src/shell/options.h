@@ -58,6 +58,11 @@ struct Options {
   EolMode eol = EolMode::Keep;       // --eol=crlf|lf|keep
   int jobs = 0;                      // --jobs=N: files formatted at once; 0 for every core
   EarlyEnd end;                      // set when the command line ends the program early
+
+  // "-", --check or --diff anywhere on the command line before a "--" (or --check and
+  // --diff in an option file): standard output holds only the result, so nothing else may
+  // go there, whatever stands before them.
+  bool resultOnly = false;
 };
 
 /// Applies every argument in order, then checks the settings as a whole; prints nothing.
@@ -65,7 +70,8 @@ struct Options {
 /// arguments, the first is "?", -h is met or no source is named (unless -a or -b has done
 /// the job), with "Bad option!" for any refused argument, and with the version for
 /// --version. "-" makes standard input the one source; after an argument "--" every
-/// argument is a source. Neither has that meaning inside an option file.
+/// argument is a source. Neither has that meaning inside an option file. "-", --check and
+/// --diff set Options::resultOnly before the first argument is applied.
 void ReadCommandLine(const std::vector<std::string>& arguments, Options& options,
                      FileSystem& files);
 

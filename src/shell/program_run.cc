@@ -44,34 +44,45 @@ constexpr const char* kVersionLine = "kempt 1.01";
 constexpr const char* kReplacedMeanwhileLine =
     "  (left as it was: another program replaced it meanwhile)";
 
-// What the command line asks for before any file is read: -a and -b shown (with the banner
-// unless the console was kept for a result before the first of them), the banner left off
-// and the messages sent to standard error for the modes whose standard output holds only
-// their result, and the early end, if any (-a and -b have then done the whole job).
+// A command line whose option file could not be read, or not to its end. Exit status 1 tells
+// of the texts in the modes that keep standard output for the result (a text would change,
+// or was refused), so there the run ends as for any command line that cannot be used.
+[[noreturn]] void StopOnOptionFileError(const Options& options, Status status) {
+  WriteMessage(ReportText(MessageKind::PendingError, status, 0));
+  StopProgram(options.resultOnly ? ExitStatusFor(MessageKind::BadOption) : 1);
+}
+
+// What the command line asks for before any file is read: the console kept for the result
+// in the modes whose standard output holds only that, -a and -b shown (with the banner
+// unless --quiet came before the first of them), and the early end, if any (-a and -b have
+// then done the whole job).
 void DoWhatTheCommandLineAsksFirst(const Options& options) {
+  if (options.resultOnly) KeepStandardOutputForTheResult();
   if (!options.shown.empty() && !options.bannerWithShown) LeaveOffBanner();
   for (const KeywordTable* table : options.shown) {
     if (table == nullptr) {
-      WriteConsoleLine("");
-      WriteConsole(kAboutText);
+      WriteMessage("\n" + std::string(kAboutText));
     } else {
-      WriteConsole(ListKeywords(*table));
-      WriteConsoleLine("");
+      WriteMessage(ListKeywords(*table) + "\n");
     }
   }
   if (options.quiet) LeaveOffBanner();
-  if (options.mode != RunMode::InPlace || options.standardInput) SendMessagesToStandardError();
   const EarlyEnd& end = options.end;
   if (end.version) {
     LeaveOffBanner();
-    WriteConsoleLine(kVersionLine);
+    WriteMessage(std::string(kVersionLine) + "\n");
     StopProgram(0);
   }
   if (end.ends) {
-    if (end.message == MessageKind::PendingError) StopOnIoError(end.ioError);
+    if (end.message == MessageKind::PendingError) StopOnOptionFileError(options, end.ioError);
     StopWithMessage(end.message);
   }
   if (!options.shown.empty()) StopProgram(0);
+  // A read failure inside an option file is reported by the in-place run's first check of
+  // the directory; the other modes end here, before they write a result.
+  if (options.resultOnly) {
+    if (Status pending = TakeIoResult(0)) StopOnOptionFileError(options, pending);
+  }
 }
 
 void BuildKeywords(KeywordDictionary& dictionary, const DictionaryOptions& options,

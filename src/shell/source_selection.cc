@@ -22,10 +22,14 @@ bool IsRoot(std::string_view directory) {
   return directory.size() == 3 && directory[1] == ':' && IsSeparator(directory[2]);
 }
 
-// Where the name part of a source argument begins: after its last '\', '/' or ':'.
+// Where the name part of a source argument begins: after its last '\' or '/', or after the
+// colon of a drive ("C:TEST"). A colon anywhere else is part of a name.
 std::size_t NameStart(std::string_view source) {
-  std::size_t last = source.find_last_of("\\/:");
-  return last == std::string_view::npos ? 0 : last + 1;
+  std::size_t last = source.find_last_of("\\/");
+  if (last != std::string_view::npos) return last + 1;
+  bool drive = source.size() >= 2 && source[1] == ':' &&
+               ((source[0] >= 'A' && source[0] <= 'Z') || (source[0] >= 'a' && source[0] <= 'z'));
+  return drive ? 2 : 0;
 }
 
 std::string JoinPath(std::string_view directory, std::string_view name) {
@@ -93,8 +97,7 @@ bool SelectTree(const std::string& source, FileSystem& files, const std::string&
 
 SourceParts SplitSourceSpec(std::string_view sourceSpec) {
   SourceParts parts;
-  std::size_t nameStart = sourceSpec.find_last_of("\\/:");
-  nameStart = nameStart == std::string_view::npos ? 0 : nameStart + 1;
+  std::size_t nameStart = NameStart(sourceSpec);
   parts.directory = sourceSpec.substr(0, nameStart);
   std::string_view name = sourceSpec.substr(nameStart);
   std::size_t dot = name.find('.');

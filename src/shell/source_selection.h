@@ -21,8 +21,9 @@ struct FileEntry {
 };
 
 /// The source specification taken apart. The directory is everything up to and including
-/// the last '\', '/' or ':'; the base name runs from there to the first dot after it; the
-/// extension is the rest, dot included.
+/// the last '\' or '/', or, when there is none, a drive letter and its colon ("C:TEST"); a
+/// colon anywhere else belongs to the name. The base name runs from there to the first dot
+/// after it; the extension is the rest, dot included.
 struct SourceParts {
   std::string directory;
   std::string baseName;

@@ -1,6 +1,7 @@
 #include "shell/unified_diff.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <unordered_map>
 
 namespace kempt {
@@ -142,6 +143,71 @@ std::string Range(int start, int count) {
   return std::to_string(count == 0 ? start : start + 1) + "," + std::to_string(count);
 }
 
+// The path from the folder the run started in, as the tools that apply a diff read it after
+// their one leading folder ("a/", "b/"): without "." steps and empty ones ("./src//x.pas"
+// is "src/x.pas"); an absolute path keeps its leading '/'.
+std::string CleanPath(std::string_view path) {
+  std::string clean(path.starts_with('/') ? "/" : "");
+  while (!path.empty()) {
+    std::size_t slash = std::min(path.find('/'), path.size());
+    std::string_view step = path.substr(0, slash);
+    if (!step.empty() && step != ".") {
+      if (!clean.empty() && clean.back() != '/') clean += '/';
+      clean.append(step);
+    }
+    path.remove_prefix(std::min(slash + 1, path.size()));
+  }
+  return clean;
+}
+
+bool IsControlByte(char c) {
+  return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+}
+
+// "--- a/PATH" or "+++ b/PATH", for `marker` "--- " or "+++ " and `folder` "a/" or "b/". A
+// name with a blank is ended by a tab, without which patch takes the blank for the end of
+// the name; a name with a control byte (a line end, a tab) is written in double quotes with
+// C escapes, which git apply and patch both undo.
+void AppendHeaderLine(std::string& out, std::string_view marker, std::string_view folder,
+                      std::string_view path) {
+  const std::string name = std::string(folder) + std::string(path);
+  out.append(marker);
+  if (std::none_of(name.begin(), name.end(), IsControlByte)) {
+    out += name;
+  } else {
+    out += '"';
+    for (char c : name) {
+      switch (c) {
+        case '\n':
+          out += "\\n";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '"':
+        case '\\':
+          out += '\\';
+          out += c;
+          break;
+        default:
+          if (IsControlByte(c)) {
+            char octal[5];
+            std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned char>(c));
+            out += octal;
+          } else {
+            out += c;
+          }
+      }
+    }
+    out += '"';
+  }
+  if (name.find(' ') != std::string::npos) out += '\t';
+  out += '\n';
+}
+
 void AppendLine(std::string& out, const DiffLine& line) {
   out += line.kind;
   out.append(line.text);
@@ -196,7 +262,10 @@ std::string UnifiedDiff(std::string_view name, std::string_view before, std::str
     }
   }
 
-  std::string out = "--- a/" + std::string(name) + "\n+++ b/" + std::string(name) + "\n";
+  std::string out;
+  const std::string path = CleanPath(name);
+  AppendHeaderLine(out, "--- ", "a/", path);
+  AppendHeaderLine(out, "+++ ", "b/", path);
   const int total = static_cast<int>(script.size());
   int next = 0;
   while (next < total) {

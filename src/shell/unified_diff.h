@@ -25,7 +25,10 @@ std::vector<std::string_view> SplitLines(std::string_view text);
 
 /// "--- a/NAME", "+++ b/NAME" and the hunks that turn `before` into `after`, with three
 /// lines of context; a line without a line end is followed by "\ No newline at end of
-/// file". Empty when the texts are the same.
+/// file". Empty when the texts are the same. NAME is `name` without its "." and empty
+/// steps ("./src//x.pas" gives "a/src/x.pas"), followed by a tab when it holds a blank, and
+/// in double quotes with C escapes when it holds a control byte, so that the diff applies
+/// with one leading folder stripped from where the run started.
 std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after);
 
 }  // namespace kempt
