@@ -8,6 +8,10 @@
 //    split literal;
 //  - the engine gives the same bytes however its input arrives (one block, or small chunks
 //    that split every run the reader takes at once);
+//  - with KEMPT_FUZZ_FIXED_POINT=1 in the environment, a formatted text is a fixed point:
+//    for a source the proof accepts, formatting the output again with the same options
+//    gives the same bytes (not yet asked by default: docs/STABILITY.md lists the causes
+//    still known to break it);
 //  - the program stays the same: for a source that the proof's lexer reads as Borland
 //    Pascal, the proof finds the tokens of the source in the output of one pass, and in
 //    that of three with the allowances of line wrapping. (Other dialects' text, such as a
@@ -242,8 +246,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string chunked = OnePass(source, choice.options, dictionary, choice.chunk);
   if (chunked != once) Fail("the output depends on how the input is read", once, chunked);
 
+  std::string written = once;
   if (kempt::PassCount(choice.options) == 3) {
     std::string wrapped = kempt::FormatText(source, choice.options, dictionary);
+    written = wrapped;
     std::string wrappedKept = Normalised(WithoutTrailingEndOfText(wrapped));
     if (!OnlyContinuationsAdded(expected, wrappedKept)) {
       Fail("the three passes changed more than the continuation of literals", expected,
@@ -254,6 +260,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FailProof("the three passes changed the program", line, text, wrapped);
       }
     }
+  }
+
+  static const bool checkFixedPoint = [] {
+    const char* asked = std::getenv("KEMPT_FUZZ_FIXED_POINT");
+    return asked != nullptr && std::string_view(asked) == "1";
+  }();
+  if (checkFixedPoint && borlandPascal) {
+    std::string again = kempt::FormatText(written, choice.options, dictionary);
+    if (again != written) Fail("formatting the output again changed it", written, again);
   }
   return 0;
 }
