@@ -111,9 +111,10 @@ struct FormatterState : RuleState, SourceReader, LineWriter {
       if (last && AtEnd()) lineText += currentChar;
       full = CommitPiece(start, [this] { return currentChar; });
     } else {
-      SetColumn(ColumnAfterBreak(wrap));
+      std::uint8_t indent = MovedIndent(wrap, start, currentChar);
+      SetColumn(ColumnAfterBreak(wrap, indent));
       if (last && AtEnd()) lineText += currentChar;
-      full = CommitMovedPiece(wrap);
+      full = CommitMovedPiece(wrap, indent);
     }
     if (full) Flush();
   }
