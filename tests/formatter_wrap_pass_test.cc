@@ -687,6 +687,19 @@ TEST(WrapPass, TheOutputFormatsToItself) {
        Crlf("begin\n  x := 1; " + blanks19 + "(* c *)\nend.\n"), 2},
       {"two directives on the first line", with(60, 20), Crlf("{$mode objfpc}{$H+}\nbegin end.\n"),
        Crlf(blanks19 + "{$mode objfpc} " + blanks19 + "{$H+}\nbegin end.\n"), 2},
+      // The wrap pass measures a line with the comment column's blanks it puts in, and a
+      // comment it moves to a new line where the next pass puts it.
+      {"a comment moved to a new line", with(80, 20),
+       Crlf("begin\n    OldSigInt:={$ifdef Unix}fpSignal{$else}Signal{$endif}(SIGINT,NewSignal);\n"
+            "end.\n"),
+       Crlf("begin\n  OldSigInt := " + blanks19 + "{$ifdef Unix} fpSignal" + blanks19 + "\n" +
+            blanks19 + "{$else} Signal" + blanks19 + "{$endif} (SIGINT, \n  NewSignal);\nend.\n"),
+       2},
+      {"a brace inside a paren-star comment", with(80, 20),
+       Crlf("(*\nx; { a comment long enough to need more room than it has left }\n*)\n"),
+       Crlf(blanks19 + "(*\nx; " + blanks19 +
+            "{ a comment long enough to need more room than it has \nleft }\n*)\n"),
+       2},
   };
   for (const FixedPointCase& c : cases) {
     std::string once = testing::Format(c.source, c.options);

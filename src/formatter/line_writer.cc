@@ -42,6 +42,7 @@ void LineWriter::PutPrefix(PieceStart start, char next) {
   } else if (newLineDue_) {
     blanks = lineIndent_;
   }
+  commentColumnShift_ = static_cast<std::uint8_t>(blanks - (newLineDue_ ? lineIndent_ : 0));
   if (newLineDue_ || blanks > 0) lineText.PutInFront(newLineDue_, blanks);
 }
 

@@ -102,6 +102,13 @@ class LineWriter {
   /// recentText as far as its bytes are kept.
   std::string RecentTextKept() const;
 
+  /// Moves the column by the blanks the comment-column rule put in front of the last piece
+  /// written without a break, beyond the line's indentation: the wrap pass measures its
+  /// lines with them, as they are written.
+  void CountCommentColumnBlanks() {
+    columnOffset_ = static_cast<std::uint8_t>(columnOffset_ + commentColumnShift_);
+  }
+
  protected:
   /// Puts what must go in front of the piece in lineText (a line break and the line's
   /// indentation, or the blanks to the comment column) and makes the piece written text;
@@ -165,6 +172,8 @@ class LineWriter {
 
   const bool commentColumnSet_;
   const std::uint16_t commentColumn_;
+  // What PutPrefix put in front of its piece beyond the line's indentation.
+  std::uint8_t commentColumnShift_ = 0;
   ByteSink* sink_ = nullptr;
   // The written text before this has gone to the sink (lineText holds the buffer).
   std::size_t outFlushed_ = 0;
