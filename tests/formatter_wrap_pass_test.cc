@@ -549,9 +549,13 @@ TEST(WrapPass, CommentColumn) {
           // A directive may run over lines: a brace inside it opens nothing.
           {"a brace inside a directive gets no blanks", "{$I a\n  x; {b}\n  y; (*c*)",
            "    {$I a\n  x; {b}\n  y;     (*c*)"},
-          {"a moved comment starts behind the indentation",
+          // The next pass puts a comment that opens a line at the comment column.
+          {"a moved comment goes to the comment column",
            "x\n  aaaa := bbbb + cccc + dddd + eeee; {ffff}",
-           "x\n  aaaa := bbbb + cccc + dddd + eeee; \n  {ffff}"},
+           "x\n  aaaa := bbbb + cccc + dddd + eeee; \n    {ffff}"},
+          {"or stays behind a deeper indentation",
+           "x\n      aaaa := bbbb + cccc + dddd + ee; {ffff}",
+           "x\n      aaaa := bbbb + cccc + dddd + ee; \n      {ffff}"},
       },
       40, at5);
 }
@@ -655,6 +659,60 @@ TEST(WrapPass, ThreePassesOverAProgramFullOfHazards) {
   std::string source = Fixture("hazards.pas");
   ExpectThreePasses("hazards.pas at 40", 40, source, Fixture("hazards.s40.out"), 2);
   ExpectThreePasses("hazards.pas at 60", 60, source, Fixture("hazards.s60.out"), 2);
+}
+
+// Formatting the output again with the same options gives it back, byte for byte: each row
+// is a text whose second run once differed from its first.
+TEST(WrapPass, TheOutputFormatsToItself) {
+  auto with = [](std::uint8_t lineLength, std::uint16_t commentColumn) {
+    FormatOptions options = PlainOptions();
+    options.lineLength = lineLength;
+    options.commentColumnSet = commentColumn != 0;
+    options.commentColumn = commentColumn != 0 ? commentColumn : 1;
+    return options;
+  };
+  const std::string blanks19(19, ' ');
+  struct FixedPointCase {
+    std::string name;
+    FormatOptions options;
+    std::string source;
+    std::string expected;  // before its end-of-text bytes
+    int endMarks;
+  };
+  const FixedPointCase cases[] = {
+      // A comment after code gets the comment column's blanks once: not again on the
+      // next run, nor from the later passes of a run with a line length.
+      {"a comment after code, one pass", with(255, 20), Crlf("begin\n  x := 1; { c }\nend.\n"),
+       Crlf("begin\n  x := 1; " + blanks19 + "{ c }\nend.\n"), 2},
+      {"a comment after code, three passes", with(80, 20), Crlf("begin\n  x := 1; { c }\nend.\n"),
+       Crlf("begin\n  x := 1; " + blanks19 + "{ c }\nend.\n"), 2},
+      {"a comment already that far from the code stays", with(255, 20),
+       Crlf("begin\n  x := 1;" + blanks19 + "{ c }\nend.\n"),
+       Crlf("begin\n  x := 1;" + blanks19 + "{ c }\nend.\n"), 2},
+      {"a paren-star comment the wrap pass moves out", with(80, 20),
+       Crlf("begin\n  x := 1; (* c *)\nend.\n"),
+       Crlf("begin\n  x := 1; " + blanks19 + "(* c *)\nend.\n"), 2},
+      {"two directives on the first line", with(60, 20), Crlf("{$mode objfpc}{$H+}\nbegin end.\n"),
+       Crlf(blanks19 + "{$mode objfpc} " + blanks19 + "{$H+}\nbegin end.\n"), 2},
+      // The wrap pass measures a line with the comment column's blanks it puts in, and a
+      // comment it moves to a new line where the next pass puts it.
+      {"a comment moved to a new line", with(80, 20),
+       Crlf("begin\n    OldSigInt:={$ifdef Unix}fpSignal{$else}Signal{$endif}(SIGINT,NewSignal);\n"
+            "end.\n"),
+       Crlf("begin\n  OldSigInt := " + blanks19 + "{$ifdef Unix} fpSignal" + blanks19 + "\n" +
+            blanks19 + "{$else} Signal" + blanks19 + "{$endif} (SIGINT, \n  NewSignal);\nend.\n"),
+       2},
+      {"a brace inside a paren-star comment", with(80, 20),
+       Crlf("(*\nx; { a comment long enough to need more room than it has left }\n*)\n"),
+       Crlf(blanks19 + "(*\nx; " + blanks19 +
+            "{ a comment long enough to need more room than it has \nleft }\n*)\n"),
+       2},
+  };
+  for (const FixedPointCase& c : cases) {
+    std::string once = testing::Format(c.source, c.options);
+    ExpectEngineOutput(c.source, once, c.expected, c.endMarks, c.name);
+    testing::ExpectSameText(testing::Format(once, c.options), once, c.name + ", formatted again");
+  }
 }
 
 }  // namespace

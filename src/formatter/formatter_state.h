@@ -127,9 +127,10 @@ struct FormatterState : RuleState, SourceReader, LineWriter {
       if (lookAheadLast) lineText += currentChar;
       full = CommitPiece(start, [this] { return currentChar; });
     } else {
-      SetColumn(ColumnAfterBreak(wrap));
+      std::uint8_t indent = MovedIndent(wrap, start, currentChar);
+      SetColumn(ColumnAfterBreak(wrap, indent));
       if (lookAheadLast) lineText += currentChar;
-      full = CommitMovedPiece(wrap);
+      full = CommitMovedPiece(wrap, indent);
     }
     if (full) Flush();
   }

@@ -36,10 +36,24 @@ void LineWriter::PutPrefix(PieceStart start, char next) {
   std::size_t blanks = 0;
   if (commentColumnSet_ && start == PieceStart::Anywhere && OpensComment(next)) {
     blanks = commentColumn_ > 1 ? commentColumn_ - 1 : 0;
+    // After code the blanks go in once: a comment that already has as many in front of it
+    // got them from an earlier pass or run, and stays where it is.
+    if (!newLineDue_ && BlanksBefore(blanks) == blanks) blanks = 0;
   } else if (newLineDue_) {
     blanks = lineIndent_;
   }
+  commentColumnShift_ = static_cast<std::uint8_t>(blanks - (newLineDue_ ? lineIndent_ : 0));
   if (newLineDue_ || blanks > 0) lineText.PutInFront(newLineDue_, blanks);
+}
+
+std::size_t LineWriter::BlanksBefore(std::size_t most) const {
+  static_assert(RecentText::kKept >= 255, "the buffer keeps a whole line's blanks");
+  std::size_t readable = std::min(most, lineText.Written());
+  std::size_t count = 0;
+  while (count < readable && lineText.start_[-1 - static_cast<std::ptrdiff_t>(count)] == ' ') {
+    ++count;
+  }
+  return count;
 }
 
 bool LineWriter::OpensComment(char next) const {
@@ -48,27 +62,37 @@ bool LineWriter::OpensComment(char next) const {
           (lineText[0] == '(' && (lineText.size() > 1 ? lineText[1] == '*' : next == '*')));
 }
 
-std::uint8_t LineWriter::ColumnAfterBreak(WrapBreak wrap) const {
+std::uint8_t LineWriter::MovedIndent(WrapBreak wrap, PieceStart start, char next) const {
+  if (wrap != WrapBreak::InCode || !commentColumnSet_ || start != PieceStart::Anywhere ||
+      !OpensComment(next)) {
+    return lineIndent_;
+  }
+  // The option's check keeps the column within the line length.
+  auto column = static_cast<std::uint8_t>(commentColumn_ > 1 ? commentColumn_ - 1 : 0);
+  return std::max(lineIndent_, column);
+}
+
+std::uint8_t LineWriter::ColumnAfterBreak(WrapBreak wrap, std::uint8_t indent) const {
   // The piece keeps the indentation of its line, whatever it begins with; "+'" continues
   // a parted string in front of it, and the quote that ends a string stays behind.
   std::size_t inFront = wrap == WrapBreak::AfterClosingQuote ? 1 : 0;
   std::size_t continuing = wrap == WrapBreak::InString ? 2 : 0;
-  return static_cast<std::uint8_t>(lineIndent_ + continuing + lineText.size() - inFront);
+  return static_cast<std::uint8_t>(indent + continuing + lineText.size() - inFront);
 }
 
-bool LineWriter::CommitMovedPiece(WrapBreak wrap) {
+bool LineWriter::CommitMovedPiece(WrapBreak wrap, std::uint8_t indent) {
   // A string the break parts is closed in front of it and continued behind it.
   std::size_t inFront = wrap == WrapBreak::AfterClosingQuote ? 1 : 0;  // of lineText
   std::string_view closing = wrap == WrapBreak::InString ? "'" : "";
   std::string_view continuing = wrap == WrapBreak::InString ? "+'" : "";
   if (wrap == WrapBreak::InCode) {
-    lineText.PutInFront(true, lineIndent_);  // most breaks: nothing else to put
+    lineText.PutInFront(true, indent);  // most breaks: nothing else to put
   } else {
-    char* gap = lineText.OpenGap(inFront, closing.size() + 2 + lineIndent_ + continuing.size());
+    char* gap = lineText.OpenGap(inFront, closing.size() + 2 + indent + continuing.size());
     gap = std::copy(closing.begin(), closing.end(), gap);
     *gap++ = '\r';
     *gap++ = '\n';
-    gap = std::fill_n(gap, lineIndent_, ' ');
+    gap = std::fill_n(gap, indent, ' ');
     std::copy(continuing.begin(), continuing.end(), gap);
   }
   recentText.Append(lineText.size());

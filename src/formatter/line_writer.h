@@ -95,6 +95,13 @@ class LineWriter {
   /// recentText as far as its bytes are kept.
   std::string RecentTextKept() const;
 
+  /// Moves the column by the blanks the comment-column rule put in front of the last piece
+  /// written without a break, beyond the line's indentation: the wrap pass measures its
+  /// lines with them, as they are written.
+  void CountCommentColumnBlanks() {
+    columnOffset_ = static_cast<std::uint8_t>(columnOffset_ + commentColumnShift_);
+  }
+
  protected:
   /// Puts what must go in front of the piece in lineText (a line break and the line's
   /// indentation, or the blanks to the comment column) and makes the piece written text;
@@ -120,14 +127,20 @@ class LineWriter {
     return lineText.WrittenFull();
   }
 
+  /// The indentation of the new line the piece in lineText is moved to by `wrap`: the
+  /// line's, or for a comment that opens there the comment column, where the next pass
+  /// puts it, when that is further right. Measured from there, the pieces that follow it
+  /// on the new line still fit once that pass has moved it.
+  std::uint8_t MovedIndent(WrapBreak wrap, PieceStart start, char next) const;
+
   /// The column the look-ahead stands at on the new line once the piece in lineText has
-  /// been moved there by `wrap`.
-  std::uint8_t ColumnAfterBreak(WrapBreak wrap) const;
+  /// been moved there by `wrap`, behind `indent` blanks.
+  std::uint8_t ColumnAfterBreak(WrapBreak wrap, std::uint8_t indent) const;
 
   /// CommitPiece for a piece the wrap pass breaks in front of: puts the break `wrap` and
-  /// the line's indentation (with what closes and continues a parted string) in front of
-  /// it. Returns whether the buffer is due to be flushed.
-  bool CommitMovedPiece(WrapBreak wrap);
+  /// `indent` blanks (with what closes and continues a parted string) in front of it.
+  /// Returns whether the buffer is due to be flushed.
+  bool CommitMovedPiece(WrapBreak wrap, std::uint8_t indent);
 
   /// Writes out what is still buffered while `mayWrite` and no write has failed; returns
   /// false when this write fails, its status number then in WriteError().
@@ -143,6 +156,8 @@ class LineWriter {
   /// Puts the line break and indentation, or the blanks to the comment column, in front of
   /// the piece in lineText.
   void PutPrefix(PieceStart start, char next);
+  /// How many blanks, up to `most`, stand in the written text right in front of lineText.
+  std::size_t BlanksBefore(std::size_t most) const;
   /// Whether lineText, with `next` after it, begins with "{" or "(*", which open a comment.
   bool OpensComment(char next) const;
 
@@ -150,6 +165,8 @@ class LineWriter {
 
   const bool commentColumnSet_;
   const std::uint16_t commentColumn_;
+  // What PutPrefix put in front of its piece beyond the line's indentation.
+  std::uint8_t commentColumnShift_ = 0;
   ByteSink* sink_ = nullptr;
   // The written text before this has gone to the sink (lineText holds the buffer).
   std::size_t outFlushed_ = 0;

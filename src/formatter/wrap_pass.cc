@@ -139,6 +139,9 @@ class PieceWriter {
     // blanks there would change the literal's value or the directive.
     state_.WritePiece(facts.startsInLiteral ? PieceStart::InLiteral : PieceStart::Anywhere, wrap,
                       last);
+    if (state_.options.commentColumnSet && wrap == WrapBreak::None) {
+      state_.CountCommentColumnBlanks();
+    }
     if (!last) shift_ = static_cast<std::uint8_t>(state_.Column() - facts.column);
   }
 
@@ -198,7 +201,7 @@ std::size_t FindLineEndOrStop(const char* text, std::size_t count, std::size_t r
 /// `lastColumn`, so that none of them is moved: up to the line end, or else up to the
 /// last piece that ends in time. Only what the input buffer holds counts. With a comment
 /// column the stretch ends before a piece that may open a comment, which gets blanks in
-/// front of it.
+/// front of it, and none begins with one.
 std::size_t UnbrokenStretch(const FormatterState& state, std::uint8_t lastColumn) {
   std::uint8_t first = WrapClass(state.currentChar);
   if (state.Column() >= lastColumn || first == kLineEnd || first == kEndOfTextByte) return 0;
@@ -212,6 +215,9 @@ std::size_t UnbrokenStretch(const FormatterState& state, std::uint8_t lastColumn
     return IsWrapBreakChar(at(i - 1)) && !IsWrapBreakChar(at(i));
   };
   if (state.options.commentColumnSet) {
+    // A piece that may open a comment goes by itself: the blanks put in front of it move
+    // what follows.
+    if (state.currentChar == '{' || state.currentChar == '(') return 0;
     std::size_t stretch = 0;
     for (std::size_t i = 1; i <= limit; ++i) {
       std::uint8_t classes = WrapClass(at(i));
