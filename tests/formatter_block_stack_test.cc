@@ -189,7 +189,7 @@ TEST(BlockStack, IndentationFormatsToItself) {
        "      end;\n    end;\n  end;\nend;"},
   };
   for (const StableCase& c : cases) {
-    testing::VerifyFixedPoint(Crlf(c.source), Crlf(c.expected), c.endMarks, PlainOptions(), c.name);
+    testing::VerifyFormat(Crlf(c.source), Crlf(c.expected), c.endMarks, PlainOptions(), c.name);
   }
 }
 

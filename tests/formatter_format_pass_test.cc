@@ -109,7 +109,7 @@ TEST(FormatPass, OutputFormatsToItself) {
        "\t  if a and\r\nb then x;", "if a and\r\n    b \r\nthen x;"},
   };
   for (const StableCase& c : cases) {
-    testing::VerifyFixedPoint(c.source, c.expected, c.endMarks, c.options, c.name);
+    testing::VerifyFormat(c.source, c.expected, c.endMarks, c.options, c.name);
   }
 }
 

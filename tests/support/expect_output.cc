@@ -25,16 +25,11 @@ void VerifyFormat(std::string_view source, std::string_view expected, int endMar
                   const FormatOptions& options, std::string_view label,
                   std::source_location where) {
   ExpectEngineOutput(source, Format(source, options), expected, endMarks, label, where);
-}
-
-void VerifyFixedPoint(std::string_view source, std::string_view expected, int endMarks,
-                      const FormatOptions& options, std::string_view label,
-                      std::source_location where) {
-  VerifyFormat(source, expected, endMarks, options, label, where);
+  // What the passes write must format to itself with the same options.
   std::string written(expected);
   written.append(static_cast<std::size_t>(endMarks), '\x1A');
-  VerifyFormat(written, expected, endMarks, options, std::string(label) + ", formatted again",
-               where);
+  ExpectEngineOutput(written, Format(written, options), expected, endMarks,
+                     std::string(label) + ", formatted again", where);
 }
 
 }  // namespace kempt::testing

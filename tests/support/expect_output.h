@@ -21,15 +21,11 @@ void ExpectEngineOutput(std::string_view source, std::string_view actual, std::s
                         int endMarks, std::string_view label = {},
                         std::source_location where = std::source_location::current());
 
-/// All passes over `source` with `options` and an empty dictionary, checked as above.
+/// All passes over `source` with `options` and an empty dictionary, checked as above; then
+/// the expected text, with its end-of-text bytes, formatted again in the same way: what the
+/// passes write must format to itself with the same options.
 void VerifyFormat(std::string_view source, std::string_view expected, int endMarks,
                   const FormatOptions& options = PlainOptions(), std::string_view label = {},
                   std::source_location where = std::source_location::current());
-
-/// VerifyFormat, and then the same for the expected text, with its end-of-text bytes, as the
-/// source: what the passes write must format to itself with the same options.
-void VerifyFixedPoint(std::string_view source, std::string_view expected, int endMarks,
-                      const FormatOptions& options = PlainOptions(), std::string_view label = {},
-                      std::source_location where = std::source_location::current());
 
 }  // namespace kempt::testing
