@@ -25,9 +25,14 @@
 #include "keywords/dictionary.h"
 #include "platform/byte_stream.h"
 #include "proof/pascal_lexer.h"
+#include "support/test_text.h"
 
 namespace kempt {
 namespace {
+
+using testing::Visible;
+
+using testing::Crlf;
 
 /// What a row says about its source.
 enum class Reading {
@@ -105,29 +110,6 @@ struct LexicalCase {
   std::string source;  // "\n" line ends, given as CR LF
   Reading reading;
 };
-
-std::string Crlf(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
-std::string Visible(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\r') {
-      out += "<CR>";
-    } else if (c == '\n') {
-      out += "<LF>";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 // ---- The format pass: the state it is left in ----
 

@@ -13,27 +13,10 @@
 
 #include "formatter/line_writer.h"
 #include "platform/byte_stream.h"
+#include "support/stream_doubles.h"
 
 namespace kempt {
 namespace {
-
-/// Hands out its text at most `chunk` bytes per read, so that runs meet the end of the
-/// reader's buffer at every place.
-class ChunkedText : public ByteSource {
- public:
-  ChunkedText(std::string_view text, std::size_t chunk) : text_(text), chunk_(chunk) {}
-  std::size_t Read(char* buffer, std::size_t capacity, Status*) override {
-    std::size_t count = std::min({capacity, chunk_, text_.size() - at_});
-    std::memcpy(buffer, text_.data() + at_, count);
-    at_ += count;
-    return count;
-  }
-
- private:
-  std::string_view text_;
-  std::size_t chunk_;
-  std::size_t at_ = 0;
-};
 
 struct Look {
   char current;
@@ -44,7 +27,7 @@ struct Look {
 /// The reader after each number of reads, reading one character at a time up to the last
 /// and then once more.
 std::vector<Look> ReadOneByOne(std::string_view text, std::size_t chunk) {
-  ChunkedText source(text, chunk);
+  testing::ChunkedSource source(std::string(text), chunk);
   SourceReader reader;
   reader.BindSource(source);
   std::vector<Look> looks = {{0, 0}};
@@ -86,7 +69,7 @@ TEST(SourceReader, RunsTakenAtOnceReadAsOneCharacterAtATime) {
   for (const std::string& text : texts) {
     for (std::size_t chunk : {1u, 2u, 3u, 5u, 7u, 8u, 13u, 16u, 17u, 31u, 1000u}) {
       std::vector<Look> expected = ReadOneByOne(text, chunk);
-      ChunkedText source(text, chunk);
+      testing::ChunkedSource source(std::string(text), chunk);
       SourceReader reader;
       reader.BindSource(source);
       reader.ReadChar();

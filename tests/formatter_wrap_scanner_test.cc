@@ -3,6 +3,7 @@
 // time) leave it knowing the same. How it reads carets, numbers, comments, assembler code
 // and the end of the program is in the shared table of formatter_lexical_cases_test.cc.
 #include "formatter/wrap_scanner.h"
+#include "support/test_text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,7 @@
 namespace kempt {
 namespace {
 
-std::string Crlf(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
+using testing::Crlf;
 
 /// Gives `text` (CR LF line ends) a character at a time, as the wrap pass gives a line it
 /// may break; `after` follows the last.

@@ -13,26 +13,10 @@
 
 #include "proof/lexer_tables.h"
 #include "proof/pascal_lexer.h"
+#include "support/stream_doubles.h"
 
 namespace kempt {
 namespace {
-
-// Reads `step` bytes at a time.
-class SteppedSource : public ByteSource {
- public:
-  SteppedSource(std::string_view text, std::size_t step) : text_(text), step_(step) {}
-  std::size_t Read(char* buffer, std::size_t capacity, Status*) override {
-    const std::size_t count = std::min({capacity, step_, text_.size() - position_});
-    std::copy_n(text_.data() + position_, count, buffer);
-    position_ += count;
-    return count;
-  }
-
- private:
-  std::string_view text_;
-  std::size_t step_;
-  std::size_t position_ = 0;
-};
 
 // Everything the lexer tells about a text.
 struct Lexed {
@@ -63,7 +47,7 @@ Lexed LexInMemory(std::string_view text, const TokenRules& rules) {
 }
 
 Lexed LexInReads(std::string_view text, std::size_t step, const TokenRules& rules) {
-  SteppedSource source(text, step);
+  testing::ChunkedSource source(std::string(text), step);
   PascalLexer lexer(source, rules);
   return Lex(lexer);
 }
