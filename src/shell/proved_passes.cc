@@ -10,15 +10,16 @@ namespace kempt {
 namespace {
 
 // Whether pass output `output` changes nothing that is written for its input `input`: the
-// two are the same bytes, or under Unix text the same Unix text. Then the output needs no
-// proof: the text written from it is the one written from its input. Sets *written to
-// `output` as Unix text when it was worked out for this (a last pass writes it).
+// two are the same bytes, or under Unix text the output's Unix text is the input (a Unix
+// text formatted before, which the passes give back in CR LF). Then the output needs no
+// proof: the text written from it is its input. Sets *written to `output` as Unix text
+// when it was worked out for this (a last pass writes it).
 bool WritesTheSame(std::string_view input, const std::string& output, bool unixText,
                    std::optional<std::string>* written) {
   if (output == input) return true;
   if (!unixText) return false;
   *written = AsUnixText(output);
-  return **written == input || **written == AsUnixText(input);
+  return **written == input;
 }
 
 }  // namespace
