@@ -31,6 +31,10 @@ FilePasses::FilePasses(const FormatOptions& options, const KeywordDictionary& di
 
 FilePasses::~FilePasses() = default;
 
+Dialect FilePasses::dialect() const {
+  return state_->options.dialect;
+}
+
 std::uint16_t RunPass(int passNumber, FilePasses& passes, ByteSource& source, ByteSink& sink) {
   return RunPass(passNumber, *passes.state_, source, sink);
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "keywords/dictionary.h"
+#include "platform/dialect.h"
 #include "platform/byte_stream.h"
 
 namespace kempt {
@@ -21,6 +22,7 @@ struct FormatOptions {
   std::uint16_t commentColumn = 1;
   std::uint8_t indentStep = 2;    // 0 to 10
   std::uint8_t lineLength = 255;  // 40 to 255; below 255 lines are wrapped
+  Dialect dialect = Dialect::bp7;  // the language the text is read as
 };
 
 /// 1 with the full line length, otherwise 3: format, wrap, format.
@@ -48,6 +50,9 @@ class FilePasses {
   ~FilePasses();
   FilePasses(const FilePasses&) = delete;
   FilePasses& operator=(const FilePasses&) = delete;
+
+  /// The dialect the file is read as, which the proof must read it as too.
+  Dialect dialect() const;
 
  private:
   friend std::uint16_t RunPass(int passNumber, FilePasses& passes, ByteSource& source,

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/byte_stream.h"
+#include "platform/dialect.h"
 
 namespace kempt {
 
@@ -32,6 +33,8 @@ struct TokenRules {
   /// joined value, and blanks, tabs and line ends inside a comment (never a directive) do
   /// not count.
   bool wrapAllowances = false;
+  /// The language the texts are read as (whether comments nest, which words are reserved).
+  Dialect dialect = Dialect::bp7;
 };
 
 /// The kind bytes of the canonical stream.

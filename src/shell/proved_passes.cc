@@ -24,8 +24,8 @@ bool WritesTheSame(std::string_view input, const std::string& output, bool unixT
 
 }  // namespace
 
-TokenRules ProofRulesFor(int passNumber) {
-  return TokenRules{.wrapAllowances = PassWraps(passNumber)};
+TokenRules ProofRulesFor(int passNumber, Dialect dialect) {
+  return TokenRules{.wrapAllowances = PassWraps(passNumber), .dialect = dialect};
 }
 
 Status RunPassThrough(KeptTail& tail, int passNumber, FilePasses& passes,
@@ -66,7 +66,7 @@ Status RunProvedPasses(int passCount, FilePasses& passes, const PassRunner& runP
       if (status != 0) return status;
       written.reset();
       if (!WritesTheSame(input, output, unixText, &written)) {
-        ProofResult proof = ProveSameProgram(input, output, ProofRulesFor(passNumber));
+        ProofResult proof = ProveSameProgram(input, output, ProofRulesFor(passNumber, passes.dialect()));
         if (proof.status != 0) return proof.status;
         if (!proof.same) {
           *refusal = {passNumber, proof.line};

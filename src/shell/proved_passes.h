@@ -30,8 +30,8 @@ using PassRunner =
     std::function<Status(int passNumber, FilePasses& passes, ByteSource& source, ByteSink& sink)>;
 
 /// The rules the proof holds the output of pass `passNumber` to: the wrapping pass may
-/// break a line where the other passes may not.
-TokenRules ProofRulesFor(int passNumber);
+/// break a line where the other passes may not; every pass is read in the file's dialect.
+TokenRules ProofRulesFor(int passNumber, Dialect dialect = Dialect::bp7);
 
 /// The one shape of a pass, for a text in memory and for a stream: runs pass `passNumber`
 /// from tail.source() into tail.sink(). The caller then finishes `tail` (KeptTail::Finish)

@@ -46,7 +46,7 @@ Status CopyAsUnixText(FileSystem& files, const std::string& inputName, OutputFil
 // input's name no longer names the file `read`, another program has replaced it meanwhile
 // (*replaced) and nothing is compared.
 Status ProvePass(FileSystem& files, const std::string& inputName, const FileInfo& read,
-                 const std::string& outputName, int passNumber, ProofResult* proof,
+                 const std::string& outputName, int passNumber, Dialect dialect, ProofResult* proof,
                  bool* replaced) {
   Status status = 0;
   std::unique_ptr<InputFile> before = files.OpenForReading(inputName, &status);
@@ -58,7 +58,7 @@ Status ProvePass(FileSystem& files, const std::string& inputName, const FileInfo
   std::unique_ptr<InputFile> after = files.OpenForReading(outputName, &status);
   if (status != 0) return status;
   try {
-    *proof = ProveSameProgram(*before, *after, ProofRulesFor(passNumber));
+    *proof = ProveSameProgram(*before, *after, ProofRulesFor(passNumber, dialect));
   } catch (const std::bad_alloc&) {
     return kHeapOverflow;
   }
@@ -158,7 +158,7 @@ Status FormatAsStream(FileInProgress& file, std::unique_ptr<InputFile> input,
     ProofResult proof;
     bool replaced = false;
     status = ProvePass(files, inputPath, passNumber == 1 ? original : input->Info(), temporary,
-                       passNumber, &proof, &replaced);
+                       passNumber, passes.dialect(), &proof, &replaced);
     if (status != 0) return status;
     if (replaced) {
       report->outcome = FileOutcome::ReplacedMeanwhile;
