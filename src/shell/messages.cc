@@ -44,6 +44,8 @@ constexpr const char* kLongOptionsText =
     "           and the files left are those of --jobs=1\n"
     "--dialect=<auto|bp7|tp|fpc|objfpc|delphi> : the language the sources are read in,\n"
     "           default auto: each file's own (for now Borland Pascal 7 for every file)\n"
+    "--lines=FIRST:LAST : only lines FIRST to LAST (from 1) may change; may be repeated;\n"
+    "           every other line keeps its bytes, and the result is proved as a whole\n"
     "--help      : this text\n"
     "--version   : the version\n"
     "sources: several may be given; a directory stands for its .PAS, .PP and .INC files,\n"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -103,6 +104,9 @@ WriteOptions WriteOptionsFor(const Options& options) {
   WriteOptions write;
   write.keepBackup = !options.noBackup;
   write.eol = options.eol;
+  write.lines = options.lines;
+  // The changes are merged line by line, with both texts whole in memory.
+  if (!options.lines.empty()) write.largeFileSize = std::numeric_limits<std::int64_t>::max();
   return write;
 }
 
@@ -174,8 +178,8 @@ Status CompareFile(FileSystem& files, const std::string& fullPath, const std::st
   std::string text;
   if (Status status = ReadWholeFile(files, fullPath, &text, opened)) return status;
   std::string formatted;
-  if (Status status =
-          FormatInMemory(text, options.format, dictionary, options.eol, &formatted, refusal)) {
+  if (Status status = FormatInMemory(text, options.format, dictionary, options.eol, &formatted,
+                                     refusal, options.lines)) {
     return status;
   }
   try {
@@ -237,8 +241,8 @@ int CompareFiles(const std::vector<FileEntry>& runList, const Options& options,
   if (!ReadStandardInput(&text)) StopOnIoError(kDiskReadError);
   std::string formatted;
   Refusal refusal;
-  Status status =
-      FormatInMemory(text, options.format, dictionary, options.eol, &formatted, &refusal);
+  Status status = FormatInMemory(text, options.format, dictionary, options.eol, &formatted,
+                                 &refusal, options.lines);
   if (status != 0) {
     if (options.mode == RunMode::InPlace) WriteConsole(text);
     StopOnIoError(status);
