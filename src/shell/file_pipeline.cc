@@ -58,9 +58,9 @@ Status PrepareInMemory(FileInProgress& file, InputFile& input, const FormatOptio
   status = RunProvedPasses(PassCount(options), passes, runPass,
                            WritesUnixTextFor(write.eol, source), source, &text, &report.refusal);
   if (status == 0) {
-    status = KeepChangesInRanges(source, write.lines,
-                                 ProofRulesForAllPasses(PassCount(options), passes.dialect()),
-                                 &text, &report.refusal);
+    status = KeepLinesAsWritten(source, write.lines,
+                                ProofRulesForAllPasses(PassCount(options), passes.dialect()), &text,
+                                &report.refusal);
   }
   if (status != 0 || report.refusal.pass == 1) return status;
   report.size = static_cast<std::int64_t>(text.size());
@@ -97,9 +97,12 @@ Status PrepareFile(FileSystem& files, std::string_view sourceName, const FormatO
   file.report.sizeBefore = file.original.size;
   file.nextName = firstTemporary;
   if (opened) opened(file.original.size);
-  if (file.original.size <= write.largeFileSize) {
-    return PrepareInMemory(file, *input, options, dictionary, write, runPass);
+  bool inMemory = file.original.size <= write.largeFileSize;
+  // A region left as written is kept by a merge of whole texts (kept_lines.h).
+  if (!inMemory && (status = FileMayHoldRegionMarks(files, file.path, &inMemory)) != 0) {
+    return status;
   }
+  if (inMemory) return PrepareInMemory(file, *input, options, dictionary, write, runPass);
   return FormatAsStream(file, std::move(input), options, dictionary, write.eol, runPass);
 }
 

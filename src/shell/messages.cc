@@ -46,6 +46,8 @@ constexpr const char* kLongOptionsText =
     "           default auto: each file's own (for now Borland Pascal 7 for every file)\n"
     "--lines=FIRST:LAST : only lines FIRST to LAST (from 1) may change; may be repeated;\n"
     "           every other line keeps its bytes, and the result is proved as a whole\n"
+    "{kempt: off} ... {kempt: on} : the lines from one comment to the other are left as\n"
+    "           written; the code after them is indented by the blocks they hold\n"
     "--help      : this text\n"
     "--version   : the version\n"
     "sources: several may be given; a directory stands for its .PAS, .PP and .INC files,\n"

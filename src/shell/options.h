@@ -10,7 +10,7 @@
 #include "keywords/dictionary.h"
 #include "keywords/keyword_tables.h"
 #include "platform/file_system.h"
-#include "shell/line_ranges.h"
+#include "shell/kept_lines.h"
 #include "shell/messages.h"
 
 namespace kempt {
