@@ -63,12 +63,6 @@ std::string Parted(std::string joined) {
   return joined;
 }
 
-// Formatting puts no token on another source line: it changes blanks and letter case and
-// may break a line in several. So in a run of changes each source line becomes the run's
-// next lines whose tokens, squeezed, make its own. Appends the run's groups to `merged`,
-// each from `after` or from `before`, as `choice` has it. Where
-// the lines do not pair up so (a literal parted by wrapping, the empty lines a Unix text
-// drops at its end), the rest of the run is one group.
 // Which groups of lines come from the formatted text.
 struct Choice {
   const std::vector<LineRange>& ranges;   // --lines: none for every line
@@ -80,53 +74,84 @@ struct Choice {
   }
 };
 
-void MergeRun(const std::vector<std::string_view>& before, std::size_t i, std::size_t iEnd,
-              const std::vector<std::string_view>& after, std::size_t j, std::size_t jEnd,
-              const Choice& choice, std::string& merged) {
-  auto take = [&](std::size_t from, std::size_t to, std::size_t afterFrom, std::size_t afterTo) {
-    // Lines only added touch the source lines on either side of them.
-    const auto first = static_cast<std::uint32_t>(to > from ? from + 1 : from);
-    const auto last = static_cast<std::uint32_t>(to > from ? to : from + 1);
-    if (choice.Formatted(first, last)) {
-      for (std::size_t k = afterFrom; k < afterTo; ++k) merged += after[k];
-    } else {
-      for (std::size_t k = from; k < to; ++k) merged += before[k];
-    }
-  };
-  while (i < iEnd && j < jEnd) {
-    const std::string line = Joined(Squeezed(before[i]));
-    std::string lines = Squeezed(after[j]);
-    std::size_t k = j + 1;
+// Appends to `merged` the group of source lines [from, to) (0-based), the lines
+// [afterFrom, afterTo) of the formatted text made of them: the formatted ones or the
+// source's, as `choice` has it. Lines only added touch the source lines on either side of
+// them.
+void TakeGroup(const std::vector<std::string_view>& before, std::size_t from, std::size_t to,
+               const std::vector<std::string_view>& after, std::size_t afterFrom,
+               std::size_t afterTo, const Choice& choice, std::string& merged) {
+  const auto first = static_cast<std::uint32_t>(to > from ? from + 1 : from);
+  const auto last = static_cast<std::uint32_t>(to > from ? to : from + 1);
+  if (choice.Formatted(first, last)) {
+    for (std::size_t k = afterFrom; k < afterTo; ++k) merged += after[k];
+  } else {
+    for (std::size_t k = from; k < to; ++k) merged += before[k];
+  }
+}
+
+// Formatting puts no token on another source line: it changes blanks and letter case,
+// parts literals and may break a line in several. So each source line from *i on becomes
+// the next lines of the formatted text from *j on whose tokens, squeezed and joined, make
+// its own; each such group is taken as `choice` has it. Stops where the lines do not pair
+// up so (the empty lines a Unix text drops at its end, the 0x1A bytes a DOS text gets
+// there), or at iEnd or jEnd.
+void PairLines(const std::vector<std::string_view>& before, std::size_t* i, std::size_t iEnd,
+               const std::vector<std::string_view>& after, std::size_t* j, std::size_t jEnd,
+               const Choice& choice, std::string& merged) {
+  while (*i < iEnd && *j < jEnd) {
+    const std::string line = Joined(Squeezed(before[*i]));
+    std::string lines = Squeezed(after[*j]);
+    std::size_t k = *j + 1;
     while (k < jEnd && Joined(lines) != line && line.starts_with(Parted(Joined(lines)))) {
       lines += Squeezed(after[k++]);
     }
-    if (Joined(lines) != line) break;
-    take(i, i + 1, j, k);
-    ++i;
-    j = k;
+    if (Joined(lines) != line) return;
+    TakeGroup(before, *i, *i + 1, after, *j, k, choice, merged);
+    ++*i;
+    *j = k;
   }
-  if (i < iEnd || j < jEnd) take(i, iEnd, j, jEnd);
 }
 
-std::string MergeChanges(const std::vector<std::string_view>& before,
-                         const std::vector<std::string_view>& after, const Choice& choice) {
-  const LineChanges changes = CompareLines(before, after);
+// The lines of both texts from `i` and `j` on, where they did not pair up: compared line by
+// line, each run of changes paired as far as it goes, and the rest of it one group.
+void MergeChanges(const std::vector<std::string_view>& before, std::size_t i,
+                  const std::vector<std::string_view>& after, std::size_t j, const Choice& choice,
+                  std::string& merged) {
+  const std::vector<std::string_view> restBefore(before.begin() + i, before.end());
+  const std::vector<std::string_view> restAfter(after.begin() + j, after.end());
+  const LineChanges changes = CompareLines(restBefore, restAfter);
+  const std::size_t offset = i;  // the line numbers are those of the whole source
+  std::size_t a = 0;
+  std::size_t b = 0;
+  while (a < restBefore.size() || b < restAfter.size()) {
+    if (a < restBefore.size() && b < restAfter.size() && !changes.removed[a] && !changes.added[b]) {
+      merged += restBefore[a++];
+      ++b;
+      continue;
+    }
+    std::size_t aEnd = a;
+    std::size_t bEnd = b;
+    while (aEnd < restBefore.size() && changes.removed[aEnd]) ++aEnd;
+    while (bEnd < restAfter.size() && changes.added[bEnd]) ++bEnd;
+    std::size_t at = offset + a;
+    std::size_t afterAt = j + b;
+    PairLines(before, &at, offset + aEnd, after, &afterAt, j + bEnd, choice, merged);
+    if (at < offset + aEnd || afterAt < j + bEnd) {
+      TakeGroup(before, at, offset + aEnd, after, afterAt, j + bEnd, choice, merged);
+    }
+    a = aEnd;
+    b = bEnd;
+  }
+}
+
+std::string Merge(const std::vector<std::string_view>& before,
+                  const std::vector<std::string_view>& after, const Choice& choice) {
   std::string merged;
   std::size_t i = 0;
   std::size_t j = 0;
-  while (i < before.size() || j < after.size()) {
-    if (i < before.size() && j < after.size() && !changes.removed[i] && !changes.added[j]) {
-      merged += before[i++];
-      ++j;
-      continue;
-    }
-    // One run of changes: the removed lines of `before` and the added ones of `after`.
-    const std::size_t beforeStart = i;
-    const std::size_t afterStart = j;
-    while (i < before.size() && changes.removed[i]) ++i;
-    while (j < after.size() && changes.added[j]) ++j;
-    MergeRun(before, beforeStart, i, after, afterStart, j, choice, merged);
-  }
+  PairLines(before, &i, before.size(), after, &j, after.size(), choice, merged);
+  if (i < before.size() || j < after.size()) MergeChanges(before, i, after, j, choice, merged);
   return merged;
 }
 
@@ -260,8 +285,7 @@ Status KeepLinesAsWritten(std::string_view source, const std::vector<LineRange>&
   try {
     const std::vector<LineRange> regions = RegionsLeftAsWritten(source, rules);
     if (ranges.empty() && regions.empty()) return 0;
-    std::string merged =
-        MergeChanges(SplitLines(source), SplitLines(*text), Choice{ranges, regions});
+    std::string merged = Merge(SplitLines(source), SplitLines(*text), Choice{ranges, regions});
     if (merged != *text && merged != source) {
       const ProofResult proof = ProveSameProgram(source, merged, rules);
       if (proof.status != 0) return proof.status;
