@@ -169,6 +169,12 @@ TEST(LineRanges, KeepsTheChangesThatTouchARange) {
        "x := 1; y\n:= 2;\nz := 3;\n",
        {{2, 2}},
        "x := 1; y\n:= 2;\nz := 3;\n"},
+      // Compared line by line, the formatted first line would be the source's second one.
+      {"lines pair in order, whatever equal lines stand elsewhere",
+       "end;\n  end;\n",
+       "  end;\nend;\n",
+       {{1, 1}},
+       "  end;\n  end;\n"},
       {"past the end", "a:=1;\n", "a := 1;\n", {{2, 5}}, "a:=1;\n"},
       // The squeezed lines pair up, but "a b" is not "ab": the merged text is refused.
       {"a merge the proof refuses", "x := a b;\ny:=1;\n", "x := ab;\ny := 1;\n", {{1, 1}}, "", 1},
