@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/posix_file_system.h"
 #include "shell/memory_pipeline.h"
 #include "shell/proved_passes.h"
 #include "support/engine.h"
+#include "support/shell_harness.h"
 #include "support/test_text.h"
 
 namespace kempt {
@@ -114,6 +116,35 @@ TEST(RegionsLeftAsWritten, MarksAreTheirWordAColonAndOnOrOff) {
     if (c.mark) {
       EXPECT_EQ(off, c.off);
     }
+  }
+}
+
+// The quick look that spares the lexer: the word in any letter case, anywhere, in memory
+// and in a file read in blocks (the word across two of them too).
+TEST(RegionsLeftAsWritten, TheQuickLookFindsTheWordAnywhere) {
+  const std::size_t block = 64 * 1024;
+  struct Case {
+    const char* name;
+    std::string text;
+    bool may;
+  } cases[] = {
+      {"none", std::string(3 * block, 'k'), false},
+      {"empty", "", false},
+      {"cut short at the end", "{kemp", false},
+      {"the word alone", "kempt", true},
+      {"after other k", "kk kemp KEMP kEmPt", true},
+      {"across two blocks", std::string(block - 2, 'x') + "KeMpT", true},
+      {"at the end of a long text", std::string(2 * block + 7, ' ') + "kempt", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MayHoldRegionMarks(c.text), c.may);
+    testing::ScratchDirectory dir;
+    dir.Write("a.pas", c.text);
+    PosixFileSystem files;
+    bool may = !c.may;
+    ASSERT_EQ(FileMayHoldRegionMarks(files, dir.PathOf("a.pas"), &may), 0);
+    EXPECT_EQ(may, c.may);
   }
 }
 

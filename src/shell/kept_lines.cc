@@ -240,15 +240,28 @@ std::vector<LineRange> RegionsLeftAsWritten(std::string_view source, const Token
 namespace {
 
 // Where the word of the marks begins in [text, text + size), in any letter case, or size.
+// Every text is looked through: its 'k' and 'K' are found by memchr, which takes many bytes
+// at a time, and each of the two is looked for again only once it is passed.
 std::size_t FindMarkWord(const char* text, std::size_t size) {
-  for (std::size_t at = 0; at + 5 <= size; ++at) {
-    if ((text[at] | 0x20) != 'k') continue;
+  auto next = [text, size](char letter, std::size_t from) {
+    const void* at = from < size ? std::memchr(text + from, letter, size - from) : nullptr;
+    return at == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(at) - text);
+  };
+  std::size_t lower = next('k', 0);
+  std::size_t upper = next('K', 0);
+  for (;;) {
+    const std::size_t at = std::min(lower, upper);
+    if (at + 5 > size) return size;
     if ((text[at + 1] | 0x20) == 'e' && (text[at + 2] | 0x20) == 'm' &&
         (text[at + 3] | 0x20) == 'p' && (text[at + 4] | 0x20) == 't') {
       return at;
     }
+    if (at == lower) {
+      lower = next('k', at + 1);
+    } else {
+      upper = next('K', at + 1);
+    }
   }
-  return size;
 }
 
 }  // namespace
