@@ -12,6 +12,8 @@
 namespace kempt {
 namespace {
 
+constexpr unsigned kOwnerMayWrite = 0200;
+
 // Whether `path` names another file by now than `read`, the one this run formatted.
 Status StillTheFileRead(FileSystem& files, const std::string& path, const FileInfo& read,
                         bool* replaced) {
@@ -105,6 +107,13 @@ Status CommitFile(FileSystem& files, PreparedFile& prepared, const WriteOptions&
   // Nothing to put in place: the text is the file's own, the file was replaced meanwhile,
   // or pass 1 was refused.
   if (report->outcome != FileOutcome::Formatted || report->refusal.pass == 1) return 0;
+  // Replacing by rename needs only the folder's permission, and root may write anything:
+  // the mode bits say whether the file's owner meant it to change.
+  if ((file.original.permissions & kOwnerMayWrite) == 0) {
+    report->outcome = FileOutcome::ReadOnly;
+    report->refusal = Refusal();
+    return 0;
+  }
   HeldInterruptions held;
   bool replaced = false;
   Status status = write.keepBackup ? PlaceBackup(files, file.path, file.original, file.temporaries,

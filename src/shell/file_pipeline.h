@@ -35,6 +35,8 @@ enum class FileOutcome {
                       // temporary file is left, and the file and an old backup are as they were
   ReplacedMeanwhile,  // another program replaced the file while this run formatted it: what
                       // that program wrote and the backup are left as they are
+  ReadOnly,           // the file has no write permission for its owner: it and its backup
+                      // are left as they are, whoever runs the program (root too)
 };
 
 struct FileReport {

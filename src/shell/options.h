@@ -37,6 +37,7 @@ struct EarlyEnd {
   bool version = false;
   MessageKind message = MessageKind::PendingError;
   Status ioError = 0;
+  std::string subject;  // what the message is about: the argument refused, the file not read
 };
 
 struct Options {
