@@ -31,7 +31,8 @@ std::string BadOptionInFile(std::string_view word) {
 }
 
 // The text the binary should write for kProgram with these settings.
-std::string FormattedWith(const FormatOptions& options, const std::string& ownWords = "") {
+std::string FormattedWith(const FormatOptions& options, const std::string& ownWords = "",
+                          std::string_view text = kProgram) {
   DictionaryOptions words;
   words.convertKeywords = options.convertKeywords;
   if (!ownWords.empty()) words.ownWordsFile = "words";
@@ -39,7 +40,7 @@ std::string FormattedWith(const FormatOptions& options, const std::string& ownWo
   BuildDictionary(dictionary, words, [&ownWords](const std::string&, std::uint16_t*) {
     return std::unique_ptr<ByteSource>(new MemorySource(ownWords));
   });
-  return FormatText(kProgram, options, dictionary);
+  return FormatText(text, options, dictionary);
 }
 
 std::string Banner(const std::string& afterBanner) {
@@ -99,6 +100,13 @@ TEST(CliOptions, RefusedArgumentsStopBeforeAnyFileIsTouched) {
       {{"-t;u", "P"}, "-t;u"},
       {{""}, "\"\""},
       {{"P", "-s:60", "-y:70"}, "-y:70"},
+      {{"--dialect", "P"}, "--dialect"},
+      {{"--dialect=", "P"}, "--dialect="},
+      {{"--dialect=pascal", "P"}, "--dialect=pascal"},
+      {{"--dialect=objfpc2", "P"}, "--dialect=objfpc2"},
+      {{"--dialect=macpas", "P"}, "--dialect=macpas"},
+      {{"--dialect:objfpc", "P"}, "--dialect:objfpc"},
+      {{"--dialect=objfpc", "--dialect=autox", "P"}, "--dialect=autox"},
   };
   for (const auto& [arguments, refused] : cases) {
     std::string shown;
@@ -136,6 +144,39 @@ TEST(CliOptions, AcceptedOptionsReachTheFormatter) {
     ExpectRun(RunKempt(dir.path(), c.arguments), dir,
               {.output = testing::Transcript(testing::FileReport("P.PAS", kProgram, formatted)),
                .files = Files{{"P.BAK", kProgram}, {"P.PAS", formatted}}});
+  }
+}
+
+TEST(CliOptions, AnExplicitDialectReadsEveryFileInIt) {
+  // try opens a block where the dialect reserves the word, and is a name elsewhere.
+  const std::string text =
+      "program p;\r\n"
+      "begin\r\n"
+      "try\r\n"
+      "x:=1;\r\n"
+      "except\r\n"
+      "x:=0;\r\n"
+      "end;\r\n"
+      "end.\r\n";
+  struct Case {
+    std::string argument;
+    Dialect dialect;
+  } cases[] = {
+      {"--dialect=bp7", Dialect::bp7},       {"--dialect=TP", Dialect::tp},
+      {"--dialect=fpc", Dialect::fpc},       {"--dialect=ObjFpc", Dialect::objfpc},
+      {"--dialect=delphi", Dialect::delphi},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    ScratchDirectory dir;
+    dir.Write("A.PAS", text);
+    dir.Write("B.PP", text);
+    ProgramResult result =
+        RunKempt(dir.path(), {"--quiet", "--no-backup", c.argument, "A.PAS", "B.PP"});
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    const std::string expected = FormattedWith({.dialect = c.dialect}, "", text);
+    EXPECT_EQ(Visible(dir.Read("A.PAS")), Visible(expected));
+    EXPECT_EQ(Visible(dir.Read("B.PP")), Visible(expected));
   }
 }
 
@@ -217,6 +258,12 @@ TEST(CliOptions, OptionFileWordsCountAsArguments) {
        "-k # a\r\n-s:70 # b\r-d:4 # c\nP",
        {},
        {.keepCompact = true, .indentStep = 4, .lineLength = 70}},
+      {"a long option with its value", "--dialect=OBJFPC P\r\n", {}, {.dialect = Dialect::objfpc}},
+      {"the later dialect counts",
+       "--dialect=delphi\r\n",
+       {"--dialect=fpc", "P"},
+       {.dialect = Dialect::delphi}},
+      {"auto after a dialect", "--dialect=fpc --dialect=auto", {"P"}, {}},
       {"only the first 255 characters of a line",
        "-k" + std::string(270, ' ') + "-w\r\nP\r\n",
        {},
@@ -275,6 +322,10 @@ TEST(CliOptions, OptionFileFailures) {
       {"-k" + std::string(251, ' ') + "-d:4\r\n", {"P"}, BadOptionInFile("-d"), 2},  // cut to "-d"
       {"-", {"P"}, BadOptionInFile("-"), 2},  // standard input only from the command line
       {"--", {"P"}, BadOptionInFile("--"), 2},
+      {"--dialect=pascal", {"P"}, BadOptionInFile("--dialect=pascal"), 2},
+      // the value must follow the '='
+      {"--dialect= objfpc", {"P"}, BadOptionInFile("--dialect"), 2},
+      {"--dialect=\r\nobjfpc", {"P"}, BadOptionInFile("--dialect"), 2},
       {"-w\r\n", {}, "", 2},  // no source named at all: the usage text
   };
   ScratchDirectory usageDir;

@@ -43,6 +43,8 @@ constexpr const char* kLongOptionsText =
     "           crlf: DOS text for every source, lf: Unix text for every source\n"
     "--jobs=N    : files formatted at once, default one per core; the output, the order\n"
     "           and the files left are those of --jobs=1\n"
+    "--dialect=<auto|bp7|tp|fpc|objfpc|delphi> : the language the sources are read in,\n"
+    "           default auto: each file's own (for now Borland Pascal 7 for every file)\n"
     "--help      : this text\n"
     "--version   : the version\n"
     "sources: several may be given; a directory stands for its .PAS, .PP and .INC files,\n"

@@ -1,11 +1,13 @@
 #include "shell/options.h"
 
 #include <memory>
+#include <optional>
 
 #include "keywords/listings.h"
 #include "keywords/next_word.h"
 #include "keywords/text_lines.h"
 #include "platform/ascii_case.h"
+#include "platform/dialect.h"
 #include "platform/dos_names.h"
 #include "shell/messages.h"
 
@@ -64,6 +66,34 @@ std::string InOptionFile(std::string_view word, std::string_view fileName) {
   return std::string(word) + " (in " + std::string(fileName) + ")";
 }
 
+// --dialect=NAME, in any letter case: auto, or one dialect for every file.
+bool DialectValue(std::string_view name, Options& options) {
+  bool isAuto = name.size() == 4;
+  for (std::size_t i = 0; i < name.size() && isAuto; ++i) isAuto = AsciiLower(name[i]) == "auto"[i];
+  if (isAuto) {
+    options.dialectPerFile = true;
+    options.format.dialect = Dialect::bp7;
+    return true;
+  }
+  const std::optional<Dialect> dialect = DialectNamed(name);
+  if (!dialect) return false;
+  options.dialectPerFile = false;
+  options.format.dialect = *dialect;
+  return true;
+}
+
+// '=' separates words in an option file, but a long option's value is joined to its name
+// by one ("--dialect=objfpc"): the word after the '=' becomes part of the option's word.
+std::string_view WithLongOptionValue(std::string_view word, std::string_view& rest) {
+  if (!word.starts_with("--") || rest.size() < 2 || rest[0] != '=' ||
+      !IsWordCharacter(rest[1], SplitMode::ForOptions)) {
+    return word;
+  }
+  rest.remove_prefix(1);
+  const std::string_view value = NextWord(rest, SplitMode::ForOptions);
+  return std::string_view(word.data(), word.size() + 1 + value.size());
+}
+
 bool ReadOptionFile(Options& options, FileSystem& files) {
   Status status = 0;
   std::unique_ptr<InputFile> file = files.OpenForReading(HostPath(options.optionFileName), &status);
@@ -78,6 +108,7 @@ bool ReadOptionFile(Options& options, FileSystem& files) {
     std::string_view rest = line;
     for (std::string_view word = NextWord(rest, SplitMode::ForOptions); !word.empty();
          word = NextWord(rest, SplitMode::ForOptions)) {
+      word = WithLongOptionValue(word, rest);
       if (word.size() >= 2 && word[0] == '-') {
         char letter = AsciiUpper(word[1]);
         if (letter == 'A' || letter == 'B' || letter == 'C') {
@@ -146,6 +177,8 @@ bool ApplyLongOption(std::string_view argument, Options& options) {
     options.eol = EolMode::Keep;
   } else if (name.starts_with("jobs=")) {
     if (!JobCount(name.substr(5), &options.jobs)) return RefuseOption(options, argument);
+  } else if (name.starts_with("dialect=")) {
+    if (!DialectValue(name.substr(8), options)) return RefuseOption(options, argument);
   } else if (name == "help") {
     return EndWith(options, MessageKind::Help);
   } else if (name == "version") {
