@@ -12,6 +12,7 @@
 #include "platform/interruption.h"
 #include "shell/console.h"
 #include "shell/exit_cleanup.h"
+#include "shell/file_dialect.h"
 #include "shell/file_pipeline.h"
 #include "shell/memory_pipeline.h"
 #include "shell/messages.h"
@@ -111,6 +112,7 @@ WriteOptions WriteOptionsFor(const Options& options) {
   WriteOptions write;
   write.keepBackup = !options.noBackup;
   write.eol = options.eol;
+  write.dialectPerFile = options.dialectPerFile;
   return write;
 }
 
@@ -190,7 +192,8 @@ Status CompareFile(FileSystem& files, const std::string& fullPath, const std::st
   if (Status status = ReadWholeFile(files, fullPath, &text, opened)) return status;
   std::string formatted;
   if (Status status =
-          FormatInMemory(text, options.format, dictionary, options.eol, &formatted, refusal)) {
+          FormatInMemory(text, OptionsForFile(options.format, options.dialectPerFile, text, path),
+                         dictionary, options.eol, &formatted, refusal)) {
     return status;
   }
   try {
@@ -252,8 +255,11 @@ int CompareFiles(const std::vector<FileEntry>& runList, const Options& options,
   if (!ReadStandardInput(&text)) StopOnIoError(kDiskReadError, "-");
   std::string formatted;
   Refusal refusal;
+  // The name the text stands for, whose extension the dialect may come from: none.
+  const std::string_view name;
   Status status =
-      FormatInMemory(text, options.format, dictionary, options.eol, &formatted, &refusal);
+      FormatInMemory(text, OptionsForFile(options.format, options.dialectPerFile, text, name),
+                     dictionary, options.eol, &formatted, &refusal);
   if (status != 0) {
     if (options.mode == RunMode::InPlace) WriteConsole(text);
     StopOnIoError(status, "-");
