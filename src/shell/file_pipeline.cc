@@ -83,6 +83,11 @@ Status PrepareInMemory(FileInProgress& file, InputFile& input, std::string_view 
   std::string text;
   status = RunProvedPasses(PassCount(options), passes, runPass,
                            WritesUnixTextFor(write.eol, source), source, &text, &report.refusal);
+  if (status == 0) {
+    status = KeepChangesInRanges(source, write.lines,
+                                 ProofRulesForAllPasses(PassCount(options), passes.dialect()),
+                                 &text, &report.refusal);
+  }
   if (status != 0 || report.refusal.pass == 1) return status;
   report.size = static_cast<std::int64_t>(text.size());
   if (text == source) {

@@ -46,6 +46,8 @@ constexpr const char* kLongOptionsText =
     "--dialect=<auto|bp7|tp|fpc|objfpc|delphi> : the language the sources are read in,\n"
     "           default auto: each file's own, from its {$mode}, its extension (.pp\n"
     "           fpc, .dpr delphi) or its forms (try, class, property, //), else bp7\n"
+    "--lines=FIRST:LAST : only lines FIRST to LAST (from 1) may change; may be repeated;\n"
+    "           every other line keeps its bytes, and the result is proved as a whole\n"
     "--help      : this text\n"
     "--version   : the version\n"
     "sources: several may be given; a directory stands for its .PAS, .PP and .INC files,\n"

@@ -177,6 +177,10 @@ bool ApplyLongOption(std::string_view argument, Options& options) {
     options.eol = EolMode::Keep;
   } else if (name.starts_with("jobs=")) {
     if (!JobCount(name.substr(5), &options.jobs)) return RefuseOption(options, argument);
+  } else if (name.starts_with("lines=")) {
+    LineRange range;
+    if (!ParseLineRange(name.substr(6), &range)) return RefuseOption(options, argument);
+    options.lines.push_back(range);
   } else if (name.starts_with("dialect=")) {
     if (!DialectValue(name.substr(8), options)) return RefuseOption(options, argument);
   } else if (name == "help") {

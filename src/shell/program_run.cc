@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -113,6 +114,9 @@ WriteOptions WriteOptionsFor(const Options& options) {
   write.keepBackup = !options.noBackup;
   write.eol = options.eol;
   write.dialectPerFile = options.dialectPerFile;
+  write.lines = options.lines;
+  // The changes are merged line by line, with both texts whole in memory.
+  if (!options.lines.empty()) write.largeFileSize = std::numeric_limits<std::int64_t>::max();
   return write;
 }
 
@@ -193,7 +197,7 @@ Status CompareFile(FileSystem& files, const std::string& fullPath, const std::st
   std::string formatted;
   if (Status status =
           FormatInMemory(text, OptionsForFile(options.format, options.dialectPerFile, text, path),
-                         dictionary, options.eol, &formatted, refusal)) {
+                         dictionary, options.eol, &formatted, refusal, options.lines)) {
     return status;
   }
   try {
@@ -259,7 +263,7 @@ int CompareFiles(const std::vector<FileEntry>& runList, const Options& options,
   const std::string_view name;
   Status status =
       FormatInMemory(text, OptionsForFile(options.format, options.dialectPerFile, text, name),
-                     dictionary, options.eol, &formatted, &refusal);
+                     dictionary, options.eol, &formatted, &refusal, options.lines);
   if (status != 0) {
     if (options.mode == RunMode::InPlace) WriteConsole(text);
     StopOnIoError(status, "-");
