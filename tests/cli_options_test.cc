@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "formatter/format.h"
+#include "shell/unified_diff.h"
 #include "support/expect_run.h"
 #include "support/shell_harness.h"
 #include "support/test_text.h"
@@ -12,6 +13,7 @@ namespace {
 using testing::ExpectRun;
 using testing::ProgramResult;
 using testing::RunKempt;
+using testing::RunKemptWithInput;
 using testing::ScratchDirectory;
 using testing::Visible;
 using Files = std::map<std::string, std::string>;
@@ -178,6 +180,67 @@ TEST(CliOptions, AnExplicitDialectReadsEveryFileInIt) {
     EXPECT_EQ(Visible(dir.Read("A.PAS")), Visible(expected));
     EXPECT_EQ(Visible(dir.Read("B.PP")), Visible(expected));
   }
+}
+
+TEST(CliOptions, AutoReadsEachFileInTheDialectItShows) {
+  const std::string body = "begin\r\ntry\r\nx:=1;\r\nexcept\r\nx:=0;\r\nend;\r\nend.\r\n";
+  struct Source {
+    std::string name;
+    std::string text;
+    Dialect dialect;
+  } sources[] = {
+      {"A.PAS", "{$mode delphi}\r\n" + body, Dialect::delphi},
+      {"B.PAS", body, Dialect::objfpc},
+      {"C.PP", body, Dialect::fpc},
+      {"D.PAS", "var Try: integer;\r\nbegin\r\nTry:=1;\r\nend.\r\n", Dialect::bp7},
+  };
+  std::vector<std::string> names;
+  Files before;
+  for (const Source& source : sources) {
+    names.push_back(source.name);
+    before[source.name] = source.text;
+  }
+  auto formatted = [](const Source& source) {
+    return FormattedWith({.dialect = source.dialect}, "", source.text);
+  };
+
+  // In place; auto is the default, and --dialect=auto after another dialect restores it.
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, std::vector<std::string>{"--dialect=bp7", "--dialect=Auto"}}) {
+    ScratchDirectory dir;
+    std::vector<std::string> arguments = {"--quiet", "--no-backup"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(), names.begin(), names.end());
+    for (const Source& source : sources) dir.Write(source.name, source.text);
+    Files after;
+    for (const Source& source : sources) after[source.name] = formatted(source);
+    ExpectRun(RunKempt(dir.path(), arguments), dir, {.files = after});
+  }
+
+  // --check and --diff read each file in its own dialect too.
+  std::string listed;
+  std::string diff;
+  for (const Source& source : sources) {
+    if (formatted(source) == source.text) continue;
+    listed += source.name + "\n";
+    diff += UnifiedDiff(source.name, source.text, formatted(source));
+  }
+  for (const auto& [mode, output] : {std::pair{"--check", listed}, std::pair{"--diff", diff}}) {
+    SCOPED_TRACE(mode);
+    ScratchDirectory dir;
+    for (const Source& source : sources) dir.Write(source.name, source.text);
+    std::vector<std::string> arguments = {mode};
+    arguments.insert(arguments.end(), names.begin(), names.end());
+    ExpectRun(RunKempt(dir.path(), arguments), dir,
+              {.output = output, .exitStatus = output.empty() ? 0 : 1, .files = before});
+  }
+
+  // Standard input has no name: its text alone decides.
+  ScratchDirectory dir;
+  const ProgramResult filtered = RunKemptWithInput(dir.path(), {"-"}, body);
+  EXPECT_EQ(filtered.exitStatus, 0) << filtered.errors;
+  EXPECT_EQ(Visible(filtered.output),
+            Visible(FormattedWith({.dialect = Dialect::objfpc}, "", body)));
 }
 
 TEST(CliOptions, CaseOptionsChangeTheirCategoryOnly) {

@@ -26,6 +26,7 @@ struct WriteOptions {
   bool keepBackup = true;       // false for --no-backup: no backup made, an old one left alone
   EolMode eol = EolMode::Keep;  // the convention a text is written in (line_ends.h)
   std::int64_t largeFileSize = kLargeFileSize;  // a larger file is formatted as a stream
+  bool dialectPerFile = false;  // --dialect=auto: each file read in the dialect it shows
 };
 
 /// How a file came out when no step failed.

@@ -12,6 +12,7 @@
 #include "platform/interruption.h"
 #include "shell/console.h"
 #include "shell/exit_cleanup.h"
+#include "shell/file_dialect.h"
 #include "shell/file_pipeline.h"
 #include "shell/memory_pipeline.h"
 #include "shell/messages.h"
@@ -128,6 +129,7 @@ WriteOptions WriteOptionsFor(const Options& options, const Options& fileOptions)
   WriteOptions write;
   write.keepBackup = !options.noBackup;
   write.eol = fileOptions.eol;
+  write.dialectPerFile = fileOptions.dialectPerFile;
   return write;
 }
 
@@ -239,8 +241,9 @@ Status CompareFile(FileSystem& files, const std::string& fullPath, const std::st
   std::string text;
   if (Status status = ReadWholeFile(files, fullPath, &text, opened)) return status;
   std::string formatted;
-  if (Status status = FormatInMemory(text, format.options.format, format.dictionary,
-                                     format.options.eol, &formatted, refusal)) {
+  if (Status status = FormatInMemory(
+          text, OptionsForFile(format.options.format, format.options.dialectPerFile, text, path),
+          format.dictionary, format.options.eol, &formatted, refusal)) {
     return status;
   }
   try {
@@ -322,8 +325,11 @@ int CompareFiles(const std::vector<FileEntry>& runList, const Options& options,
   const KeywordDictionary& dictionary = settings != 0 ? projectDictionary : commandLineDictionary;
   std::string formatted;
   Refusal refusal;
-  Status status =
-      FormatInMemory(text, fileOptions.format, dictionary, fileOptions.eol, &formatted, &refusal);
+  // The dialect may come from the extension of the name the text stands for.
+  Status status = FormatInMemory(
+      text,
+      OptionsForFile(fileOptions.format, fileOptions.dialectPerFile, text, options.stdinFilePath),
+      dictionary, fileOptions.eol, &formatted, &refusal);
   if (status != 0) {
     if (options.mode == RunMode::InPlace) WriteConsole(text);
     StopOnIoError(status, name);
