@@ -256,6 +256,25 @@ TEST(CliProjectOptions, AProjectFileHoldsOnlyWhatTheTextIsToLookLike) {
   }
 }
 
+// A .kempt that cannot be read ends the run as an option file does, before any file
+// changes: exit status 1 in place, 2 where standard output is kept for the result.
+TEST(CliProjectOptions, AProjectFileThatCannotBeReadEndsTheRun) {
+  ScratchDirectory dir;
+  dir.MakeDirectory("proj/.kempt");  // a folder of that name: access denied
+  dir.Write("proj/a.pas", kSource);
+  const Files before = dir.Files();
+  const std::string message = "\nFile access denied\n  " + Root(dir) + "/proj/.kempt\n";
+  ExpectRun(RunKempt(dir.path(), {"proj/a.pas"}), dir,
+            {.output = testing::kBannerText + message, .exitStatus = 1, .files = before});
+  ExpectRun(RunKempt(dir.path(), {"--check", "proj"}), dir,
+            {.output = "", .exitStatus = 2, .files = before, .errors = message});
+  ExpectRun(RunKemptWithInput(dir.path(), {"--stdin-filepath=proj/b.pas", "-"}, kSource), dir,
+            {.output = "", .exitStatus = 2, .files = before, .errors = message});
+  // --no-config does not look.
+  ExpectRun(RunKempt(dir.path(), {"--no-config", "--check", "proj"}), dir,
+            {.output = "proj/a.pas\n", .exitStatus = 1, .files = before});
+}
+
 // What a .kempt may hold takes effect: a long option with its value after the '=', an
 // own-words file beside it, a line length the command line may raise.
 TEST(CliProjectOptions, WhatAProjectFileMayHoldTakesEffect) {

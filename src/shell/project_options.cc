@@ -144,9 +144,12 @@ bool ProjectOptions::Excludes(std::size_t settings, const std::string& fullPath)
 // Reads the .kempt at `path`, if there is one: 0 when there is none, else the index of the
 // new settings. Ends the program at a word it may not hold or a failed read.
 std::size_t ProjectOptions::ReadProjectFile(const std::string& folder, const std::string& path) {
+  // Looked for by its exact name: a folder without one costs one look, and a folder that
+  // cannot be looked into has none that could be read.
+  FileInfo info;
+  if (files_.Stat(path, &info) != 0) return 0;
   Status status = 0;
   std::unique_ptr<InputFile> file = files_.OpenForReading(path, &status);
-  if (status == kFileNotFound || status == kPathNotFound) return 0;
   auto stopOnReadError = [&](Status failure) {
     WriteMessage(ReportText(MessageKind::PendingError, failure, 0, path));
     // As for an option file: exit status 1 tells of the texts in the modes that keep
