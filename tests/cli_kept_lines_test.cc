@@ -18,7 +18,10 @@ using testing::ScratchDirectory;
 using testing::Transcript;
 using Files = std::map<std::string, std::string>;
 
-const char kBadOption[] = "\nBad option!\nKEMPT -h for help\n";
+// The refusal of an option names it on the line after the message.
+std::string BadOption(const std::string& option) {
+  return "\nBad option!\n  " + option + "\nKEMPT -h for help\n";
+}
 
 // With -s:40 line 3 is wrapped into three lines: one source line, a run of output lines.
 const char kUnix[] =
@@ -87,15 +90,15 @@ TEST(CliLines, OnlyTheLinesOfTheRangesChange) {
        "-\n  (left as it was: formatting would change the program at line 3)\n",
        1},
       // Bad forms are refused like every bad option.
-      {{"--lines=0:3", "-"}, kUnix, "", kBadOption, 2},
-      {{"--lines=4:3", "-"}, kUnix, "", kBadOption, 2},
-      {{"--lines=3", "-"}, kUnix, "", kBadOption, 2},
-      {{"--lines=3:", "-"}, kUnix, "", kBadOption, 2},
-      {{"--lines=:3", "-"}, kUnix, "", kBadOption, 2},
-      {{"--lines=+1:3", "-"}, kUnix, "", kBadOption, 2},
-      {{"--lines=1:2:3", "-"}, kUnix, "", kBadOption, 2},
-      {{"--lines=a:b", "-"}, kUnix, "", kBadOption, 2},
-      {{"--lines=", "-"}, kUnix, "", kBadOption, 2},
+      {{"--lines=0:3", "-"}, kUnix, "", BadOption("--lines=0:3"), 2},
+      {{"--lines=4:3", "-"}, kUnix, "", BadOption("--lines=4:3"), 2},
+      {{"--lines=3", "-"}, kUnix, "", BadOption("--lines=3"), 2},
+      {{"--lines=3:", "-"}, kUnix, "", BadOption("--lines=3:"), 2},
+      {{"--lines=:3", "-"}, kUnix, "", BadOption("--lines=:3"), 2},
+      {{"--lines=+1:3", "-"}, kUnix, "", BadOption("--lines=+1:3"), 2},
+      {{"--lines=1:2:3", "-"}, kUnix, "", BadOption("--lines=1:2:3"), 2},
+      {{"--lines=a:b", "-"}, kUnix, "", BadOption("--lines=a:b"), 2},
+      {{"--lines=", "-"}, kUnix, "", BadOption("--lines="), 2},
       // From an option file, its '=' joined to the option.
       {{"-c:opts", "-"}, kDos, "program p;\r\nbegin\r\n  X := 1;\r\nend.\r\n", "", 0},
   };

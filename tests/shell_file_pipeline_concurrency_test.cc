@@ -165,8 +165,9 @@ TEST(FormatFileTogether, ARunThatFindsItsFileReplacedSaysSoAndGoesOn) {
   testing::ProgramResult result = testing::RunInChild(dir.path(), [&] {
     static PosixFileSystem real;
     static FaultInjectingFileSystem files(real);
-    // The search, then A.PAS's steps up to its check.
-    files.BeforeCall(1 + check, [] {
+    // The search and the look at each file the selection makes (which file it is), then
+    // A.PAS's steps up to its check.
+    files.BeforeCall(1 + 2 + check, [] {
       FILE* file = std::fopen("A.NEW", "wb");
       std::fputs(kOtherText, file);
       std::fclose(file);
@@ -174,7 +175,7 @@ TEST(FormatFileTogether, ARunThatFindsItsFileReplacedSaysSoAndGoesOn) {
     });
     // One thread: the steps are counted in the order of a run that works on one file at
     // a time.
-    RunProgram({"--jobs=1", "*"}, files);
+    RunProgram({"--jobs=1", "--no-config", "*"}, files);
   });
   const std::string formatted = Formatted(kSource, FormatOptions{});
   testing::ExpectRun(
@@ -183,7 +184,8 @@ TEST(FormatFileTogether, ARunThatFindsItsFileReplacedSaysSoAndGoesOn) {
                  "\nA.PAS\n  (left as it was: another program replaced it meanwhile)\n"
                  "B.PAS\n  (from " +
                  std::to_string(sizeof kSource - 1) + " Bytes to " +
-                 std::to_string(formatted.size()) + " Bytes in <S> seconds)\n",
+                 std::to_string(formatted.size()) + " Bytes in <S> seconds)\n" +
+                 "2 files: 1 formatted, 1 left as it was\n",
        .exitStatus = 1,
        .files = Files{{"A.PAS", kOtherText}, {"B.BAK", kSource}, {"B.PAS", formatted}}});
 }
@@ -226,12 +228,14 @@ TEST(FormatFileInterrupted, ASignalRemovesTheRunsTemporaryFilesAndEndsWith128Plu
       testing::ProgramResult result;
       if (!moment.streamed) {
         const int step = StepOf(SoloLog(options), moment.before);
-        std::vector<std::string> arguments = {"TEST"};
+        // No project options: the steps are the search, the selection's look at the file
+        // (which file it is), then those of the file.
+        std::vector<std::string> arguments = {"--no-config", "TEST"};
         if (moment.threePasses) arguments.insert(arguments.begin(), "-s:60");
         result = testing::RunInChild(dir.path(), [&] {
           static PosixFileSystem real;
           static FaultInjectingFileSystem files(real);
-          files.BeforeCall(1 + step, [signal] { ::raise(signal); });  // after the search
+          files.BeforeCall(1 + 1 + step, [signal] { ::raise(signal); });
           RunProgram(arguments, files);
         });
       } else {
