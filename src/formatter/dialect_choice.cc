@@ -530,8 +530,14 @@ Dialect ChooseDialect(std::string_view text, std::string_view fileName) {
   ReadSigns(text, signs);
   if (signs.mode()) return *signs.mode();
   if (signs.modeSwitch()) return Dialect::fpc;
-  if (auto byName = DialectOfExtension(fileName)) return *byName;
-  if (auto sniffed = signs.Sniffed()) return *sniffed;
+  const std::optional<Dialect> sniffed = signs.Sniffed();
+  if (auto byName = DialectOfExtension(fileName)) {
+    // A Free Pascal name says only that the text is not Borland Pascal: exceptions and
+    // classes, which plain fpc mode rejects, show the mode its build compiles it in.
+    if (*byName == Dialect::fpc && sniffed && HasClassWords(*sniffed)) return *sniffed;
+    return *byName;
+  }
+  if (sniffed) return *sniffed;
   return Dialect::bp7;
 }
 
