@@ -708,7 +708,8 @@ TEST(FormatFile, EachPassReadsTheFileInTheDialectChosenForIt) {
   } cases[] = {
       {"TEST.PAS", "{$mode delphi}\r\nbegin end.\r\n", true, Dialect::bp7, Dialect::delphi},
       {"TEST.PAS", tryStatement, true, Dialect::bp7, Dialect::objfpc},
-      {"TEST.PP", tryStatement, true, Dialect::bp7, Dialect::fpc},
+      {"TEST.PP", tryStatement, true, Dialect::bp7, Dialect::objfpc},
+      {"TEST.PP", "begin x:=1; end.\r\n", true, Dialect::bp7, Dialect::fpc},
       {"TEST.PAS", "begin x:=1; end.\r\n", true, Dialect::bp7, Dialect::bp7},
       // A named dialect is every file's, whatever it shows.
       {"TEST.PAS", "{$mode delphi}\r\nbegin end.\r\n", false, Dialect::tp, Dialect::tp},
