@@ -27,6 +27,11 @@ enum class Closer : std::uint8_t {
   CaseLabel,  // "case:;": a ':' after a case label
   BeginMark,  // "begin;": TYPE, CONST, VAR
   LabelUses,  // "labus;": LABEL, USES
+  // The entries of the later dialects, which END closes and BEGIN does not.
+  Try,    // "try;": TRY
+  Class,  // "clas;": a class, interface or helper type; a ';' before its first line
+          // break drops it (TFoo = class; and = class of T; and = class(E);)
+  Init,   // "init;": INITIALIZATION, FINALIZATION
 };
 
 struct BlockEntry {
@@ -49,7 +54,8 @@ struct BlockStack {
 /// Opens a block. A push onto a full stack is ignored and answers false.
 bool PushBlock(BlockStack& blocks, Closer closer, std::uint8_t indent);
 
-/// Removes the statement-level markers that a ';' ends.
+/// Removes the statement-level markers that a ';' ends, and a class type that has not
+/// reached a second line.
 void PopClosers(BlockStack& blocks);
 
 /// Opens, closes or pops blocks for a block word (a row of kBlockWords that does something
