@@ -112,6 +112,30 @@ TEST(ReadCommandLine, AcceptedCommandLinesSetTheirFields) {
       {{"_a"}, [](const Options& o) { EXPECT_EQ(o.sources, std::vector<std::string>{"_a"}); }},
       {{"9.pas"},
        [](const Options& o) { EXPECT_EQ(o.sources, std::vector<std::string>{"9.pas"}); }},
+      {{"x"},
+       [](const Options& o) {
+         EXPECT_TRUE(o.dialectPerFile);
+         EXPECT_EQ(o.format.dialect, Dialect::bp7);
+       }},
+      {{"--dialect=objfpc", "x"},
+       [](const Options& o) {
+         EXPECT_FALSE(o.dialectPerFile);
+         EXPECT_EQ(o.format.dialect, Dialect::objfpc);
+       }},
+      {{"--dialect=DELPHI", "x"},
+       [](const Options& o) { EXPECT_EQ(o.format.dialect, Dialect::delphi); }},
+      {{"--dialect=Tp", "x"}, [](const Options& o) { EXPECT_EQ(o.format.dialect, Dialect::tp); }},
+      {{"--dialect=fpc", "x"}, [](const Options& o) { EXPECT_EQ(o.format.dialect, Dialect::fpc); }},
+      {{"--dialect=fpc", "--dialect=bp7", "x"},
+       [](const Options& o) {
+         EXPECT_FALSE(o.dialectPerFile);
+         EXPECT_EQ(o.format.dialect, Dialect::bp7);
+       }},
+      {{"--dialect=delphi", "--dialect=AUTO", "x"},
+       [](const Options& o) {
+         EXPECT_TRUE(o.dialectPerFile);
+         EXPECT_EQ(o.format.dialect, Dialect::bp7);
+       }},
   };
   for (const Case& c : cases) {
     Options options;

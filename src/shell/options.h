@@ -37,13 +37,14 @@ struct EarlyEnd {
   bool version = false;
   MessageKind message = MessageKind::PendingError;
   Status ioError = 0;
+  std::string subject;  // what the message is about: the argument refused, the file not read
 };
 
 struct Options {
   static constexpr std::uint8_t minLineLength = 40;
   static constexpr std::uint8_t maxIndentStep = 10;
 
-  FormatOptions format;        // -d, -k, -s, -y and -w
+  FormatOptions format;        // -d, -k, -s, -y, -w and --dialect
   DictionaryOptions keywords;  // -f, -o, -p, -r, -t, -v and -w (which clears both records)
   // -a (nullptr) and -b (its table), in the order given: shown before the run does anything
   // else, and then they have done the whole job.
@@ -57,7 +58,10 @@ struct Options {
   bool noBackup = false;             // --no-backup
   EolMode eol = EolMode::Keep;       // --eol=crlf|lf|keep
   int jobs = 0;                      // --jobs=N: files formatted at once; 0 for every core
-  EarlyEnd end;                      // set when the command line ends the program early
+  // --dialect=auto, the default: each file is read in the dialect its own text and name
+  // show. Any other --dialect sets format.dialect for every file instead.
+  bool dialectPerFile = true;
+  EarlyEnd end;  // set when the command line ends the program early
 
   // "-", --check or --diff anywhere on the command line before a "--" (or --check and
   // --diff in an option file): standard output holds only the result, so nothing else may
