@@ -478,6 +478,15 @@ TEST(DialectBlocks, ClassTypes) {
       {"a class method's body", kClassDialects,
        "var\nV: Integer;\nclass procedure TFoo.Go;\nbegin\nend;",
        "var\n  V: Integer;\nclass procedure TFoo. Go;\nbegin\nend;"},
+      // Both branches of a conditional open a class; what is left open ends at the next
+      // part of the unit.
+      {"a class opened in two branches", kClassDialects,
+       "unit u;\ninterface\ntype\n{$ifdef X}\nTFoo = class(TA)\n{$else}\nTFoo = class(TB)\n"
+       "{$endif}\nprocedure Go;\nend;\nTNext = Integer;\nimplementation\nend.",
+       "unit u;\ninterface\ntype\n  {$ifdef X}\n  TFoo = class (TA)\n    {$else}\n"
+       "    TFoo = class (TB)\n      {$endif}\n      procedure Go;\n    end;\n    TNext = "
+       "Integer;\n"
+       "implementation\nend."},
       // The BP7 object keeps its layout: members under the word, visibility words too.
       {"an object", kClassDialects, "type\nT = object\nprivate\nx: Integer;\nend;",
        "type\n  T = object\n        private\n        x: Integer;\n      end;"},

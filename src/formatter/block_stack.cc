@@ -39,11 +39,8 @@ bool IsDialectEntry(Closer closer) {
 bool ClosesTop(const FormatterState& state, const BlockWord& word) {
   Closer top = state.blocks.Top().closer;
   if (WordEqualsCloser(word, top)) return true;
-  // A BEGIN closes whatever is on top, and so do the sections that begin a unit's code.
-  if (word.role == Role::Begin || word.role == Role::Initialization ||
-      word.role == Role::Finalization) {
-    return !IsDialectEntry(top);
-  }
+  // A BEGIN closes whatever is on top, but for the blocks of the later dialects.
+  if (word.role == Role::Begin) return !IsDialectEntry(top);
   if (word.role == Role::End &&
       (top == Closer::Rec || top == Closer::RecCase || IsDialectEntry(top))) {
     return true;
@@ -169,6 +166,16 @@ void MoveBackInTop(FormatterState& state) {
   if (entry.lineBroken) state.MoveToNewLine(entry.indent);
 }
 
+/// Closes every open block, for a word that only the outermost level of a unit holds: the
+/// bottom entry decides where it goes.
+void CloseAll(FormatterState& state) {
+  BlockStack& blocks = state.blocks;
+  if (blocks.blockDepth == 0) return;
+  const BlockEntry& bottom = blocks.entries[1];
+  if (bottom.lineBroken) state.MoveToNewLine(bottom.indent);
+  blocks.blockDepth = 0;
+}
+
 /// The block rules of the dialects after Borland Pascal; answers whether they have dealt
 /// with the word, which the rules of Borland Pascal then leave alone.
 bool MoveDialectBlocks(FormatterState& state, const BlockWord& word) {
@@ -199,9 +206,19 @@ bool MoveDialectBlocks(FormatterState& state, const BlockWord& word) {
       PopStatementMarkers(blocks, word);
       if (blocks.blockDepth > 0 && blocks.Top().closer == Closer::Try) MoveBackInTop(state);
       return true;
+    case Role::Implementation:
+      // Whatever an unbalanced {$ifdef} left open ends at the unit's parts.
+      CloseAll(state);
+      return true;
     case Role::Finalization:
-      if (blocks.blockDepth == 0 || blocks.Top().closer != Closer::Init) return false;
-      MoveBackInTop(state);
+      if (blocks.blockDepth > 0 && blocks.Top().closer == Closer::Init) {
+        MoveBackInTop(state);
+        return true;
+      }
+      [[fallthrough]];
+    case Role::Initialization:
+      CloseAll(state);
+      PushBlock(blocks, Closer::Init, state.LineIndent());
       return true;
     case Role::Visibility:
       // Only a visibility word that begins its line moves; STRICT PRIVATE moves with STRICT.
