@@ -441,6 +441,13 @@ TEST(DialectBlocks, ClassTypes) {
        "type\nE = class(Exception);\nTFwd = class;\nTRef = class of TFoo;\nTNext = Integer;",
        "type\n  E = class (Exception);\n  TFwd = class;\n  TRef = class of TFoo;\n"
        "  TNext = Integer;"},
+      // A forward declaration broken over two lines, as the wrap may leave it, is one all
+      // the same; a class's first member may be a field.
+      {"a forward declaration on two lines", kClassDialects,
+       "type\nTFwd = objcprotocol external name\n'NSFoo';\nTFoo = class\nFX: Integer;\nend;\n"
+       "TBar = class(TFoo)\nprocedure Go;\nend;\nTNext = Integer;",
+       "type\n  TFwd = objcprotocol external name\n    'NSFoo';\n  TFoo = class\n    FX: Integer;\n"
+       "  end;\n  TBar = class (TFoo)\n    procedure Go;\n  end;\n  TNext = Integer;"},
       {"a class on one line", kClassDialects, "type\nTFoo = class(TBar) end;\nTNext = Integer;",
        "type\n  TFoo = class (TBar) end;\n  TNext = Integer;"},
       // Sections inside a class, member prefixes, and the END that closes them with it.

@@ -120,10 +120,25 @@ bool WrittenWordEndsAt(const FormatterState& state, std::string_view upper, std:
   return true;
 }
 
-/// Whether the word being handled follows the word `upper` on its line.
+/// The written character before `back`, blanks and line ends passed over.
+char SolidBefore(const FormatterState& state, std::size_t back) {
+  while (state.RecentBack(back) == ' ' || IsLineEnd(state.RecentBack(back))) ++back;
+  return state.RecentBack(back);
+}
+
+/// Whether the word being handled follows the word `upper`, on its line or the line before
+/// (where the wrap may have broken the line between them).
 bool AfterWord(const FormatterState& state, std::string_view upper) {
   std::size_t back = 0;
-  return !state.NewLineDue() && WrittenWordEndsAt(state, upper, back);
+  return WrittenWordEndsAt(state, upper, back);
+}
+
+/// Whether the word being handled follows a CLASS that is a member's prefix (class var),
+/// not the one that begins a type (TFoo = class followed by a var section).
+bool AfterClassPrefix(const FormatterState& state) {
+  std::size_t back = 0;
+  if (!WrittenWordEndsAt(state, "CLASS", back)) return false;
+  return SolidBefore(state, back) != '=' && !WrittenWordEndsAt(state, "PACKED", back);
 }
 
 /// Whether a CLASS, INTERFACE or HELPER begins a type: after '=' or PACKED, or for HELPER
@@ -131,9 +146,7 @@ bool AfterWord(const FormatterState& state, std::string_view upper) {
 bool BeginsType(const FormatterState& state, const BlockWord& word) {
   if (word.role == Role::Helper) {
     std::size_t back = 0;
-    if (state.NewLineDue() || !WrittenWordEndsAt(state, "TYPE", back)) return false;
-    while (state.RecentBack(back) == ' ' || IsLineEnd(state.RecentBack(back))) ++back;
-    return state.RecentBack(back) == '=';
+    return WrittenWordEndsAt(state, "TYPE", back) && SolidBefore(state, back) == '=';
   }
   return LastWrittenChar(state) == '=' || AfterWord(state, "PACKED");
 }
@@ -166,6 +179,13 @@ void MoveBackInTop(FormatterState& state) {
   if (entry.lineBroken) state.MoveToNewLine(entry.indent);
 }
 
+/// Whether the word, inside a class type, begins a member or a part of its body.
+bool BeginsMember(Role role) {
+  return role == Role::Procedure || role == Role::Function || role == Role::Class ||
+         role == Role::Visibility || role == Role::Type || role == Role::Var ||
+         role == Role::Const || role == Role::Case;
+}
+
 /// Closes every open block, for a word that only the outermost level of a unit holds: the
 /// bottom entry decides where it goes.
 void CloseAll(FormatterState& state) {
@@ -180,6 +200,9 @@ void CloseAll(FormatterState& state) {
 /// with the word, which the rules of Borland Pascal then leave alone.
 bool MoveDialectBlocks(FormatterState& state, const BlockWord& word) {
   BlockStack& blocks = state.blocks;
+  if (blocks.blockDepth > 0 && blocks.Top().closer == Closer::Class && BeginsMember(word.role)) {
+    blocks.Top().members = true;
+  }
   switch (word.role) {
     case Role::Type:
       // TMyInt = type Integer: a distinct type, no section.
@@ -190,7 +213,7 @@ bool MoveDialectBlocks(FormatterState& state, const BlockWord& word) {
     case Role::Var:
     case Role::Const:
       // class var: a member's prefix, no section.
-      return AfterWord(state, "CLASS");
+      return AfterClassPrefix(state);
     case Role::End:
       DropSectionsInClass(blocks);
       return false;
@@ -251,6 +274,7 @@ bool PushBlock(BlockStack& blocks, Closer closer, std::uint8_t indent) {
   entry.closer = closer;
   entry.indent = indent;
   entry.lineBroken = false;
+  entry.members = false;
   return true;
 }
 
@@ -258,7 +282,7 @@ void PopClosers(BlockStack& blocks) {
   while (blocks.blockDepth > 0) {
     const BlockEntry& top = blocks.Top();
     if (!IsPoppedByClosingWord(top.closer) && top.closer != Closer::LabelUses &&
-        (top.closer != Closer::Class || top.lineBroken)) {
+        (top.closer != Closer::Class || top.members)) {
       break;
     }
     --blocks.blockDepth;
