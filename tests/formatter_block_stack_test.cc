@@ -524,6 +524,9 @@ TEST(DialectBlocks, UnitSectionsAndDeclarations) {
        "type\nTNotify = procedure(Sender: TObject) of object;\nTNext = Integer;\nvar\nX: TNotify;",
        "type\n  TNotify = procedure (Sender: TObject) of object;\n  TNext = Integer;\nvar\n"
        "  X: TNotify;"},
+      {"of object across a line break", kFreePascalDialects,
+       "type\nTNotify = procedure(Sender: TObject) of\nobject;\nTNext = Integer;",
+       "type\n  TNotify = procedure (Sender: TObject) of\n  object;\n  TNext = Integer;"},
       {"an operator declaration",
        {Dialect::fpc, Dialect::objfpc},
        "var\nV: Integer;\noperator + (a, b: TVec) r: TVec;\nbegin\nend;",
