@@ -198,7 +198,7 @@ void CloseAll(FormatterState& state) {
 
 /// The block rules of the dialects after Borland Pascal; answers whether they have dealt
 /// with the word, which the rules of Borland Pascal then leave alone.
-bool MoveDialectBlocks(FormatterState& state, const BlockWord& word) {
+[[gnu::noinline]] bool MoveDialectBlocks(FormatterState& state, const BlockWord& word) {
   BlockStack& blocks = state.blocks;
   if (blocks.blockDepth > 0 && blocks.Top().closer == Closer::Class && BeginsMember(word.role)) {
     blocks.Top().members = true;
@@ -279,11 +279,14 @@ bool PushBlock(BlockStack& blocks, Closer closer, std::uint8_t indent) {
 }
 
 void PopClosers(BlockStack& blocks) {
-  while (blocks.blockDepth > 0) {
+  for (;;) {
     const BlockEntry& top = blocks.Top();
-    if (!IsPoppedByClosingWord(top.closer) && top.closer != Closer::LabelUses &&
-        (top.closer != Closer::Class || top.members)) {
-      break;
+    if (blocks.blockDepth == 0) return;
+    if (!IsPoppedByClosingWord(top.closer) && top.closer != Closer::LabelUses) {
+      // A class type without members is a forward declaration; only the later dialects
+      // open one.
+      if (top.closer != Closer::Class || top.members) [[likely]]
+        return;
     }
     --blocks.blockDepth;
   }

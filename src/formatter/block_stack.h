@@ -34,7 +34,8 @@ enum class Closer : std::uint8_t {
   Init,   // "init;": INITIALIZATION, FINALIZATION
 };
 
-struct BlockEntry {
+// Eight bytes, so that an entry is found by a shift.
+struct alignas(8) BlockEntry {
   Closer closer = Closer::End;
   std::uint8_t indent = 0;       // where the closing word goes; lines inside at indentStep + indent
   bool lineBroken = false;       // a line has started since the block was opened

@@ -27,9 +27,9 @@ inline constexpr std::size_t kKeyBytes = (kMaxKeywordLength / 8 + 1) * 8;
 /// One known word. Both texts are held inline, so that a node needs no allocation of its own.
 struct KeywordNode {
   std::uint8_t length = 0;                   // 1 to 26
+  DialectSet dialects = kEveryDialect;       // where the word is known; elsewhere it is a name
   char key[kKeyBytes] = {};                  // the word in upper case, then zero bytes
   char displayForm[kMaxKeywordLength] = {};  // what is written for the word; same upper case
-  DialectSet dialects = kEveryDialect;       // where the word is known; elsewhere it is a name
 
   std::string_view Key() const { return {key, length}; }
   std::string_view DisplayForm() const { return {displayForm, length}; }
