@@ -464,6 +464,12 @@ TEST(DialectBlocks, ClassTypes) {
       {"a section right after the class word", kClassDialects,
        "type\nTFoo = class\nvar\nFData: Integer;\nend;\nTNext = Integer;",
        "type\n  TFoo = class\n    var\n      FData: Integer;\n  end;\n  TNext = Integer;"},
+      // A property or a method ends a section inside the class, as in a unit.
+      {"a property after a section", kClassDialects,
+       "type\nTFoo = class\nconst\nC = 1;\nproperty Data: Integer read FData;\nvar\nFX: Integer;\n"
+       "destructor Destroy; override;\nend;",
+       "type\n  TFoo = class\n    const\n      C = 1;\n    property Data: Integer read FData;\n"
+       "    var\n      FX: Integer;\n    destructor Destroy; override;\n  end;"},
       {"interfaces", kClassDialects,
        "type\nIFoo = interface(IUnknown)\n['{00000000-0000-0000-0000-000000000000}']\n"
        "procedure Go;\nend;\nIDisp = dispinterface\nprocedure Go;\nend;\nIFwd = interface;\n"
