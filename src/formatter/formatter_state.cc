@@ -7,7 +7,9 @@ namespace kempt {
 FormatterState::FormatterState(const FormatOptions& formatOptions, const KeywordDictionary& dict)
     : LineWriter(formatOptions.commentColumnSet, formatOptions.commentColumn),
       options(formatOptions),
-      dictionary(dict) {}
+      dictionary(dict),
+      reservedWords(ReservedWordsOf(formatOptions.dialect)),
+      dialectBit(DialectBit(formatOptions.dialect)) {}
 
 void FormatterState::Bind(ByteSource& source, ByteSink& sink) {
   // The buffers are made by the first pass and kept by every later one.
