@@ -66,6 +66,9 @@ void FormatPass(FormatterState& state) {
       BeginPiece(state);
       ContinuePiece(state);
     }
+    if (state.breakIndents.Noting()) {
+      state.breakIndents.Note(state.OutputOffset(), state.IndentOfLineBegunHere());
+    }
     state.WritePiece();
   }
 }

@@ -28,6 +28,7 @@ void LineWriter::BindSink(ByteSink& sink) {
   newLineDue_ = false;
   sink_ = &sink;
   outFlushed_ = 0;
+  dropped_ = 0;
   writeError_ = 0;
 }
 
@@ -76,7 +77,7 @@ std::uint8_t LineWriter::ColumnAfterBreak(WrapBreak wrap, std::uint8_t indent) c
   // The piece keeps the indentation of its line, whatever it begins with; "+'" continues
   // a parted string in front of it, and the quote that ends a string stays behind.
   std::size_t inFront = wrap == WrapBreak::AfterClosingQuote ? 1 : 0;
-  std::size_t continuing = wrap == WrapBreak::InString ? 2 : 0;
+  std::size_t continuing = wrap == WrapBreak::InString ? continuingColumns_ : 0;
   return static_cast<std::uint8_t>(indent + continuing + lineText.size() - inFront);
 }
 
@@ -113,6 +114,7 @@ bool LineWriter::FlushToSink(bool mayWrite) {
   // The tail stays for the rules that look back at what was written.
   if (kept > RecentText::kKept) recentText.BeforeDrop();
   lineText.DropWrittenBefore(RecentText::kKept);
+  dropped_ += kept - lineText.Written();
   outFlushed_ = lineText.Written();
   return written;
 }
