@@ -544,16 +544,12 @@ TEST(WrapPass, LongPiecesAreWrittenWhole) {
        "x\n  ab \n  " + long300 + " \n  de fg"},
 
       // 2 + 291 characters leave the column at 37, so the next piece fits behind it.
+      {"a part of a literal of more than 255 characters stays on its line",
+       "x\n  s := 'aaaa " + literal290 + " b';\ny",
+       "x\n  s := 'aaaa " + literal290 + " '\n  +'b';\ny"},
       {"the column counts modulo 256", "x\n  ab " + long290 + " d e",
        "x\n  ab \n  " + long290 + " d e"},
   });
-  // With -k a part of a literal moves however long it is (the "+'" stays glued to it).
-  FormatOptions compact = PlainOptions();
-  compact.keepCompact = true;
-  ExpectWraps({{"a prefix and a piece of more than 255 characters together",
-                "x\n  s := 'aaaa " + literal290 + "';\ny",
-                "x\n  s := 'aaaa '\n  +'" + literal290 + "';\ny"}},
-              40, compact);
 }
 
 TEST(WrapPass, CommentColumn) {
@@ -689,6 +685,10 @@ TEST(WrapPass, TheOutputFormatsToItself) {
     options.commentColumn = commentColumn != 0 ? commentColumn : 1;
     return options;
   };
+  auto compact = [](FormatOptions options) {
+    options.keepCompact = true;
+    return options;
+  };
   const std::string blanks19(19, ' ');
   struct FixedPointCase {
     std::string name;
@@ -747,6 +747,16 @@ TEST(WrapPass, TheOutputFormatsToItself) {
       {"a part of a literal too long for any line", with(40, 0),
        Crlf("begin\n  s := 'aaaa " + std::string(40, 'b') + " cccc';\nend.\n"),
        Crlf("begin\n  s := 'aaaa " + std::string(40, 'b') + " '\n  + 'cccc';\nend.\n"), 2},
+      {"a part of a literal too long for any line, -k", compact(with(40, 0)),
+       Crlf("begin\n  s := 'aaaa " + std::string(40, 'b') + " cccc';\nend.\n"),
+       Crlf("begin\n  s := 'aaaa " + std::string(40, 'b') + " '\n  +'cccc';\nend.\n"), 2},
+      // A comment behind code is measured with the comment column's blanks in front of it.
+      {"a paren-star comment the comment column pushes past the line", with(60, 20),
+       Crlf("begin\n  if not (Status.Use_StdErrout) then (* StdErr is flushed after every "
+            "line *)\n    x := 1;\nend.\n"),
+       Crlf("begin\n  if not (Status. Use_StdErrout) then \n" + blanks19 +
+            "(* StdErr is flushed after every line *)\n    x := 1;\nend.\n"),
+       2},
       // Inside a comment a brace opens nothing: the text stays as it is, as it does
       // without a line length.
       {"a brace inside a paren-star comment", with(80, 20),

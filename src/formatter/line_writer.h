@@ -107,6 +107,11 @@ class LineWriter {
   /// recentText as far as its bytes are kept.
   std::string RecentTextKept() const;
 
+  /// The blanks the comment-column rule puts in front of the piece in lineText when it goes
+  /// on its line behind code; `next` is the character after it. 0 for a piece that opens no
+  /// comment there, or when that many blanks stand in front of it already.
+  std::size_t CommentColumnBlanksAfterCode(PieceStart start, char next) const;
+
   /// Moves the column by the blanks the comment-column rule put in front of the last piece
   /// written without a break, beyond the line's indentation: the wrap pass measures its
   /// lines with them, as they are written.

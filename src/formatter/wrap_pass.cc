@@ -95,7 +95,13 @@ class PieceWriter {
   /// string literal may part it into two joined by "+".
   WrapBreak Decide(const PieceFacts& facts, bool mayPartString) const {
     std::string_view piece = state_.lineText.view();
-    if (ColumnOf(facts) <= lastColumn_ || facts.firstOfLine || !facts.breakAllowed ||
+    // A comment behind code is measured with the comment column's blanks put in front of it.
+    unsigned end = ColumnOf(facts);
+    if (state_.options.commentColumnSet && !facts.newLine) {
+      end += static_cast<unsigned>(
+          state_.CommentColumnBlanksAfterCode(Start(facts), state_.currentChar));
+    }
+    if (end <= lastColumn_ || facts.firstOfLine || !facts.breakAllowed ||
         SplitsToken(behind_, piece)) {
       return WrapBreak::None;
     }
@@ -112,12 +118,13 @@ class PieceWriter {
     // "+'" could continue.
     if (facts.startsInString) {
       if (!mayPartString || facts.afterProgram) return WrapBreak::None;
-      // A part too long for the new line stays where it is: behind the "+ '" the next pass
-      // writes, the next run would move it once more, leaving the "+" by itself.
+      // A part too long for the new line stays where it is: the next run would break the
+      // new line once more, between the "+" that continues the literal and the part,
+      // leaving the "+" by itself.
       bool fitsMoved = static_cast<std::size_t>(NewLineIndent(facts, WrapBreak::InString)) +
                            state_.ContinuingColumns() + piece.size() <=
                        lastColumn_;
-      return fitsMoved || state_.options.keepCompact ? WrapBreak::InString : WrapBreak::None;
+      return fitsMoved ? WrapBreak::InString : WrapBreak::None;
     }
     return WrapBreak::InCode;
   }
@@ -144,11 +151,7 @@ class PieceWriter {
          i < piece.size(); ++i) {
       behind_.Push(piece[i]);
     }
-    // Inside a literal, a comment or a directive a brace or "(*" opens no comment, and
-    // comment-column blanks there would change the literal's value, the comment's text
-    // (which the format pass copies as it stands) or the directive.
-    state_.WritePiece(facts.startsInLiteral ? PieceStart::InLiteral : PieceStart::Anywhere, wrap,
-                      last);
+    state_.WritePiece(Start(facts), wrap, last);
     if (state_.options.commentColumnSet && wrap == WrapBreak::None) {
       state_.CountCommentColumnBlanks();
     }
@@ -162,6 +165,13 @@ class PieceWriter {
   std::uint8_t NewLineIndent(const PieceFacts& facts, WrapBreak wrap) const {
     std::size_t at = facts.offset + (wrap == WrapBreak::AfterClosingQuote ? 1 : 0);
     return std::max(facts.keptIndent, state_.breakIndents.At(at));
+  }
+
+  /// Inside a literal, a comment or a directive a brace or "(*" opens no comment, and
+  /// comment-column blanks there would change the literal's value, the comment's text
+  /// (which the format pass copies as it stands) or the directive.
+  static PieceStart Start(const PieceFacts& facts) {
+    return facts.startsInLiteral ? PieceStart::InLiteral : PieceStart::Anywhere;
   }
 
   /// The column a piece may end at and stay on its line.
