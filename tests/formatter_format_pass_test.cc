@@ -144,6 +144,14 @@ TEST(FormatPass, CommentColumn) {
       {"paren-star opening a line", at5, "x;\r\n(*c*)", "x;\r\n    (*c*)"},
       {"paren-star after code is not moved", at5, "x; (*c*)", "x; (*c*)"},
       {"a string is no comment", at5, "x;\r\n'{c}'", "x;\r\n'{c}'"},
+      // Outside blocks the comment column is the line's indentation as the next run reads
+      // it: a block opened behind the comment takes it.
+      {"a block opened behind a comment that opens a line", at5,
+       "procedure p;\r\n{c} var h: word;\r\nbegin\r\nh := 1;\r\nend;",
+       "procedure p;\r\n    {c} var h: word;\r\n    begin\r\n      h := 1;\r\n    end;"},
+      {"a block opened behind a paren-star comment that opens a line", at5,
+       "procedure p;\r\n(*c*) var h: word;\r\nbegin\r\nh := 1;\r\nend;",
+       "procedure p;\r\n    (*c*) var h: word;\r\n    begin\r\n      h := 1;\r\n    end;"},
       // A brace glued to a caret may make the control character ^{: nothing comes between.
       {"a brace glued to a caret stays there", at5, "p: ^{x}T; {c}", "p: ^{x} T;     {c}"},
   };

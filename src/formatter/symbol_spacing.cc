@@ -1,6 +1,8 @@
 #include "formatter/symbol_spacing.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "formatter/block_stack.h"
@@ -321,10 +323,25 @@ void TakeOperator(FormatterState& state) {
   HandleOperator(state, kOperator, TokenBefore::Other);
 }
 
+/// A comment that begins a line, which the comment column (-y) puts at its column: outside
+/// blocks those blanks are the line's indentation when the next run reads the line, so
+/// they are the indentation that a block opened on the line takes here too. `opener` is
+/// the length of the opener in the piece.
+void IndentAsTheCommentColumn(FormatterState& state, std::size_t opener) {
+  if (!state.options.commentColumnSet || !state.NewLineDue() || state.blocks.blockDepth != 0 ||
+      state.lineText.size() != opener) {
+    return;
+  }
+  std::uint16_t column = state.options.commentColumn > 1 ? state.options.commentColumn - 1 : 0;
+  state.SetLineIndent(
+      static_cast<std::uint8_t>(std::min<std::uint16_t>(column, state.options.lineLength / 2)));
+}
+
 void TakeOpenParen(FormatterState& state) {
   char previous = LastInPiece(state);
   TakeSymbol(state, '(', !state.options.keepCompact && !Has(previous, kNothingOrBlank));
   if (state.currentChar == '*') {
+    IndentAsTheCommentColumn(state, 1);
     OpenParenStarComment(state);
     return;
   }
@@ -379,6 +396,7 @@ void TakeDoubleQuote(FormatterState& state) {
 /// A comment leaves the token before it as it is.
 void TakeBrace(FormatterState& state) {
   TakeSymbol(state, '{', false);
+  IndentAsTheCommentColumn(state, 1);
   state.lexState = LexState::BraceComment;
 }
 
