@@ -146,6 +146,10 @@ TEST(FormatPass, CommentColumn) {
       {"a string is no comment", at5, "x;\r\n'{c}'", "x;\r\n'{c}'"},
       // Outside blocks the comment column is the line's indentation as the next run reads
       // it: a block opened behind the comment takes it.
+      // The blanks before a comment behind IF are the comment column's, not the source's.
+      {"a condition behind a comment after its IF", at5,
+       "begin\r\nif {c} (a = b) and\r\n(c = d) then x;\r\nend.",
+       "begin\r\n  if     {c} (a = b) and\r\n     (c = d) \r\n  then x;\r\nend."},
       {"a block opened behind a comment that opens a line", at5,
        "procedure p;\r\n{c} var h: word;\r\nbegin\r\nh := 1;\r\nend;",
        "procedure p;\r\n    {c} var h: word;\r\n    begin\r\n      h := 1;\r\n    end;"},
