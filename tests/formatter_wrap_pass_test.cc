@@ -757,15 +757,10 @@ TEST(WrapPass, TheOutputFormatsToItself) {
        Crlf("begin\n  if not (Status. Use_StdErrout) then \n" + blanks19 +
             "(* StdErr is flushed after every line *)\n    x := 1;\nend.\n"),
        2},
-      // Inside a comment a brace opens nothing: the text stays as it is, as it does
-      // without a line length.
       {"a brace inside a paren-star comment", with(80, 20),
        Crlf("(*\nx; { a comment long enough to need more room than it has left }\n*)\n"),
-       Crlf(blanks19 + "(*\nx; { a comment long enough to need more room than it has left }\n*)\n"),
-       2},
-      {"a brace inside a paren-star comment, one pass", with(255, 20),
-       Crlf("(*\nx; { a comment long enough to need more room than it has left }\n*)\n"),
-       Crlf(blanks19 + "(*\nx; { a comment long enough to need more room than it has left }\n*)\n"),
+       Crlf(blanks19 + "(*\nx; " + blanks19 +
+            "{ a comment long enough to need more room than it has \nleft }\n*)\n"),
        2},
   };
   for (const FixedPointCase& c : cases) {

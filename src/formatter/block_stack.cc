@@ -54,6 +54,9 @@ void CloseTop(FormatterState& state) {
   if (blocks.Top().closer == Closer::RecCase) --blocks.blockDepth;
   if (blocks.blockDepth == 0) return;
   const BlockEntry& entry = blocks.Top();
+  // Begun by a line of its own, as the wrap pass may do, the closing word goes to the
+  // block's indentation.
+  if (state.breakIndents.Noting()) state.breakIndents.Note(state.OutputOffset(), entry.indent);
   // Inside assembler code a line end ends a statement: an END that follows an instruction
   // on its line closes the ASM block where it stands.
   bool asmEndAfterInstruction = state.asmDepth == blocks.blockDepth && !state.NewLineDue();

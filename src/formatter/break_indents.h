@@ -29,8 +29,8 @@ class BreakIndents {
 
   bool Noting() const { return noting_; }
 
-  /// A line that begins past output offset `offset` (up to the next note) gets `indent`.
-  /// Offsets never decrease.
+  /// A line that begins at output offset `offset` or later (up to the next note) gets
+  /// `indent`. Offsets never decrease; of two notes at one offset the later counts.
   void Note(std::size_t offset, std::uint8_t indent) {
     if (indent == last_) return;
     last_ = indent;
@@ -39,9 +39,9 @@ class BreakIndents {
 
   /// The indentation of a line that begins at offset `at` of the noted output.
   std::uint8_t At(std::size_t at) const {
-    // The last note whose offset lies before `at`: the notes from the first one at `at`
-    // on have an offset, shifted up, of at least `at` << 8.
-    auto after = std::lower_bound(notes_.begin(), notes_.end(), std::uint64_t{at} << 8);
+    // The last note at `at` or before: the notes after it have an offset, shifted up, of
+    // more than `at` << 8 | 255.
+    auto after = std::upper_bound(notes_.begin(), notes_.end(), std::uint64_t{at} << 8 | 255);
     return after == notes_.begin() ? 0 : static_cast<std::uint8_t>(after[-1]);
   }
 

@@ -76,7 +76,7 @@ struct PieceFacts {
   bool newLine = false;         // the piece begins a line
   bool firstOfLine = false;
   bool startsInString = false;
-  bool startsInLiteral = false;  // or in a comment or directive: nothing there opens one
+  bool startsInLiteral = false;  // or in a directive: nothing there opens a comment
   bool breakAllowed = false;
   bool afterProgram = false;   // it stands after the end of the program
   std::uint32_t constant = 0;  // the string constant it starts in
@@ -167,9 +167,8 @@ class PieceWriter {
     return std::max(facts.keptIndent, state_.breakIndents.At(at));
   }
 
-  /// Inside a literal, a comment or a directive a brace or "(*" opens no comment, and
-  /// comment-column blanks there would change the literal's value, the comment's text
-  /// (which the format pass copies as it stands) or the directive.
+  /// Inside a literal or a directive a brace or "(*" opens no comment, and comment-column
+  /// blanks there would change the literal's value or the directive.
   static PieceStart Start(const PieceFacts& facts) {
     return facts.startsInLiteral ? PieceStart::InLiteral : PieceStart::Anywhere;
   }
@@ -348,7 +347,7 @@ void WrapPass(FormatterState& state) {
     facts.keptIndent = keptIndent;
     facts.offset = state.SourceOffset();
     facts.startsInString = scanner.InString();
-    facts.startsInLiteral = scanner.InLiteral() || scanner.InComment();
+    facts.startsInLiteral = scanner.InLiteral() || scanner.InDirective();
     facts.breakAllowed = scanner.BreakAllowed(state.currentChar);
     facts.constant = scanner.Constant();
     facts.afterProgram = scanner.AfterProgram();
