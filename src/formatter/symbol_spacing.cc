@@ -198,9 +198,9 @@ bool ReservedWordOfPieceIsOf(const PieceText& piece) {
 
 /// A ':' after a case label: the branch's continuation lines indent from its first
 /// statement.
-[[gnu::noinline]] void PushCaseLabel(FormatterState& state) {
+[[gnu::noinline]] void PushCaseLabel(FormatterState& state, std::uint8_t column) {
   PushBlock(state.blocks, Closer::CaseLabel,
-            state.options.keepCompact ? state.LineIndent() : state.Column());
+            state.options.keepCompact ? state.LineIndent() : column);
 }
 
 /// The ":=" of an assignment: the ':' is the last character of the piece, the '=' the
@@ -276,6 +276,7 @@ void TakeColon(FormatterState& state) {
   state.ReadChar();
   char next = state.currentChar;
   state.tokenBefore = TokenOfColon(next);
+  std::uint8_t labelColumn = 0;  // where a case branch indents from, when not the column after
   if (next == '=') {
     state.lineText += ':';
     TakeAssignment(state);
@@ -285,9 +286,12 @@ void TakeColon(FormatterState& state) {
     state.lineText += ':';
   } else if (next == ' ') {
     // Mostly a declaration's "x: T": the blank is taken with the ':', and any more after it.
+    std::uint8_t afterColon = state.Column();
     state.ReadChar();
     state.lineText.append(": ", 2);
     while (state.currentChar == ' ') state.TakeChar(state.lineText);
+    // Blanks that end the line count for no column: Unix text drops them.
+    if (IsLineEnd(state.currentChar)) labelColumn = afterColon;
   } else if (IsIdentifierChar(next) || next == '(') {
     // A '(' would get its blank in front of it all the same: put here, it counts in the
     // column a case branch indents from, where the next run reads it.
@@ -298,7 +302,7 @@ void TakeColon(FormatterState& state) {
   // In assembler code a ':' ends a label or a segment prefix (@@1:, es:[di]), never a case
   // label: every instruction line of the block keeps its indentation.
   if (state.caseDepth != 0 && state.asmDepth == 0 && !IsDigit(state.currentChar)) {
-    PushCaseLabel(state);
+    PushCaseLabel(state, labelColumn != 0 ? labelColumn : state.Column());
   }
 }
 
