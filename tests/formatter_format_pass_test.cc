@@ -105,6 +105,11 @@ TEST(FormatPass, OutputFormatsToItself) {
        "  const\r\n     a =1;\r\n", "const\r\n  a = 1;\r\n  ", 2},
       {"blanks before a block opened on the first line, -k", compact, "  const\r\n     a =1;\r\n",
        "const\r\n  a =1;\r\n  ", 2},
+      // Unix text drops the blanks that end a line: they count for no column here either.
+      {"blanks behind a case label's colon at the end of its line", PlainOptions(),
+       "begin\r\ncase k of\r\na: \r\nbegin\r\nx;\r\nend;\r\nend;\r\nend.",
+       "begin\r\n  case k of\r\n    a: \r\n      begin\r\n        x;\r\n      end;\r\n  "
+       "end;\r\nend."},
       {"blanks before a condition continued on the next line", PlainOptions(),
        "\t  if a and\r\nb then x;", "if a and\r\n    b \r\nthen x;"},
   };
