@@ -99,6 +99,8 @@ TEST(FormatPass, OutputFormatsToItself) {
       {"a comment over lines ends at the end-of-text byte", PlainOptions(), "x;\r\n{\r\n}\x1A",
        "x;\r\n{\r\n} "},
       {"a symbol that begins the last line ends the text", PlainOptions(), "x\r\n)", "x\r\n) "},
+      {"an operator ends the text", PlainOptions(), "x\r\n=", "x\r\n= "},
+      {"an assignment ends the text", PlainOptions(), "x\r\na:=", "x\r\na := "},
       {"the comment with -k gets no blank", compact, "end;\r\n{\r\n}", "end;\r\n{\r\n}", 1},
       // The first line's blanks are not written: the lines below do not indent from them.
       {"blanks before a block opened on the first line", PlainOptions(),

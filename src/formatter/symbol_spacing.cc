@@ -212,7 +212,7 @@ bool ReservedWordOfPieceIsOf(const PieceText& piece) {
   if (!Has(previous, kNothingOrBlank)) {
     state.BlankBefore();
     state.TakeChar(state.lineText);  // the '='
-    if (state.currentChar != ' ') state.BlankAfter();
+    if (state.currentChar != ' ') PutBlankAfter(state);
   }
   while (state.currentChar == ' ') state.TakeChar(state.lineText);
 }
@@ -223,7 +223,7 @@ bool ReservedWordOfPieceIsOf(const PieceText& piece) {
   state.TakeChar(state.lineText);
   state.tokenBefore = TokenBefore::Other;
   char next = state.currentChar;
-  if (!Has(next, kGluedToOperator) && !IsDigit(next)) state.BlankAfter();
+  if (!Has(next, kGluedToOperator) && !IsDigit(next)) PutBlankAfter(state);
 }
 
 /// An operator with -k: no blank around it.
@@ -251,7 +251,7 @@ bool ReservedWordOfPieceIsOf(const PieceText& piece) {
       !Has(previous, afterConstant ? kNothingOrBlank : kNothingOrBlank | kOperatorTail);
   state.tokenBefore = noted;
   TakeSymbol(state, ch, blankBefore);
-  if (!Has(state.currentChar, kGluedToOperator)) state.BlankAfter();
+  if (!Has(state.currentChar, kGluedToOperator)) PutBlankAfter(state);
 }
 
 /// Takes `ch`, the look-ahead, with a blank after it unless a blank or a line end follows
