@@ -99,12 +99,19 @@ TEST(FormatPass, OutputFormatsToItself) {
       {"a comment over lines ends at the end-of-text byte", PlainOptions(), "x;\r\n{\r\n}\x1A",
        "x;\r\n{\r\n} "},
       {"a symbol that begins the last line ends the text", PlainOptions(), "x\r\n)", "x\r\n) "},
+      {"an operator ends the text", PlainOptions(), "x\r\n=", "x\r\n= "},
+      {"an assignment ends the text", PlainOptions(), "x\r\na:=", "x\r\na := "},
       {"the comment with -k gets no blank", compact, "end;\r\n{\r\n}", "end;\r\n{\r\n}", 1},
       // The first line's blanks are not written: the lines below do not indent from them.
       {"blanks before a block opened on the first line", PlainOptions(),
        "  const\r\n     a =1;\r\n", "const\r\n  a = 1;\r\n  ", 2},
       {"blanks before a block opened on the first line, -k", compact, "  const\r\n     a =1;\r\n",
        "const\r\n  a =1;\r\n  ", 2},
+      // Unix text drops the blanks that end a line: they count for no column here either.
+      {"blanks behind a case label's colon at the end of its line", PlainOptions(),
+       "begin\r\ncase k of\r\na: \r\nbegin\r\nx;\r\nend;\r\nend;\r\nend.",
+       "begin\r\n  case k of\r\n    a: \r\n      begin\r\n        x;\r\n      end;\r\n  "
+       "end;\r\nend."},
       {"blanks before a condition continued on the next line", PlainOptions(),
        "\t  if a and\r\nb then x;", "if a and\r\n    b \r\nthen x;"},
   };
@@ -144,6 +151,18 @@ TEST(FormatPass, CommentColumn) {
       {"paren-star opening a line", at5, "x;\r\n(*c*)", "x;\r\n    (*c*)"},
       {"paren-star after code is not moved", at5, "x; (*c*)", "x; (*c*)"},
       {"a string is no comment", at5, "x;\r\n'{c}'", "x;\r\n'{c}'"},
+      // Outside blocks the comment column is the line's indentation as the next run reads
+      // it: a block opened behind the comment takes it.
+      // The blanks before a comment behind IF are the comment column's, not the source's.
+      {"a condition behind a comment after its IF", at5,
+       "begin\r\nif {c} (a = b) and\r\n(c = d) then x;\r\nend.",
+       "begin\r\n  if     {c} (a = b) and\r\n     (c = d) \r\n  then x;\r\nend."},
+      {"a block opened behind a comment that opens a line", at5,
+       "procedure p;\r\n{c} var h: word;\r\nbegin\r\nh := 1;\r\nend;",
+       "procedure p;\r\n    {c} var h: word;\r\n    begin\r\n      h := 1;\r\n    end;"},
+      {"a block opened behind a paren-star comment that opens a line", at5,
+       "procedure p;\r\n(*c*) var h: word;\r\nbegin\r\nh := 1;\r\nend;",
+       "procedure p;\r\n    (*c*) var h: word;\r\n    begin\r\n      h := 1;\r\n    end;"},
       // A brace glued to a caret may make the control character ^{: nothing comes between.
       {"a brace glued to a caret stays there", at5, "p: ^{x}T; {c}", "p: ^{x} T;     {c}"},
   };

@@ -239,10 +239,16 @@ TEST(FormatterState, EveryPassStartsAfresh) {
           "if a and\r\n    b \r\nthen\r\n  x := f (a, b);\r\nvar\r\n  l:\r\n  y;\r\n  \x1A\x1A"));
 
   EXPECT_EQ(dirtyPass(ignored), 0);
+  // The wrap pass reads the first pass's output, and what that pass noted of it: none of
+  // the dirty pass's notes is left.
   std::string longLine =
       "x := aaaaaaaaaa + bbbbbbbbbb;\r\n  x := aaaaaaaaaa + bbbbbbbbbb + cccccccccc + "
       "dddddddddd;\r\n";
-  MemorySource wrapSource(longLine);
+  MemorySource longSource(longLine);
+  MemorySink firstPass;
+  EXPECT_EQ(RunPass(1, state, longSource, firstPass), 0);
+  EXPECT_EQ(Visible(firstPass.text()), Visible(longLine + "\x1A\x1A"));
+  MemorySource wrapSource(firstPass.text());
   MemorySink wrapped;
   EXPECT_EQ(RunPass(2, state, wrapSource, wrapped), 0);
   EXPECT_EQ(Visible(wrapped.text()), Visible("x := aaaaaaaaaa + bbbbbbbbbb;\r\n"

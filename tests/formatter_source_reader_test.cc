@@ -74,7 +74,7 @@ TEST(SourceReader, RunsTakenAtOnceReadAsOneCharacterAtATime) {
       reader.BindSource(source);
       reader.ReadChar();
       // The runs go into a writer's piece, as in a pass.
-      LineWriter writer(false, 1);
+      LineWriter writer(false, 1, true);
       MemorySink sink;
       writer.BindSink(sink);
       PieceText& taken = writer.lineText;

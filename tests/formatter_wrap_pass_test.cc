@@ -175,15 +175,27 @@ TEST(WrapPass, TwoCharacterOperatorsStayWhole) {
 }
 
 TEST(WrapPass, BrokenLiterals) {
+  // The "+'" that continues a literal is measured as the next pass writes it, "+ '": the
+  // second line ends at column 39 then. With -k it stays "+'".
+  const std::string twice =
+      "x\n  s := 'aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm nnnn "
+      "oooo';\ny";
+  FormatOptions compact = PlainOptions();
+  compact.keepCompact = true;
+  ExpectWraps({{"with -k a literal broken twice gives three lines", twice,
+                "x\n  s := 'aaaa bbbb cccc dddd eeee ffff '\n  +'gggg hhhh iiii jjjj kkkk llll "
+                "mmmm '\n  +'nnnn oooo';\ny"}},
+              40, compact);
   ExpectWraps({
-      {"a literal broken twice gives three lines",
-       "x\n  s := 'aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm nnnn "
-       "oooo';\ny",
-       "x\n  s := 'aaaa bbbb cccc dddd eeee ffff '\n  +'gggg hhhh iiii jjjj kkkk llll mmmm "
-       "'\n  +'nnnn oooo';\ny"},
+      {"a literal broken twice gives three lines", twice,
+       "x\n  s := 'aaaa bbbb cccc dddd eeee ffff '\n  +'gggg hhhh iiii jjjj kkkk llll '\n  "
+       "+'mmmm nnnn oooo';\ny"},
       {"the closing quote stays at the end of the line, the rest follows without +'",
        "x\n  Writeln('aaaa bbbb cccc dddd eeee ff ', x);\ny",
        "x\n  Writeln('aaaa bbbb cccc dddd eeee ff '\n  , x);\ny"},
+      {"a part too long for a line of its own stays where it is, the next is moved",
+       "x\n  s := 'aaaa " + std::string(40, 'b') + " cccc';\ny",
+       "x\n  s := 'aaaa " + std::string(40, 'b') + " '\n  +'cccc';\ny"},
       {"a moved piece that holds the closing quote",
        "x\n  s := 'aaaa bbbb cccc dddd eeee ffffff';\ny",
        "x\n  s := 'aaaa bbbb cccc dddd eeee '\n  +'ffffff';\ny"},
@@ -530,9 +542,11 @@ TEST(WrapPass, LongPiecesAreWrittenWhole) {
   ExpectWraps({
       {"a piece of more than 255 characters", "x\n  ab " + long300 + " de fg",
        "x\n  ab \n  " + long300 + " \n  de fg"},
-      {"a prefix and a piece of more than 255 characters together",
-       "x\n  s := 'aaaa " + literal290 + "';\ny", "x\n  s := 'aaaa '\n  +'" + literal290 + "';\ny"},
+
       // 2 + 291 characters leave the column at 37, so the next piece fits behind it.
+      {"a part of a literal of more than 255 characters stays on its line",
+       "x\n  s := 'aaaa " + literal290 + " b';\ny",
+       "x\n  s := 'aaaa " + literal290 + " '\n  +'b';\ny"},
       {"the column counts modulo 256", "x\n  ab " + long290 + " d e",
        "x\n  ab \n  " + long290 + " d e"},
   });
@@ -671,6 +685,10 @@ TEST(WrapPass, TheOutputFormatsToItself) {
     options.commentColumn = commentColumn != 0 ? commentColumn : 1;
     return options;
   };
+  auto compact = [](FormatOptions options) {
+    options.keepCompact = true;
+    return options;
+  };
   const std::string blanks19(19, ' ');
   struct FixedPointCase {
     std::string name;
@@ -701,6 +719,43 @@ TEST(WrapPass, TheOutputFormatsToItself) {
             "end.\n"),
        Crlf("begin\n  OldSigInt := " + blanks19 + "{$ifdef Unix} fpSignal" + blanks19 + "\n" +
             blanks19 + "{$else} Signal" + blanks19 + "{$endif} (SIGINT, \n  NewSignal);\nend.\n"),
+       2},
+      // A line the wrap pass starts is measured where the last pass indents it: by the
+      // block open there (USES, an IF's condition), and with the blank that pass puts
+      // into the "+'" of a parted literal.
+      {"a USES clause broken twice", with(60, 0),
+       Crlf("uses acTypes,AEDataModel,Appearance,CFArray,CFAttributedString,CGContext,"
+            "uickdrawTypes,TextCommon,Collections,CarbonEventsCore,HIObject;\n"),
+       Crlf("uses acTypes, AEDataModel, Appearance, CFArray, \n  CFAttributedString, "
+            "CGContext, uickdrawTypes, \n  TextCommon, Collections, CarbonEventsCore, "
+            "HIObject;\n"),
+       2},
+      {"an IF's condition broken twice", with(60, 0),
+       Crlf("begin\n  if (aaaaaaaaaa = bbbbbbbbbbbb) and (cccccccccccc = dddddddddddd) and "
+            "(eeeeeee = ffffff) and (gggggggggg = hhhhhhh) then x := 1;\nend.\n"),
+       Crlf("begin\n  if (aaaaaaaaaa = bbbbbbbbbbbb) and (cccccccccccc = \n     dddddddddddd) "
+            "and (eeeeeee = ffffff) and \n     (gggggggggg = hhhhhhh) \n  then x := 1;\nend.\n"),
+       2},
+      {"a literal parted twice", with(60, 0),
+       Crlf("begin\n  s := 'aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm "
+            "nnnn oooo pppp qqqq rrrr ssss tttt uuuu vvv';\nend.\n"),
+       Crlf("begin\n  s := 'aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj '\n  + 'kkkk "
+            "llll mmmm nnnn oooo pppp qqqq rrrr ssss tttt '\n  + 'uuuu vvv';\nend.\n"),
+       2},
+      // Behind the "+ '" the last pass writes, a part too long for any line would be moved
+      // once more by the next run, leaving the "+" by itself: it stays where it is.
+      {"a part of a literal too long for any line", with(40, 0),
+       Crlf("begin\n  s := 'aaaa " + std::string(40, 'b') + " cccc';\nend.\n"),
+       Crlf("begin\n  s := 'aaaa " + std::string(40, 'b') + " '\n  + 'cccc';\nend.\n"), 2},
+      {"a part of a literal too long for any line, -k", compact(with(40, 0)),
+       Crlf("begin\n  s := 'aaaa " + std::string(40, 'b') + " cccc';\nend.\n"),
+       Crlf("begin\n  s := 'aaaa " + std::string(40, 'b') + " '\n  +'cccc';\nend.\n"), 2},
+      // A comment behind code is measured with the comment column's blanks in front of it.
+      {"a paren-star comment the comment column pushes past the line", with(60, 20),
+       Crlf("begin\n  if not (Status.Use_StdErrout) then (* StdErr is flushed after every "
+            "line *)\n    x := 1;\nend.\n"),
+       Crlf("begin\n  if not (Status. Use_StdErrout) then \n" + blanks19 +
+            "(* StdErr is flushed after every line *)\n    x := 1;\nend.\n"),
        2},
       {"a brace inside a paren-star comment", with(80, 20),
        Crlf("(*\nx; { a comment long enough to need more room than it has left }\n*)\n"),

@@ -1,6 +1,7 @@
 #include "formatter/block_stack.h"
 
 #include <optional>
+#include <string_view>
 
 #include "formatter/block_words.h"
 #include "formatter/formatter_state.h"
@@ -64,6 +65,9 @@ void CloseTop(FormatterState& state) {
   if (blocks.Top().closer == Closer::RecCase) --blocks.blockDepth;
   if (blocks.blockDepth == 0) return;
   const BlockEntry& entry = blocks.Top();
+  // Begun by a line of its own, as the wrap pass may do, the closing word goes to the
+  // block's indentation.
+  if (state.breakIndents.Noting()) state.breakIndents.Note(state.OutputOffset(), entry.indent);
   // Inside assembler code a line end ends a statement: an END that follows an instruction
   // on its line closes the ASM block where it stands.
   bool asmEndAfterInstruction = state.asmDepth == blocks.blockDepth && !state.NewLineDue();
@@ -81,6 +85,13 @@ void TrackCase(FormatterState& state, Role role) {
              blocks.blockDepth == static_cast<std::uint8_t>(state.caseDepth + 1)) {
     state.SetLineIndent(static_cast<std::uint8_t>(state.options.indentStep + blocks.Top().indent));
   }
+}
+
+/// Whether a comment begins at the look-ahead ("{", or "(*" as far as the buffer shows).
+bool OpensCommentHere(FormatterState& state) {
+  if (state.currentChar == '{') return true;
+  std::string_view ahead = state.BufferedAhead();
+  return state.currentChar == '(' && !ahead.empty() && ahead[0] == '*';
 }
 
 void Open(FormatterState& state, const BlockWord& word) {
@@ -101,8 +112,15 @@ void Open(FormatterState& state, const BlockWord& word) {
 
   if (word.role == Role::Asm) state.asmDepth = state.blocks.blockDepth;
   if (word.role == Role::If || word.role == Role::While || word.role == Role::Until) {
+    std::uint8_t afterWord = state.Column();
     while (state.currentChar == ' ') state.TakeChar(state.lineText);
     state.blocks.Top().alignColumn = state.Column();
+    // A comment there gets the comment column's blanks in front of it, which the next run
+    // reads as blanks after the word: the condition aligns one column behind the word,
+    // whatever blanks stand there.
+    if (state.options.commentColumnSet && OpensCommentHere(state)) {
+      state.blocks.Top().alignColumn = static_cast<std::uint8_t>(afterWord + 1);
+    }
   }
 }
 

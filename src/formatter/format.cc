@@ -12,6 +12,12 @@ int PassCount(const FormatOptions& options) {
 
 std::uint16_t RunPass(int passNumber, FormatterState& state, ByteSource& source, ByteSink& sink) {
   state.Bind(source, sink);
+  // The first pass notes for the wrap pass how the last one indents the lines it starts.
+  if (passNumber == 1) {
+    state.breakIndents.Start(PassCount(state.options) > 1);
+  } else {
+    state.breakIndents.StopNoting();
+  }
   if (PassWraps(passNumber)) {
     WrapPass(state);
   } else {

@@ -39,7 +39,9 @@ struct FormatterState;
 /// Reads all of `source` and writes the pass's whole output to `sink`. Returns 0, or the
 /// status number of the read or write failure that ended the pass (the output is then
 /// incomplete and must be thrown away). `state` (formatter/formatter_state.h) is kept by
-/// the caller for all the passes of a file, so that its buffers are made once.
+/// the caller for all the passes of a file, so that its buffers are made once, and so that
+/// the wrap pass, whose source is the first pass's output, measures the lines it starts by
+/// what the first pass noted of that output: their indentation in the last pass.
 std::uint16_t RunPass(int passNumber, FormatterState& state, ByteSource& source, ByteSink& sink);
 
 /// The engine's working state for the passes of one file, opaque outside the engine: made
@@ -63,7 +65,8 @@ class FilePasses {
 /// RunPass with the state of `passes`.
 std::uint16_t RunPass(int passNumber, FilePasses& passes, ByteSource& source, ByteSink& sink);
 
-/// Runs one pass with a state of its own.
+/// Runs one pass with a state of its own (a wrap pass so run measures the lines it starts
+/// at the indentation of the lines they come from).
 std::uint16_t RunPass(int passNumber, ByteSource& source, ByteSink& sink,
                       const FormatOptions& options, const KeywordDictionary& dictionary);
 

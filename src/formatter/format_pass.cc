@@ -66,6 +66,10 @@ void FormatPass(FormatterState& state) {
       BeginPiece(state);
       ContinuePiece(state);
     }
+    // A line begun inside the piece, behind its first character, is indented as after it.
+    if (state.breakIndents.Noting()) {
+      state.breakIndents.Note(state.OutputOffset() + 1, state.IndentOfLineBegunHere());
+    }
     state.WritePiece();
   }
 }

@@ -5,7 +5,8 @@
 namespace kempt {
 
 FormatterState::FormatterState(const FormatOptions& formatOptions, const KeywordDictionary& dict)
-    : LineWriter(formatOptions.commentColumnSet, formatOptions.commentColumn),
+    : LineWriter(formatOptions.commentColumnSet, formatOptions.commentColumn,
+                 !formatOptions.keepCompact),
       options(formatOptions),
       dictionary(dict),
       reservedWords(ReservedWordsOf(formatOptions.dialect)),
@@ -35,15 +36,7 @@ bool FormatterState::EndsAtStart() {
   for (int i = blocks.blockDepth; i > 0 && !blocks.entries[i].lineBroken; --i) {
     blocks.entries[i].lineBroken = true;
   }
-  if (blocks.blockDepth > 0) {
-    const BlockEntry& top = blocks.Top();
-    if (top.closer == Closer::Then || top.closer == Closer::Do || top.closer == Closer::UntilMark) {
-      lineIndent_ = top.alignColumn;
-    } else {
-      lineIndent_ = static_cast<std::uint8_t>(options.indentStep + top.indent);
-    }
-  }
-  lineIndent_ = std::min<std::uint8_t>(lineIndent_, options.lineLength / 2);
+  lineIndent_ = IndentOfLineBegunHere();
   SetColumn(lineIndent_);
 }
 

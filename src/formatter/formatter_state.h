@@ -2,10 +2,12 @@
 // lines, and what the rules know of the text read so far, in three named parts.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include "formatter/block_stack.h"
+#include "formatter/break_indents.h"
 #include "formatter/format.h"
 #include "formatter/lexical_rules.h"
 #include "formatter/line_writer.h"
@@ -64,6 +66,7 @@ struct FormatterState : RuleState, SourceReader, LineWriter {
   const KeywordDictionary& dictionary;
   const ReservedWordIndex& reservedWords;  // the words of the file's dialect
   const DialectSet dialectBit;             // the file's dialect, for the dictionary's words
+  BreakIndents breakIndents;  // noted by the first pass of a run that wraps, asked by the wrap pass
 
   /// Binds the state to the input and output of one pass and resets everything a pass
   /// changes, the reader and writer included.
@@ -108,6 +111,22 @@ struct FormatterState : RuleState, SourceReader, LineWriter {
   /// loop would then never start, so that character, when the source gave one, is
   /// written by itself.
   bool EndsAtStart();
+
+  /// The indentation StartLine would give a line that began here: from the top of the
+  /// block stack, or outside blocks the current line's.
+  std::uint8_t IndentOfLineBegunHere() const {
+    std::uint8_t indent = lineIndent_;
+    if (blocks.blockDepth > 0) {
+      const BlockEntry& top = blocks.Top();
+      if (top.closer == Closer::Then || top.closer == Closer::Do ||
+          top.closer == Closer::UntilMark) {
+        indent = top.alignColumn;
+      } else {
+        indent = static_cast<std::uint8_t>(options.indentStep + top.indent);
+      }
+    }
+    return std::min<std::uint8_t>(indent, options.lineLength / 2);
+  }
 
   /// Consumes the line end at currentChar and the next line's leading blanks and tabs, and
   /// sets the new line's indentation from the top of the block stack, or, outside blocks,

@@ -28,22 +28,30 @@ void LineWriter::BindSink(ByteSink& sink) {
   newLineDue_ = false;
   sink_ = &sink;
   outFlushed_ = 0;
+  dropped_ = 0;
   writeError_ = 0;
 }
 
 void LineWriter::PutPrefix(PieceStart start, char next) {
   // The piece is already in the output buffer; the prefix goes in front of it.
   std::size_t blanks = 0;
-  if (commentColumnSet_ && start == PieceStart::Anywhere && OpensComment(next)) {
+  if (!newLineDue_) {
+    blanks = CommentColumnBlanksAfterCode(start, next);
+  } else if (commentColumnSet_ && start == PieceStart::Anywhere && OpensComment(next)) {
     blanks = commentColumn_ > 1 ? commentColumn_ - 1 : 0;
-    // After code the blanks go in once: a comment that already has as many in front of it
-    // got them from an earlier pass or run, and stays where it is.
-    if (!newLineDue_ && BlanksBefore(blanks) == blanks) blanks = 0;
-  } else if (newLineDue_) {
+  } else {
     blanks = lineIndent_;
   }
   commentColumnShift_ = static_cast<std::uint8_t>(blanks - (newLineDue_ ? lineIndent_ : 0));
   if (newLineDue_ || blanks > 0) lineText.PutInFront(newLineDue_, blanks);
+}
+
+std::size_t LineWriter::CommentColumnBlanksAfterCode(PieceStart start, char next) const {
+  if (!commentColumnSet_ || start != PieceStart::Anywhere || !OpensComment(next)) return 0;
+  std::size_t blanks = commentColumn_ > 1 ? commentColumn_ - 1 : 0;
+  // After code the blanks go in once: a comment that already has as many in front of it
+  // got them from an earlier pass or run, and stays where it is.
+  return BlanksBefore(blanks) == blanks ? 0 : blanks;
 }
 
 std::size_t LineWriter::BlanksBefore(std::size_t most) const {
@@ -76,7 +84,7 @@ std::uint8_t LineWriter::ColumnAfterBreak(WrapBreak wrap, std::uint8_t indent) c
   // The piece keeps the indentation of its line, whatever it begins with; "+'" continues
   // a parted string in front of it, and the quote that ends a string stays behind.
   std::size_t inFront = wrap == WrapBreak::AfterClosingQuote ? 1 : 0;
-  std::size_t continuing = wrap == WrapBreak::InString ? 2 : 0;
+  std::size_t continuing = wrap == WrapBreak::InString ? continuingColumns_ : 0;
   return static_cast<std::uint8_t>(indent + continuing + lineText.size() - inFront);
 }
 
@@ -113,6 +121,7 @@ bool LineWriter::FlushToSink(bool mayWrite) {
   // The tail stays for the rules that look back at what was written.
   if (kept > RecentText::kKept) recentText.BeforeDrop();
   lineText.DropWrittenBefore(RecentText::kKept);
+  dropped_ += kept - lineText.Written();
   outFlushed_ = lineText.Written();
   return written;
 }

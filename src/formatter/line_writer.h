@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "formatter/piece_text.h"
 #include "formatter/recent_text.h"
@@ -35,8 +36,13 @@ enum class WrapBreak : std::uint8_t {
 /// every character read moves the column one on, every blank put in one more.
 class LineWriter {
  public:
-  LineWriter(bool commentColumnSet, std::uint16_t commentColumn)
-      : commentColumnSet_(commentColumnSet), commentColumn_(commentColumn) {}
+  /// `spacedPlus`: the formatting rules put a blank between a '+' and a quote (no -k), so
+  /// the "+'" that continues a parted string takes a column more once the next pass has
+  /// formatted it.
+  LineWriter(bool commentColumnSet, std::uint16_t commentColumn, bool spacedPlus)
+      : commentColumnSet_(commentColumnSet),
+        commentColumn_(commentColumn),
+        continuingColumns_(spacedPlus ? 3 : 2) {}
 
   PieceText lineText;               // the piece being assembled; may exceed 255 bytes
   RecentText recentText{lineText};  // the tail of what this pass has written
@@ -73,6 +79,12 @@ class LineWriter {
     ++columnOffset_;
   }
 
+  /// The columns the "+'" that continues a parted string takes once formatted.
+  std::uint8_t ContinuingColumns() const { return continuingColumns_; }
+
+  /// How many bytes this pass has written before the piece being assembled.
+  std::size_t OutputOffset() const { return dropped_ + lineText.Written(); }
+
   /// The indentation of the current output line.
   std::uint8_t LineIndent() const { return lineIndent_; }
   /// Whether the piece being assembled begins a new line.
@@ -94,6 +106,11 @@ class LineWriter {
 
   /// recentText as far as its bytes are kept.
   std::string RecentTextKept() const;
+
+  /// The blanks the comment-column rule puts in front of the piece in lineText when it goes
+  /// on its line behind code; `next` is the character after it. 0 for a piece that opens no
+  /// comment there, or when that many blanks stand in front of it already.
+  std::size_t CommentColumnBlanksAfterCode(PieceStart start, char next) const;
 
   /// Moves the column by the blanks the comment-column rule put in front of the last piece
   /// written without a break, beyond the line's indentation: the wrap pass measures its
@@ -165,11 +182,13 @@ class LineWriter {
 
   const bool commentColumnSet_;
   const std::uint16_t commentColumn_;
+  const std::uint8_t continuingColumns_;  // of the "+'" that continues a parted string
   // What PutPrefix put in front of its piece beyond the line's indentation.
   std::uint8_t commentColumnShift_ = 0;
   ByteSink* sink_ = nullptr;
   // The written text before this has gone to the sink (lineText holds the buffer).
   std::size_t outFlushed_ = 0;
+  std::size_t dropped_ = 0;  // the written bytes the buffer no longer holds
   std::uint16_t writeError_ = 0;
 };
 

@@ -22,6 +22,7 @@ void SourceReader::BindSource(ByteSource& source) {
   source_ = &source;
   inPosition_ = 0;
   inEnd_ = 0;
+  bufferOffset_ = 0;
   MarkEnd();
   sourceExhausted_ = false;
   readFromSource_ = false;
@@ -99,6 +100,7 @@ bool SourceReader::Refill() {
     if (error != 0 && readError_ == 0) readError_ = error;
     return false;
   }
+  bufferOffset_ += inEnd_;
   inPosition_ = 0;
   inEnd_ = count;
   MarkEnd();

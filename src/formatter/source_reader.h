@@ -71,6 +71,9 @@ class SourceReader {
   /// SkipLineEndInBuffer: each read moves the look-ahead one column on.
   std::uint8_t ReadCount() const { return read_; }
 
+  /// The offset of currentChar in the source, once a byte has been read.
+  std::size_t SourceOffset() const { return bufferOffset_ + inPosition_ - 1; }
+
   /// Reads the next byte into currentChar (0x1A past the end or after a failure). A text
   /// ends at its first 0x1A: once that byte has been read, nothing after it is.
   void ReadChar() {
@@ -282,6 +285,7 @@ class SourceReader {
   std::unique_ptr<char[]> inBuffer_;  // once bound, inBuffer_[inEnd_] is always 0x1A
   std::size_t inPosition_ = 0;
   std::size_t inEnd_ = 0;
+  std::size_t bufferOffset_ = 0;  // of the buffer's first byte in the source
   bool sourceExhausted_ = false;
   bool readFromSource_ = false;
   std::uint8_t read_ = 0;  // ReadCount

@@ -1,6 +1,8 @@
 #include "formatter/symbol_spacing.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "formatter/block_stack.h"
@@ -196,9 +198,9 @@ bool ReservedWordOfPieceIsOf(const PieceText& piece) {
 
 /// A ':' after a case label: the branch's continuation lines indent from its first
 /// statement.
-[[gnu::noinline]] void PushCaseLabel(FormatterState& state) {
+[[gnu::noinline]] void PushCaseLabel(FormatterState& state, std::uint8_t column) {
   PushBlock(state.blocks, Closer::CaseLabel,
-            state.options.keepCompact ? state.LineIndent() : state.Column());
+            state.options.keepCompact ? state.LineIndent() : column);
 }
 
 /// The ":=" of an assignment: the ':' is the last character of the piece, the '=' the
@@ -210,7 +212,7 @@ bool ReservedWordOfPieceIsOf(const PieceText& piece) {
   if (!Has(previous, kNothingOrBlank)) {
     state.BlankBefore();
     state.TakeChar(state.lineText);  // the '='
-    if (state.currentChar != ' ') state.BlankAfter();
+    if (state.currentChar != ' ') PutBlankAfter(state);
   }
   while (state.currentChar == ' ') state.TakeChar(state.lineText);
 }
@@ -221,7 +223,7 @@ bool ReservedWordOfPieceIsOf(const PieceText& piece) {
   state.TakeChar(state.lineText);
   state.tokenBefore = TokenBefore::Other;
   char next = state.currentChar;
-  if (!Has(next, kGluedToOperator) && !IsDigit(next)) state.BlankAfter();
+  if (!Has(next, kGluedToOperator) && !IsDigit(next)) PutBlankAfter(state);
 }
 
 /// An operator with -k: no blank around it.
@@ -249,7 +251,7 @@ bool ReservedWordOfPieceIsOf(const PieceText& piece) {
       !Has(previous, afterConstant ? kNothingOrBlank : kNothingOrBlank | kOperatorTail);
   state.tokenBefore = noted;
   TakeSymbol(state, ch, blankBefore);
-  if (!Has(state.currentChar, kGluedToOperator)) state.BlankAfter();
+  if (!Has(state.currentChar, kGluedToOperator)) PutBlankAfter(state);
 }
 
 /// Takes `ch`, the look-ahead, with a blank after it unless a blank or a line end follows
@@ -274,6 +276,7 @@ void TakeColon(FormatterState& state) {
   state.ReadChar();
   char next = state.currentChar;
   state.tokenBefore = TokenOfColon(next);
+  std::uint8_t labelColumn = 0;  // where a case branch indents from, when not the column after
   if (next == '=') {
     state.lineText += ':';
     TakeAssignment(state);
@@ -283,9 +286,12 @@ void TakeColon(FormatterState& state) {
     state.lineText += ':';
   } else if (next == ' ') {
     // Mostly a declaration's "x: T": the blank is taken with the ':', and any more after it.
+    std::uint8_t afterColon = state.Column();
     state.ReadChar();
     state.lineText.append(": ", 2);
     while (state.currentChar == ' ') state.TakeChar(state.lineText);
+    // Blanks that end the line count for no column: Unix text drops them.
+    if (IsLineEnd(state.currentChar)) labelColumn = afterColon;
   } else if (IsIdentifierChar(next) || next == '(') {
     // A '(' would get its blank in front of it all the same: put here, it counts in the
     // column a case branch indents from, where the next run reads it.
@@ -296,7 +302,7 @@ void TakeColon(FormatterState& state) {
   // In assembler code a ':' ends a label or a segment prefix (@@1:, es:[di]), never a case
   // label: every instruction line of the block keeps its indentation.
   if (state.caseDepth != 0 && state.asmDepth == 0 && !IsDigit(state.currentChar)) {
-    PushCaseLabel(state);
+    PushCaseLabel(state, labelColumn != 0 ? labelColumn : state.Column());
   }
   NoteDeclarationColon(state.blocks);
 }
@@ -322,10 +328,25 @@ void TakeOperator(FormatterState& state) {
   HandleOperator(state, kOperator, TokenBefore::Other);
 }
 
+/// A comment that begins a line, which the comment column (-y) puts at its column: outside
+/// blocks those blanks are the line's indentation when the next run reads the line, so
+/// they are the indentation that a block opened on the line takes here too. `opener` is
+/// the length of the opener in the piece.
+void IndentAsTheCommentColumn(FormatterState& state, std::size_t opener) {
+  if (!state.options.commentColumnSet || !state.NewLineDue() || state.blocks.blockDepth != 0 ||
+      state.lineText.size() != opener) {
+    return;
+  }
+  std::uint16_t column = state.options.commentColumn > 1 ? state.options.commentColumn - 1 : 0;
+  state.SetLineIndent(
+      static_cast<std::uint8_t>(std::min<std::uint16_t>(column, state.options.lineLength / 2)));
+}
+
 void TakeOpenParen(FormatterState& state) {
   char previous = LastInPiece(state);
   TakeSymbol(state, '(', !state.options.keepCompact && !Has(previous, kNothingOrBlank));
   if (state.currentChar == '*') {
+    IndentAsTheCommentColumn(state, 1);
     OpenParenStarComment(state);
     return;
   }
@@ -380,6 +401,7 @@ void TakeDoubleQuote(FormatterState& state) {
 /// A comment leaves the token before it as it is.
 void TakeBrace(FormatterState& state) {
   TakeSymbol(state, '{', false);
+  IndentAsTheCommentColumn(state, 1);
   state.lexState = LexState::BraceComment;
 }
 

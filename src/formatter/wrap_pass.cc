@@ -71,7 +71,9 @@ bool SplitsToken(const Behind& behind, std::string_view piece) {
 struct PieceFacts {
   std::uint8_t column = 0;  // the length of the line with the piece, as it was read
   std::uint8_t lineIndent = 0;
-  bool newLine = false;  // the piece begins a line
+  std::uint8_t keptIndent = 0;  // the indentation of the source line it stands on
+  std::size_t offset = 0;       // of its first character in the source
+  bool newLine = false;         // the piece begins a line
   bool firstOfLine = false;
   bool startsInString = false;
   bool startsInLiteral = false;  // or in a directive: nothing there opens a comment
@@ -93,7 +95,13 @@ class PieceWriter {
   /// string literal may part it into two joined by "+".
   WrapBreak Decide(const PieceFacts& facts, bool mayPartString) const {
     std::string_view piece = state_.lineText.view();
-    if (ColumnOf(facts) <= lastColumn_ || facts.firstOfLine || !facts.breakAllowed ||
+    // A comment behind code is measured with the comment column's blanks put in front of it.
+    unsigned end = ColumnOf(facts);
+    if (state_.options.commentColumnSet && !facts.newLine) {
+      end += static_cast<unsigned>(
+          state_.CommentColumnBlanksAfterCode(Start(facts), state_.currentChar));
+    }
+    if (end <= lastColumn_ || facts.firstOfLine || !facts.breakAllowed ||
         SplitsToken(behind_, piece)) {
       return WrapBreak::None;
     }
@@ -109,7 +117,14 @@ class PieceWriter {
     // After the program only the characters count: a quote there delimits no literal that
     // "+'" could continue.
     if (facts.startsInString) {
-      return mayPartString && !facts.afterProgram ? WrapBreak::InString : WrapBreak::None;
+      if (!mayPartString || facts.afterProgram) return WrapBreak::None;
+      // A part too long for the new line stays where it is: the next run would break the
+      // new line once more, between the "+" that continues the literal and the part,
+      // leaving the "+" by itself.
+      bool fitsMoved = static_cast<std::size_t>(NewLineIndent(facts, WrapBreak::InString)) +
+                           state_.ContinuingColumns() + piece.size() <=
+                       lastColumn_;
+      return fitsMoved ? WrapBreak::InString : WrapBreak::None;
     }
     return WrapBreak::InCode;
   }
@@ -119,6 +134,7 @@ class PieceWriter {
   void Write(const PieceFacts& facts, bool mayPartString, bool last) {
     WrapBreak wrap = Decide(facts, mayPartString);
     state_.PlaceAt(ColumnOf(facts), facts.lineIndent, facts.newLine);
+    if (wrap != WrapBreak::None) state_.SetLineIndent(NewLineIndent(facts, wrap));
     // The token rules look at what stands on the line in front of the next piece.
     std::string_view piece = state_.lineText.view();
     if (facts.newLine) behind_ = Behind();
@@ -135,14 +151,26 @@ class PieceWriter {
          i < piece.size(); ++i) {
       behind_.Push(piece[i]);
     }
-    // Inside a literal or a directive a brace or "(*" opens no comment, and comment-column
-    // blanks there would change the literal's value or the directive.
-    state_.WritePiece(facts.startsInLiteral ? PieceStart::InLiteral : PieceStart::Anywhere, wrap,
-                      last);
+    state_.WritePiece(Start(facts), wrap, last);
     if (state_.options.commentColumnSet && wrap == WrapBreak::None) {
       state_.CountCommentColumnBlanks();
     }
     if (!last) shift_ = static_cast<std::uint8_t>(state_.Column() - facts.column);
+  }
+
+  /// The indentation of the line that the break `wrap` in front of the piece starts: where
+  /// the last pass indents it, when that is deeper than the indentation of the line it
+  /// comes from, so that the text measured to fit there fits as it is written. The first
+  /// pass noted that indentation at each point of its output, which this pass reads.
+  std::uint8_t NewLineIndent(const PieceFacts& facts, WrapBreak wrap) const {
+    std::size_t at = facts.offset + (wrap == WrapBreak::AfterClosingQuote ? 1 : 0);
+    return std::max(facts.keptIndent, state_.breakIndents.At(at));
+  }
+
+  /// Inside a literal or a directive a brace or "(*" opens no comment, and comment-column
+  /// blanks there would change the literal's value or the directive.
+  static PieceStart Start(const PieceFacts& facts) {
+    return facts.startsInLiteral ? PieceStart::InLiteral : PieceStart::Anywhere;
   }
 
   /// The column a piece may end at and stay on its line.
@@ -304,6 +332,7 @@ void WrapPass(FormatterState& state) {
   HeldPieces held;
   std::uint32_t leftWhole = 0;  // a constant held too long: none of its literals is parted
   bool firstPieceOfLine = true;
+  std::uint8_t keptIndent = 0;
   WholeLines more;
   while (!state.AtEnd()) {
     state.lineText.clear();
@@ -311,9 +340,12 @@ void WrapPass(FormatterState& state) {
     if (IsLineEnd(state.currentChar)) {
       scanner.EndLine();
       state.StartLine();  // with no open block: the line keeps its indentation
+      keptIndent = state.LineIndent();
       firstPieceOfLine = true;
     }
     PieceFacts facts;
+    facts.keptIndent = keptIndent;
+    facts.offset = state.SourceOffset();
     facts.startsInString = scanner.InString();
     facts.startsInLiteral = scanner.InLiteral() || scanner.InDirective();
     facts.breakAllowed = scanner.BreakAllowed(state.currentChar);

@@ -197,10 +197,11 @@ std::string WithKeptTail(std::string_view source, std::string_view formatted) {
 }
 
 std::string AfterPasses(std::string text, const FormatOptions& options, int passes) {
+  FilePasses state(options, BuiltinDictionary());  // one for all the passes, as in a run
   for (int pass = 1; pass <= passes; ++pass) {
     MemorySource source(text);
     MemorySink sink;
-    if (RunPass(pass, source, sink, options, BuiltinDictionary()) != 0) {
+    if (RunPass(pass, state, source, sink) != 0) {
       throw std::runtime_error("a pass in memory failed");
     }
     text = WithKeptTail(text, sink.text());
