@@ -16,6 +16,10 @@ void StartPass(FormatterState& state) {
 
 void BeginPiece(FormatterState& state) {
   if (state.lexState != LexState::Code) {
+    // Where comments nest, an opener inside one is left to the comment's text, which
+    // counts it.
+    if (state.commentsNest && OpensNestedComment(state)) [[unlikely]]
+      return;
     HandleQuotedChar(state, state.currentChar);
     return;
   }
@@ -46,7 +50,13 @@ void ContinuePiece(FormatterState& state) {
   }
   if (state.lexState != LexState::Code) {
     // The text of strings and comments is copied unchanged.
-    state.TakeQuotedRun(state.lineText);
+    bool comment =
+        state.lexState == LexState::BraceComment || state.lexState == LexState::ParenStarComment;
+    if (state.commentsNest && comment) [[unlikely]] {
+      TakeNestingCommentText(state);
+    } else {
+      state.TakeQuotedRun(state.lineText);
+    }
   }
 }
 
@@ -62,11 +72,14 @@ void FormatPass(FormatterState& state) {
       EndStringAtLineEnd(state);
       state.StartLine();
     }
+    // A piece that begins in code may open a line comment, which the comment column moves
+    // as it moves a brace.
+    PieceStart start = state.lexState == LexState::Code ? PieceStart::Code : PieceStart::Anywhere;
     if (!IsLineEnd(state.currentChar)) {
       BeginPiece(state);
       ContinuePiece(state);
     }
-    state.WritePiece();
+    state.WritePiece(start);
   }
 }
 

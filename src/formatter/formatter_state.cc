@@ -7,6 +7,7 @@ namespace kempt {
 FormatterState::FormatterState(const FormatOptions& formatOptions, const KeywordDictionary& dict)
     : LineWriter(formatOptions.commentColumnSet, formatOptions.commentColumn),
       options(formatOptions),
+      commentsNest(CommentsNest(formatOptions.dialect)),
       dictionary(dict) {}
 
 void FormatterState::Bind(ByteSource& source, ByteSink& sink) {

@@ -12,6 +12,7 @@
 #include "formatter/source_reader.h"
 #include "keywords/dictionary.h"
 #include "platform/byte_stream.h"
+#include "platform/dialect.h"
 
 namespace kempt {
 
@@ -22,6 +23,7 @@ enum class LexState : std::uint8_t {
   BraceComment = 2,
   ParenStarComment = 3,
   DoubleQuoteString = 4,
+  LineComment = 5,  // from "//" to the end of its line
 };
 
 /// What the rules of the format pass know of the text read so far.
@@ -34,6 +36,8 @@ struct RuleState {
   // that closes it touches the block stack.
   std::uint8_t asmDepth = 0;
   TokenBefore tokenBefore = TokenBefore::Other;
+  // The comments open inside the comment being read, where comments nest: 0 outside one.
+  std::uint32_t commentDepth = 0;
   char charBeforeWord = 0;    // the source character in front of the word being handled
   bool afterProgram = false;  // past an "end." (EndsProgram), where notes may follow
 
@@ -44,6 +48,7 @@ struct RuleState {
     caseDepth = 0;
     parenDepth = 0;
     asmDepth = 0;
+    commentDepth = 0;
     tokenBefore = TokenBefore::Other;
     charBeforeWord = 0;
     afterProgram = false;
@@ -60,6 +65,7 @@ struct FormatterState : RuleState, SourceReader, LineWriter {
   FormatterState(const FormatOptions& options, const KeywordDictionary& dictionary);
 
   const FormatOptions options;  // the file's options, read-only during the passes
+  const bool commentsNest;      // a comment opens inside a comment of its kind (CommentsNest)
   const KeywordDictionary& dictionary;
 
   /// Binds the state to the input and output of one pass and resets everything a pass

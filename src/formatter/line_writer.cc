@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "formatter/lexical_rules.h"
+
 namespace kempt {
 namespace {
 
@@ -34,7 +36,7 @@ void LineWriter::BindSink(ByteSink& sink) {
 void LineWriter::PutPrefix(PieceStart start, char next) {
   // The piece is already in the output buffer; the prefix goes in front of it.
   std::size_t blanks = 0;
-  if (commentColumnSet_ && start == PieceStart::Anywhere && OpensComment(next)) {
+  if (commentColumnSet_ && OpensComment(start, next)) {
     blanks = commentColumn_ > 1 ? commentColumn_ - 1 : 0;
     // After code the blanks go in once: a comment that already has as many in front of it
     // got them from an earlier pass or run, and stays where it is.
@@ -56,15 +58,23 @@ std::size_t LineWriter::BlanksBefore(std::size_t most) const {
   return count;
 }
 
-bool LineWriter::OpensComment(char next) const {
-  return !lineText.empty() &&
-         (lineText[0] == '{' ||
-          (lineText[0] == '(' && (lineText.size() > 1 ? lineText[1] == '*' : next == '*')));
+bool LineWriter::OpensComment(PieceStart start, char next) const {
+  if (start == PieceStart::InLiteral || lineText.empty()) return false;
+  char second = lineText.size() > 1 ? lineText[1] : next;
+  switch (lineText[0]) {
+    case '{':
+      return true;
+    case '(':
+      return second == '*';
+    case '/':
+      return start == PieceStart::Code && OpensLineComment(second);
+    default:
+      return false;
+  }
 }
 
 std::uint8_t LineWriter::MovedIndent(WrapBreak wrap, PieceStart start, char next) const {
-  if (wrap != WrapBreak::InCode || !commentColumnSet_ || start != PieceStart::Anywhere ||
-      !OpensComment(next)) {
+  if (wrap != WrapBreak::InCode || !commentColumnSet_ || !OpensComment(start, next)) {
     return lineIndent_;
   }
   // The option's check keeps the column within the line length.

@@ -16,6 +16,7 @@ namespace kempt {
 /// Where a piece begins, for the comment-column rule of the writer.
 enum class PieceStart : std::uint8_t {
   Anywhere,   // a piece that begins with "{" or "(*" opens a comment
+  Code,       // in code: one that begins with "//" opens a comment too
   InLiteral,  // inside a string: nothing opens a comment
 };
 
@@ -158,8 +159,9 @@ class LineWriter {
   void PutPrefix(PieceStart start, char next);
   /// How many blanks, up to `most`, stand in the written text right in front of lineText.
   std::size_t BlanksBefore(std::size_t most) const;
-  /// Whether lineText, with `next` after it, begins with "{" or "(*", which open a comment.
-  bool OpensComment(char next) const;
+  /// Whether lineText, with `next` after it, begins with "{" or "(*", which open a comment,
+  /// or, when it begins in code, with "//".
+  bool OpensComment(PieceStart start, char next) const;
 
   static constexpr std::size_t kOutputFlushSize = 64 * 1024;
 

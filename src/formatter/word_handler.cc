@@ -57,7 +57,11 @@ void HandleTakenWord(FormatterState& state, std::string_view text) {
   WordGlue glue = GlueInFront(before, word.text[0], IsDigit(before) && !AfterCharacterCode(state));
   bool caretWord = state.tokenBefore == TokenBefore::CaretLetter;
   NoteWord(state, caretWord ? CaretWordRestIsReserved(state, text) : block != nullptr, glue);
-  WriteWord(state, word);
+  if (IsEscapedName(before, state.asmDepth != 0)) {
+    state.lineText += word.View();  // &end: a name spelt as written
+  } else {
+    WriteWord(state, word);
+  }
   if (block != nullptr && block->role != Role::Other) kempt::MoveBlocks(state, *block, glue);
 }
 
