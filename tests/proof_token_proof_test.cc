@@ -131,6 +131,27 @@ TEST(ProveSameProgram, TakesATextInMemoryThatHasNoBytes) {
   EXPECT_EQ(differs.offset, 0u);
 }
 
+// What a pass that does not know line comments may do: join the line after one onto it,
+// so that the code there becomes comment text. The proof refuses it in every dialect, also
+// under the wrap allowances, at the line of the code the comment swallows; a line comment
+// moved whole to a line of its own is no change.
+TEST(ProveSameProgram, RefusesALineJoinedOntoALineComment) {
+  const std::string source = "begin\r\n  x := 1; // it's {\r\n  y := 2;\r\nend.\r\n";
+  const std::string joined = "begin\r\n  x := 1; // it's {  y := 2;\r\nend.\r\n";
+  const std::string moved = "begin\r\n  x := 1;\r\n  // it's {\r\n  y := 2;\r\nend.\r\n";
+  for (Dialect dialect :
+       {Dialect::bp7, Dialect::tp, Dialect::fpc, Dialect::objfpc, Dialect::delphi}) {
+    for (bool wrap : {false, true}) {
+      const TokenRules rules{.wrapAllowances = wrap, .dialect = dialect};
+      const ProofResult refused = ProveSameProgram(source, joined, rules);
+      EXPECT_FALSE(refused.same) << DialectName(dialect) << (wrap ? ", wrap" : "");
+      EXPECT_EQ(refused.line, 3u) << DialectName(dialect) << (wrap ? ", wrap" : "");
+      EXPECT_TRUE(ProveSameProgram(source, moved, rules).same)
+          << DialectName(dialect) << (wrap ? ", wrap" : "");
+    }
+  }
+}
+
 TEST(ProveSameProgram, AReadFailureLeavesTheProofUndecided) {
   ChunkedSource before("begin end.", 4, kDiskReadError);
   ChunkedSource after("begin end.", 4);
