@@ -26,9 +26,10 @@ const char kProgram[] = "program p;\r\nbegin\r\nwriteln(1+2);\r\nend.\r\n";
 // A text the proof refuses: a string left open at its line end, which the formatter would
 // read on into the next line and space there.
 const char kRefused[] = "program c;\r\nbegin x:='it\r\n',s;\r\nend.\r\n";
-const char kBadOption[] = "\nBad option!\nKEMPT -h for help\n";
-const char kNotAllowed[] = "\nNot allowed option in the config file!\nKEMPT -h for help\n";
-const char kFileNotFound[] = "\nFile not found\n";
+using testing::BadOption;
+const std::string kNotAllowed = testing::NotAllowedInOptionFile("-a (in about)");
+const char kFileNotFound[] = "\nFile not found\n  missing\n";
+const char kReadError[] = "\nDisk read error\n  opts\n";
 
 std::string Formatted(std::string_view text) {
   return testing::AfterPasses(std::string(text), {}, PassCount({}));
@@ -68,18 +69,18 @@ TEST(CliFilter, StandardOutputHoldsOnlyTheResult) {
     int exitStatus;
   } cases[] = {
       // Refusals before and after "-", on the command line and in an option file.
-      {{"-x", "-"}, kProgram, "", kBadOption, 2},
-      {{"-", "-x"}, kProgram, "", kBadOption, 2},
-      {{"-k", "-s:39", "-"}, kProgram, "", kBadOption, 2},
-      {{"-s:60", "-y:61", "-"}, kProgram, "", kBadOption, 2},  // found after the last one
-      {{"-", "-"}, kProgram, "", kBadOption, 2},
-      {{"-", "a.pas"}, kProgram, "", kBadOption, 2},
-      {{"a.pas", "-"}, kProgram, "", kBadOption, 2},
-      {{"-c:bad", "-"}, kProgram, "", kBadOption, 2},
+      {{"-x", "-"}, kProgram, "", BadOption("-x"), 2},
+      {{"-", "-x"}, kProgram, "", BadOption("-x"), 2},
+      {{"-k", "-s:39", "-"}, kProgram, "", BadOption("-s:39"), 2},
+      {{"-s:60", "-y:61", "-"}, kProgram, "", BadOption("-y:61"), 2},  // found after the last one
+      {{"-", "-"}, kProgram, "", BadOption("-"), 2},
+      {{"-", "a.pas"}, kProgram, "", BadOption("a.pas"), 2},
+      {{"a.pas", "-"}, kProgram, "", BadOption("-"), 2},
+      {{"-c:bad", "-"}, kProgram, "", BadOption("-q (in bad)"), 2},
       {{"-c:about", "-"}, kProgram, "", kNotAllowed, 2},
       // An option file that cannot be read: no text to write, a command line not to use.
       {{"-c:missing", "-"}, kProgram, "", kFileNotFound, 2},
-      {{"-c:folder", "-"}, kProgram, "", "\nFile access denied\n", 2},
+      {{"-c:folder", "-"}, kProgram, "", "\nFile access denied\n  folder\n", 2},
       // What the command line asks to see is not the text either.
       {{"-h", "-"}, kProgram, "", usage, 0},
       {{"-", "-h"}, kProgram, "", usage, 0},
@@ -89,23 +90,24 @@ TEST(CliFilter, StandardOutputHoldsOnlyTheResult) {
       {{"-", "-b:r"}, kProgram, "", reserved, 0},
       {{"-a", "-"}, kProgram, "", about, 0},
       {{"-b:r", "-a", "-b:t", "-"}, kProgram, "", reserved + about + types, 0},
-      {{"-a", "-x", "-"}, kProgram, "", about + kBadOption, 2},
+      {{"-a", "-x", "-"}, kProgram, "", about + BadOption("-x"), 2},
       {{"--version", "-"}, kProgram, "", "kempt 1.01\n", 0},
       // The results, for comparison: the text, formatted or as it came.
       {{"-"}, kProgram, Formatted(kProgram), "", 0},
       {{"--quiet", "-"}, kProgram, Formatted(kProgram), "", 0},
       {{"-"}, kRefused, kRefused, left, 1},
       // --check and --diff alike, before or after the rest.
-      {{"-x", "--check", "a.pas"}, "", "", kBadOption, 2},
-      {{"a.pas", "-x", "--diff"}, "", "", kBadOption, 2},
+      {{"-x", "--check", "a.pas"}, "", "", BadOption("-x"), 2},
+      {{"a.pas", "-x", "--diff"}, "", "", BadOption("-x"), 2},
       {{"-h", "--diff", "a.pas"}, "", "", usage, 0},
       {{"-b:t", "--check"}, "", "", types, 0},
       {{"--check"}, "", "", usage, 2},  // no source named
       {{"-c:missing", "--check", "a.pas"}, "", "", kFileNotFound, 2},
       {{"--diff", "-c:missing", "a.pas"}, "", "", kFileNotFound, 2},
-      {{"-c:checking", "a.pas"}, "", "", kBadOption, 2},  // --check read from the file
+      // --check read from the file
+      {{"-c:checking", "a.pas"}, "", "", BadOption("-q (in checking)"), 2},
       {{"--check", "a.pas"}, "", "a.pas\n", "", 1},
-      {{"--check", "a.pas", "missing.pas"}, "", "", kFileNotFound, 1},
+      {{"--check", "a.pas", "missing.pas"}, "", "", "\nFile not found\n  missing.pas\n", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Shown(c.arguments));
@@ -131,10 +133,10 @@ TEST(CliFilter, OtherRunsKeepTheirTranscripts) {
     std::string output;
     int exitStatus;
   } cases[] = {
-      {{"-x", "a.pas"}, banner + kBadOption, 2},
-      {{"a.pas", "-x"}, banner + kBadOption, 2},
-      {{"-x", "--", "-"}, banner + kBadOption, 2},  // "-" after "--" is a file's name
-      {{"--quiet", "-x", "a.pas"}, kBadOption, 2},
+      {{"-x", "a.pas"}, banner + BadOption("-x"), 2},
+      {{"a.pas", "-x"}, banner + BadOption("-x"), 2},
+      {{"-x", "--", "-"}, banner + BadOption("-x"), 2},  // "-" after "--" is a file's name
+      {{"--quiet", "-x", "a.pas"}, BadOption("-x"), 2},
       {{"-c:missing", "a.pas"}, banner + kFileNotFound, 1},
       {{"-c:about", "a.pas"}, banner + kNotAllowed, 2},
   };
@@ -159,9 +161,9 @@ TEST(CliFilter, AnOptionFileThatFailsToBeReadEndsTheFilterFirst) {
     std::string errors;
     int exitStatus;
   } cases[] = {
-      {{"-c:opts", "-"}, "", "\nDisk read error\n", 2},
-      {{"--check", "-c:opts", "a.pas"}, "", "\nDisk read error\n", 2},
-      {{"-c:opts", "a.pas"}, std::string(testing::kBannerText) + "\nDisk read error\n", "", 1},
+      {{"-c:opts", "-"}, "", kReadError, 2},
+      {{"--check", "-c:opts", "a.pas"}, "", kReadError, 2},
+      {{"-c:opts", "a.pas"}, std::string(testing::kBannerText) + kReadError, "", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Shown(c.arguments));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "formatter/format.h"
+#include "shell/unified_diff.h"
 #include "support/expect_run.h"
 #include "support/shell_harness.h"
 #include "support/test_text.h"
@@ -12,6 +13,7 @@ namespace {
 using testing::ExpectRun;
 using testing::ProgramResult;
 using testing::RunKempt;
+using testing::RunKemptWithInput;
 using testing::ScratchDirectory;
 using testing::Visible;
 using Files = std::map<std::string, std::string>;
@@ -22,8 +24,13 @@ const char kProgram[] =
     "  { a comment at the start of a line }\r\n"
     "if x>1 then writeln('a string long enough to be wrapped at forty columns',x);\r\n"
     "end.\r\n";
-const char kBadOption[] = "\nBad option!\nKEMPT -h for help\n";
-const char kNotAllowed[] = "\nNot allowed option in the config file!\nKEMPT -h for help\n";
+// The messages about a word of the option file "opts".
+std::string NotAllowed(std::string_view word) {
+  return testing::NotAllowedInOptionFile(std::string(word) + " (in opts)");
+}
+std::string BadOptionInFile(std::string_view word) {
+  return testing::BadOption(std::string(word) + " (in opts)");
+}
 
 // The text the binary should write for kProgram with these settings.
 std::string FormattedWith(const FormatOptions& options, const std::string& ownWords = "",
@@ -43,74 +50,76 @@ std::string Banner(const std::string& afterBanner) {
 }
 
 TEST(CliOptions, RefusedArgumentsStopBeforeAnyFileIsTouched) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"-ab", "P"},
-      {"-a:", "P"},
-      {"-b:z"},
-      {"-b:"},
-      {"-b:fp"},
-      {"-bf"},
-      {"-s:39", "P"},
-      {"-s:256", "P"},
-      {"-s:80", "-s:100", "P"},
-      {"-s:1000", "P"},
-      {"-s:", "P"},
-      {"-s:4o", "P"},
-      {"-d:11", "P"},
-      {"-d:-1", "P"},
-      {"-d:$B", "P"},
-      {"-d:100", "P"},
-      {"-d:", "P"},
-      {"-d", "P"},
-      {"-y:0", "P"},
-      {"-y:256", "P"},
-      {"-y:0", "-s:60"},
-      {"-s:60", "-y:61", "P"},
-      {"-y:61", "P", "-s:60"},
-      {"-o:", "P"},
-      {"-c:", "P"},
-      {"-w:", "P"},
-      {"-kk", "P"},
-      {"-h:", "P"},
-      {"-s", "80", "P"},
-      {"--bogus", "P"},
-      {"--CHECK", "P"},
-      {"--eol=cr", "P"},
-      {"--eol", "P"},
-      {"--jobs", "P"},
-      {"--jobs=", "P"},
-      {"--jobs=0", "P"},
-      {"--jobs=-2", "P"},
-      {"--jobs=+2", "P"},
-      {"--jobs=2x", "P"},
-      {"--jobs=$10", "P"},
-      {"--jobs=1234567", "P"},
-      {"--dialect", "P"},
-      {"--dialect=", "P"},
-      {"--dialect=pascal", "P"},
-      {"--dialect=objfpc2", "P"},
-      {"--dialect=macpas", "P"},
-      {"--dialect:objfpc", "P"},
-      {"--DIALECT=objfpc", "P"},
-      {"--dialect=objfpc", "--dialect=autox", "P"},
-      {"---", "P"},
-      {"-q", "P"},
-      {"-f:x", "P"},
-      {"-f:uu", "P"},
-      {"-f", "P"},
-      {"-v:", "P"},
-      {"-t;u", "P"},
-      {""},
-      {"P", "-s:60", "-y:70"},
+  // Each with the argument the message names.
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"-ab", "P"}, "-ab"},
+      {{"-a:", "P"}, "-a:"},
+      {{"-b:z"}, "-b:z"},
+      {{"-b:"}, "-b:"},
+      {{"-b:fp"}, "-b:fp"},
+      {{"-bf"}, "-bf"},
+      {{"-s:39", "P"}, "-s:39"},
+      {{"-s:256", "P"}, "-s:256"},
+      {{"-s:80", "-s:100", "P"}, "-s:100"},
+      {{"-s:1000", "P"}, "-s:1000"},
+      {{"-s:", "P"}, "-s:"},
+      {{"-s:4o", "P"}, "-s:4o"},
+      {{"-d:11", "P"}, "-d:11"},
+      {{"-d:-1", "P"}, "-d:-1"},
+      {{"-d:$B", "P"}, "-d:$B"},
+      {{"-d:100", "P"}, "-d:100"},
+      {{"-d:", "P"}, "-d:"},
+      {{"-d", "P"}, "-d"},
+      {{"-y:0", "P"}, "-y:0"},
+      {{"-y:256", "P"}, "-y:256"},
+      {{"-y:0", "-s:60"}, "-y:0"},
+      {{"-s:60", "-y:61", "P"}, "-y:61"},
+      {{"-y:61", "P", "-s:60"}, "-y:61"},
+      {{"-o:", "P"}, "-o:"},
+      {{"-c:", "P"}, "-c:"},
+      {{"-w:", "P"}, "-w:"},
+      {{"-kk", "P"}, "-kk"},
+      {{"-h:", "P"}, "-h:"},
+      {{"-s", "80", "P"}, "-s"},
+      {{"--bogus", "P"}, "--bogus"},
+      {{"--CHECK", "P"}, "--CHECK"},
+      {{"--eol=cr", "P"}, "--eol=cr"},
+      {{"--eol", "P"}, "--eol"},
+      {{"--jobs", "P"}, "--jobs"},
+      {{"--jobs=", "P"}, "--jobs="},
+      {{"--jobs=0", "P"}, "--jobs=0"},
+      {{"--jobs=-2", "P"}, "--jobs=-2"},
+      {{"--jobs=+2", "P"}, "--jobs=+2"},
+      {{"--jobs=2x", "P"}, "--jobs=2x"},
+      {{"--jobs=$10", "P"}, "--jobs=$10"},
+      {{"--jobs=1234567", "P"}, "--jobs=1234567"},
+      {{"---", "P"}, "---"},
+      {{"-q", "P"}, "-q"},
+      {{"-f:x", "P"}, "-f:x"},
+      {{"-f:uu", "P"}, "-f:uu"},
+      {{"-f", "P"}, "-f"},
+      {{"-v:", "P"}, "-v:"},
+      {{"-t;u", "P"}, "-t;u"},
+      {{""}, "\"\""},
+      {{"P", "-s:60", "-y:70"}, "-y:70"},
+      {{"--dialect", "P"}, "--dialect"},
+      {{"--dialect=", "P"}, "--dialect="},
+      {{"--dialect=pascal", "P"}, "--dialect=pascal"},
+      {{"--dialect=objfpc2", "P"}, "--dialect=objfpc2"},
+      {{"--dialect=macpas", "P"}, "--dialect=macpas"},
+      {{"--dialect:objfpc", "P"}, "--dialect:objfpc"},
+      {{"--dialect=objfpc", "--dialect=autox", "P"}, "--dialect=autox"},
   };
-  for (const std::vector<std::string>& arguments : cases) {
+  for (const auto& [arguments, refused] : cases) {
     std::string shown;
     for (const std::string& argument : arguments) shown += argument + " ";
     SCOPED_TRACE(shown);
     ScratchDirectory dir;
     dir.Write("P.PAS", kProgram);
     ExpectRun(RunKempt(dir.path(), arguments), dir,
-              {.output = Banner(kBadOption), .exitStatus = 2, .files = Files{{"P.PAS", kProgram}}});
+              {.output = Banner(testing::BadOption(refused)),
+               .exitStatus = 2,
+               .files = Files{{"P.PAS", kProgram}}});
   }
 }
 
@@ -173,6 +182,67 @@ TEST(CliOptions, AnExplicitDialectReadsEveryFileInIt) {
   }
 }
 
+TEST(CliOptions, AutoReadsEachFileInTheDialectItShows) {
+  const std::string body = "begin\r\ntry\r\nx:=1;\r\nexcept\r\nx:=0;\r\nend;\r\nend.\r\n";
+  struct Source {
+    std::string name;
+    std::string text;
+    Dialect dialect;
+  } sources[] = {
+      {"A.PAS", "{$mode delphi}\r\n" + body, Dialect::delphi},
+      {"B.PAS", body, Dialect::objfpc},
+      {"C.PP", body, Dialect::fpc},
+      {"D.PAS", "var Try: integer;\r\nbegin\r\nTry:=1;\r\nend.\r\n", Dialect::bp7},
+  };
+  std::vector<std::string> names;
+  Files before;
+  for (const Source& source : sources) {
+    names.push_back(source.name);
+    before[source.name] = source.text;
+  }
+  auto formatted = [](const Source& source) {
+    return FormattedWith({.dialect = source.dialect}, "", source.text);
+  };
+
+  // In place; auto is the default, and --dialect=auto after another dialect restores it.
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, std::vector<std::string>{"--dialect=bp7", "--dialect=Auto"}}) {
+    ScratchDirectory dir;
+    std::vector<std::string> arguments = {"--quiet", "--no-backup"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(), names.begin(), names.end());
+    for (const Source& source : sources) dir.Write(source.name, source.text);
+    Files after;
+    for (const Source& source : sources) after[source.name] = formatted(source);
+    ExpectRun(RunKempt(dir.path(), arguments), dir, {.files = after});
+  }
+
+  // --check and --diff read each file in its own dialect too.
+  std::string listed;
+  std::string diff;
+  for (const Source& source : sources) {
+    if (formatted(source) == source.text) continue;
+    listed += source.name + "\n";
+    diff += UnifiedDiff(source.name, source.text, formatted(source));
+  }
+  for (const auto& [mode, output] : {std::pair{"--check", listed}, std::pair{"--diff", diff}}) {
+    SCOPED_TRACE(mode);
+    ScratchDirectory dir;
+    for (const Source& source : sources) dir.Write(source.name, source.text);
+    std::vector<std::string> arguments = {mode};
+    arguments.insert(arguments.end(), names.begin(), names.end());
+    ExpectRun(RunKempt(dir.path(), arguments), dir,
+              {.output = output, .exitStatus = output.empty() ? 0 : 1, .files = before});
+  }
+
+  // Standard input has no name: its text alone decides.
+  ScratchDirectory dir;
+  const ProgramResult filtered = RunKemptWithInput(dir.path(), {"-"}, body);
+  EXPECT_EQ(filtered.exitStatus, 0) << filtered.errors;
+  EXPECT_EQ(Visible(filtered.output),
+            Visible(FormattedWith({.dialect = Dialect::objfpc}, "", body)));
+}
+
 TEST(CliOptions, CaseOptionsChangeTheirCategoryOnly) {
   ScratchDirectory dir;
   dir.Write("P.PAS", "begin writeln(length(s)); end.");
@@ -206,8 +276,8 @@ TEST(CliOptions, AboutTextAndListingsEndTheRunAfterTheirOutput) {
       {{"X.PAS", "-a"}, about, 0},
       {{"-a", "-a"}, about + about, 0},
       {{"-b:f", "-b:p"}, listingF + listingP, 0},
-      {{"-f:u", "-b:F", "-o:nothing"}, listingF, 0},  // the table as stored, no dictionary
-      {{"-a", "-q"}, about + kBadOption, 2},          // what came before still happened
+      {{"-f:u", "-b:F", "-o:nothing"}, listingF, 0},        // the table as stored, no dictionary
+      {{"-a", "-q"}, about + testing::BadOption("-q"), 2},  // what came before still happened
       {{"-a", "X", "Y"}, about, 0},  // several sources, and still nothing formatted
   };
   for (const Case& c : cases) {
@@ -304,20 +374,21 @@ TEST(CliOptions, OptionFileFailures) {
     std::string afterBanner;
     int exitStatus;
   } cases[] = {
-      {"-a\r\n", {"P"}, kNotAllowed, 2},
-      {"-B:F\r\n", {"P"}, kNotAllowed, 2},
-      {"-c:OTHER\r\n", {"P"}, kNotAllowed, 2},
-      {"-bogus\r\n", {"P"}, kNotAllowed, 2},  // only the letter counts
-      {"-k -CX", {"P"}, kNotAllowed, 2},
-      {"Q\r\n", {"P"}, "\nFile not found\n", 1},  // one more source, selected before P
-      {"-s:60 -y:61", {"P"}, kBadOption, 2},
-      {"-q\r\n-a\r\n", {"P"}, kBadOption, 2},  // words are taken in order
-      {"-k" + std::string(251, ' ') + "-d:4\r\n", {"P"}, kBadOption, 2},  // cut to "-d:"
-      {"-", {"P"}, kBadOption, 2},  // standard input only from the command line
-      {"--dialect=pascal", {"P"}, kBadOption, 2},
-      {"--dialect= objfpc", {"P"}, kBadOption, 2},  // the value must follow the '='
-      {"--dialect=\r\nobjfpc", {"P"}, kBadOption, 2},
-      {"--", {"P"}, kBadOption, 2},
+      {"-a\r\n", {"P"}, NotAllowed("-a"), 2},
+      {"-B:F\r\n", {"P"}, NotAllowed("-B:F"), 2},
+      {"-c:OTHER\r\n", {"P"}, NotAllowed("-c:OTHER"), 2},
+      {"-bogus\r\n", {"P"}, NotAllowed("-bogus"), 2},  // only the letter counts
+      {"-k -CX", {"P"}, NotAllowed("-CX"), 2},
+      {"Q\r\n", {"P"}, "\nFile not found\n  Q\n", 1},          // one more source, selected before P
+      {"-s:60 -y:61", {"P"}, testing::BadOption("-y:61"), 2},  // found after the last argument
+      {"-q\r\n-a\r\n", {"P"}, BadOptionInFile("-q"), 2},       // words are taken in order
+      {"-k" + std::string(251, ' ') + "-d:4\r\n", {"P"}, BadOptionInFile("-d"), 2},  // cut to "-d"
+      {"-", {"P"}, BadOptionInFile("-"), 2},  // standard input only from the command line
+      {"--", {"P"}, BadOptionInFile("--"), 2},
+      {"--dialect=pascal", {"P"}, BadOptionInFile("--dialect=pascal"), 2},
+      // the value must follow the '='
+      {"--dialect= objfpc", {"P"}, BadOptionInFile("--dialect"), 2},
+      {"--dialect=\r\nobjfpc", {"P"}, BadOptionInFile("--dialect"), 2},
       {"-w\r\n", {}, "", 2},  // no source named at all: the usage text
   };
   ScratchDirectory usageDir;

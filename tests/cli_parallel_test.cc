@@ -135,7 +135,7 @@ TEST(CliParallel, AFileThatCannotBeReadStopsTheRunThereWhateverTheJobs) {
   };
   const RunResult sequential = RunOn(false, {"--jobs=1", "*"}, folderInTheMiddle);
   EXPECT_EQ(sequential.exitStatus, 1);
-  const std::string ending = Name(middle) + "\n\nFile access denied\n";
+  const std::string ending = Name(middle) + "\n\nFile access denied\n  " + Name(middle) + "\n";
   ASSERT_GE(sequential.output.size(), ending.size());
   EXPECT_EQ(sequential.output.substr(sequential.output.size() - ending.size()), ending);
   Files expected;

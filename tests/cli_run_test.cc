@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "formatter/format.h"
@@ -25,8 +26,11 @@ using Files = std::map<std::string, std::string>;
 
 const char kProgram[] = "program p;\r\nbegin\r\nwriteln(1+2);\r\nend.\r\n";
 const char kUnit[] = "unit u;\r\ninterface\r\nprocedure q;\r\nimplementation\r\nend.\r\n";
-const char kBadInput[] =
-    "\nBad input!\nNo .BAK, .COM, .DLL, .EXE, .OBJ, .RES, .TPP, .TPU or .TPW files!\n";
+// The message for a selection that holds `file`, with its name after the first line.
+std::string BadInputOf(std::string_view file) {
+  return "\nBad input!\n  " + std::string(file) +
+         "\nNo .BAK, .COM, .DLL, .EXE, .OBJ, .RES, .TPP, .TPU or .TPW files!\n";
+}
 
 TEST(CliRun, FormatsEveryMatchInAscendingOrderAndReportsEach) {
   ScratchDirectory dir;
@@ -36,7 +40,7 @@ TEST(CliRun, FormatsEveryMatchInAscendingOrderAndReportsEach) {
   dir.Write("notes.txt", "not Pascal");
   ExpectRun(RunKempt(dir.path(), {"*"}), dir,
             {.output = Transcript(FileReport("A.PAS", kProgram) + FileReport("b.pas", kUnit) +
-                                  FileReport("c.Pas", kProgram)),
+                                  FileReport("c.Pas", kProgram) + "3 files: 3 formatted\n"),
              .files = Files{{"A.BAK", kProgram},
                             {"A.PAS", Formatted(kProgram)},
                             {"b.BAK", kUnit},
@@ -70,18 +74,18 @@ TEST(CliRun, AFileWhoseProgramWouldChangeIsLeftAsItWas) {
   dir.Write("B.PAS", changed);
   dir.Write("B.BAK", "an old backup");
   dir.Write("C.PAS", kUnit);
-  ExpectRun(
-      RunKempt(dir.path(), {"*"}), dir,
-      {.output = Transcript(FileReport("A.PAS", kProgram) + "B.PAS\n" +
-                            "  (left as it was: formatting would change the program at line 3)\n" +
-                            FileReport("C.PAS", kUnit)),
-       .exitStatus = 1,
-       .files = Files{{"A.BAK", kProgram},
-                      {"A.PAS", Formatted(kProgram)},
-                      {"B.BAK", "an old backup"},
-                      {"B.PAS", changed},
-                      {"C.BAK", kUnit},
-                      {"C.PAS", Formatted(kUnit)}}});
+  ExpectRun(RunKempt(dir.path(), {"*"}), dir,
+            {.output = Transcript(
+                 FileReport("A.PAS", kProgram) + "B.PAS\n" +
+                 "  (left as it was: formatting would change the program at line 3)\n" +
+                 FileReport("C.PAS", kUnit) + "3 files: 2 formatted, 1 left as it was\n"),
+             .exitStatus = 1,
+             .files = Files{{"A.BAK", kProgram},
+                            {"A.PAS", Formatted(kProgram)},
+                            {"B.BAK", "an old backup"},
+                            {"B.PAS", changed},
+                            {"C.BAK", kUnit},
+                            {"C.PAS", Formatted(kUnit)}}});
 }
 
 // Text after the first 0x1A is written back unchanged after the formatted text, and a
@@ -97,7 +101,8 @@ TEST(CliRun, TextAfterAnEndOfFileMarkIsKept) {
   dir.Write("PLAIN.PAS", first + "\x1A\r\n\x1A");
   ExpectRun(RunKempt(dir.path(), {"*"}), dir,
             {.output = Transcript(FileReport("JOINED.PAS", joined, once) +
-                                  FileReport("PLAIN.PAS", first + "\x1A\r\n\x1A", formatted)),
+                                  FileReport("PLAIN.PAS", first + "\x1A\r\n\x1A", formatted) +
+                                  "2 files: 2 formatted\n"),
              .files = Files{{"JOINED.BAK", joined},
                             {"JOINED.PAS", once},
                             {"PLAIN.BAK", first + "\x1A\r\n\x1A"},
@@ -112,11 +117,13 @@ TEST(CliRun, TextAfterAnEndOfFileMarkIsKept) {
                             {"PLAIN.PAS", formatted}}});
 }
 
-// Which files a source specification selects, and where it looks for them.
+// Which files a source specification selects, and where it looks for them. A file of
+// another folder is reported with the folder as given in front of its name.
 TEST(CliRun, SourceSpecificationSelectsTheFiles) {
   struct Case {
     std::string sourceSpec;
     std::vector<std::string> formatted;  // relative paths, in the order they are reported
+    std::string shownFolder = "";        // in front of each name in the report
   } cases[] = {
       {"TEST", {"TEST.PAS"}},    // the default extension
       {"test", {"TEST.PAS"}},    // lower case
@@ -125,12 +132,13 @@ TEST(CliRun, SourceSpecificationSelectsTheFiles) {
       {"TEST.", {"TEST"}},  // a lone dot: names without an extension
       {"test.pp", {"test.pp"}},
       {"T*.P?", {"test.pp"}},
-      {"src/sub/*.INC", {"src/Sub/a.inc", "src/Sub/B.INC"}},
-      {"src\\sub\\*.inc", {"src/Sub/a.inc", "src/Sub/B.INC"}},
-      {"SRC/SUB/b.inc", {"src/Sub/B.INC"}},
+      {"src/sub/*.INC", {"src/Sub/a.inc", "src/Sub/B.INC"}, "src/sub/"},
+      {"src\\sub\\*.inc", {"src/Sub/a.inc", "src/Sub/B.INC"}, "src/sub/"},
+      {"SRC/SUB/b.inc", {"src/Sub/B.INC"}, "SRC/SUB/"},
       {"C:TEST", {"TEST.PAS"}},  // a drive and no directory: the current directory
-      {"C:src\\sub\\unit1", {"src/Sub/unit1.pas"}},
+      {"C:src\\sub\\unit1", {"src/Sub/unit1.pas"}, "src/sub/"},
       {"[x]", {"[x].pas"}},
+      {"./src/../TEST", {"TEST.PAS"}},  // the starting folder by another path
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sourceSpec);
@@ -144,9 +152,14 @@ TEST(CliRun, SourceSpecificationSelectsTheFiles) {
     Files after = dir.Files();
     std::string reports;
     for (const std::string& path : c.formatted) {
-      reports += FileReport(std::filesystem::path(path).filename().string(), kProgram);
+      reports +=
+          FileReport(c.shownFolder + std::filesystem::path(path).filename().string(), kProgram);
       after[std::filesystem::path(path).replace_extension(".BAK").string()] = kProgram;
       after[path] = Formatted(kProgram);
+    }
+    if (c.formatted.size() > 1) {
+      reports += std::to_string(c.formatted.size()) +
+                 " files: " + std::to_string(c.formatted.size()) + " formatted\n";
     }
     ExpectRun(RunKempt(dir.path(), {c.sourceSpec}), dir,
               {.output = Transcript(reports), .files = after});
@@ -159,12 +172,13 @@ TEST(CliRun, AbsolutePathsUseTheDriveForm) {
   dir.Write("Deep/Down/x.pas", kProgram);
   const std::string absolute = std::filesystem::canonical(dir.path()).string();
   ScratchDirectory elsewhere;
-  for (std::string sourceSpec :
-       {"C:" + absolute + "/deep/down/X.PAS", "c:" + absolute + "\\DEEP\\DOWN\\x"}) {
+  for (std::string folder : {absolute + "/deep/down/", absolute + "\\DEEP\\DOWN\\"}) {
+    const std::string sourceSpec = "C:" + folder + "X.PAS";
     SCOPED_TRACE(sourceSpec);
     const std::string before = dir.Read("Deep/Down/x.pas");
+    std::replace(folder.begin(), folder.end(), '\\', '/');
     ExpectRun(RunKempt(elsewhere.path(), {sourceSpec}), elsewhere,
-              {.output = Transcript(FileReport("x.pas", before)), .files = Files{}});
+              {.output = Transcript(FileReport(folder + "x.pas", before)), .files = Files{}});
   }
   // The second run found the file formatted and left it and its backup alone.
   EXPECT_EQ(dir.Read("Deep/Down/x.pas"), Formatted(kProgram));
@@ -177,22 +191,24 @@ TEST(CliRun, MessagesAndExitStatuses) {
     std::string afterBanner;
     int exitStatus;
   } cases[] = {
-      {{"nothing"}, "\nFile not found\n", 1},
-      {{"*.XYZ"}, "\nFile not found\n", 1},
-      {{"missing\\x.pas"}, "\nPath not found\n", 1},
-      {{"TEST.PAS\\x"}, "\nPath not found\n", 1},  // a file where a directory should be
-      {{"X.BA?"}, kBadInput, 1},
-      {{"*.exe"}, kBadInput, 1},
-      {{"-o:missing.txt", "TEST"}, "\nFile not found\n", 1},
-      {{"-o:nodir\\words.txt", "TEST"}, "\nPath not found\n", 1},
-      {{"-w", "-o:missing.txt", "TEST"}, "\nFile not found\n", 1},
-      {{"-o:dir.pas", "TEST"}, "\nDOS Error Code 5\n", 1},  // the DOS table has no 5
+      {{"nothing"}, "\nFile not found\n  nothing\n", 1},
+      {{"*.XYZ"}, "\nFile not found\n  *.XYZ\n", 1},
+      {{"missing\\x.pas"}, "\nPath not found\n  missing\\x.pas\n", 1},
+      // a file where a directory should be
+      {{"TEST.PAS\\x"}, "\nPath not found\n  TEST.PAS\\x\n", 1},
+      {{"X.BA?"}, BadInputOf("X.BAK"), 1},
+      {{"*.exe"}, BadInputOf("prog.exe"), 1},
+      {{"-o:missing.txt", "TEST"}, "\nFile not found\n  missing.txt\n", 1},
+      {{"-o:nodir\\words.txt", "TEST"}, "\nPath not found\n  nodir\\words.txt\n", 1},
+      {{"-w", "-o:missing.txt", "TEST"}, "\nFile not found\n  missing.txt\n", 1},
+      // the DOS table has no 5
+      {{"-o:dir.pas", "TEST"}, "\nDOS Error Code 5\n  dir.pas\n", 1},
       // A host error without a DOS number keeps its whole number (1000 + ELOOP), as for a
       // source; it must not be cut to a byte (1040 would read as DOS error 16).
-      {{"-o:loop.txt", "TEST"}, "\nDOS Error Code 1040\n", 1},
-      {{"dir"}, "\ndir.pas\n\nFile access denied\n", 1},
-      {{"-c:missing.cfg"}, "\nFile not found\n", 1},
-      {{"-q"}, "\nBad option!\nKEMPT -h for help\n", 2},
+      {{"-o:loop.txt", "TEST"}, "\nDOS Error Code 1040\n  loop.txt\n", 1},
+      {{"dir"}, "\ndir.pas\n\nFile access denied\n  dir.pas\n", 1},
+      {{"-c:missing.cfg"}, "\nFile not found\n  missing.cfg\n", 1},
+      {{"-q"}, "\nBad option!\n  -q\nKEMPT -h for help\n", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());
@@ -218,10 +234,9 @@ TEST(CliRun, ExcludedExtensionStopsTheRunBeforeAnyFileWhateverTheOrder) {
     dir.Write(excluded, kProgram);
     SCOPED_TRACE(excluded);
     const Files before = dir.Files();
-    ExpectRun(RunKempt(dir.path(), {"?.BA?"}), dir,
-              {.output = testing::kBannerText + std::string(kBadInput),
-               .exitStatus = 1,
-               .files = before});
+    ExpectRun(
+        RunKempt(dir.path(), {"?.BA?"}), dir,
+        {.output = testing::kBannerText + BadInputOf(excluded), .exitStatus = 1, .files = before});
   }
 }
 

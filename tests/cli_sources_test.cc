@@ -19,7 +19,7 @@ using testing::Transcript;
 using Files = std::map<std::string, std::string>;
 
 const char kProgram[] = "program p;\r\nbegin\r\nwriteln(1+2);\r\nend.\r\n";
-const char kBadOption[] = "\nBad option!\nKEMPT -h for help\n";
+using testing::BadOption;
 
 std::string Shown(const std::vector<std::string>& arguments) {
   std::string shown;
@@ -66,13 +66,14 @@ TEST(CliSources, OnlyTheMinusStartsAnOption) {
     std::string afterBanner;
     int exitStatus;
   } cases[] = {
-      {{"~missing.pas"}, "\nFile not found\n", 1},
-      {{"a.pas", "+b.pas"}, "\nFile not found\n", 1},  // the whole selection comes first
-      {{"#nodir/x.pas"}, "\nPath not found\n", 1},
-      {{"~P", "-x"}, kBadOption, 2},  // a source, then a refused option
-      {{"-~", "a.pas"}, kBadOption, 2},
-      {{"-Übung.pas"}, kBadOption, 2},
-      {{""}, kBadOption, 2},
+      {{"~missing.pas"}, "\nFile not found\n  ~missing.pas\n", 1},
+      // the whole selection comes first
+      {{"a.pas", "+b.pas"}, "\nFile not found\n  +b.pas\n", 1},
+      {{"#nodir/x.pas"}, "\nPath not found\n  #nodir/x.pas\n", 1},
+      {{"~P", "-x"}, BadOption("-x"), 2},  // a source, then a refused option
+      {{"-~", "a.pas"}, BadOption("-~"), 2},
+      {{"-Übung.pas"}, BadOption("-Übung.pas"), 2},
+      {{""}, BadOption("\"\""), 2},  // the empty argument, in quotes to be seen
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Shown(c.arguments));

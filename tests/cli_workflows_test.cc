@@ -26,9 +26,9 @@ using testing::Visible;
 using Files = std::map<std::string, std::string>;
 
 const char kProgram[] = "program p;\r\nbegin\r\nwriteln(1+2);\r\nend.\r\n";
-const char kBadOption[] = "\nBad option!\nKEMPT -h for help\n";
+using testing::BadOption;
 const char kBadInput[] =
-    "\nBad input!\nNo .BAK, .COM, .DLL, .EXE, .OBJ, .RES, .TPP, .TPU or .TPW files!\n";
+    "\nBad input!\n  X.BAK\nNo .BAK, .COM, .DLL, .EXE, .OBJ, .RES, .TPP, .TPU or .TPW files!\n";
 
 std::string Formatted(std::string_view text, FormatOptions options = {}) {
   return testing::AfterPasses(std::string(text), options, PassCount(options));
@@ -36,6 +36,11 @@ std::string Formatted(std::string_view text, FormatOptions options = {}) {
 
 std::string Report(std::string_view shownName, std::string_view before) {
   return testing::FileReport(shownName, before, Formatted(before));
+}
+
+// The closing count of a run that formatted all its `files` files.
+std::string FormattedCount(std::size_t files) {
+  return std::to_string(files) + " files: " + std::to_string(files) + " formatted\n";
 }
 
 std::string Absolute(const ScratchDirectory& dir) {
@@ -88,15 +93,18 @@ TEST(CliWorkflows, SourceArgumentsInEveryForm) {
        {"b.pas", "*", "B.PAS"},
        {"b.pas", "-odd.pas", ".hidden.pas", "a.pas", "c.PAS"},
        {"b.pas", "-odd.pas", ".hidden.pas", "a.pas", "c.PAS"}},
-      {"", {"sub/d", "sub\\D.PAS", "./sub/d.pas"}, {"sub/d.pas"}, {"d.pas"}},
-      {"", {"{root}/sub/d.pas"}, {"sub/d.pas"}, {"d.pas"}},
+      // A file of another folder is reported by its path as given (and with '/'), one of
+      // the starting folder by its name.
+      {"", {"sub/d", "sub\\D.PAS", "./sub/d.pas"}, {"sub/d.pas"}, {"sub/d.pas"}},
+      {"", {"{root}/sub/d.pas"}, {"sub/d.pas"}, {"{root}/sub/d.pas"}},
       {"", {"{root}/?.pas"}, {"a.pas", "b.pas", "c.PAS"}, {"a.pas", "b.pas", "c.PAS"}},
-      {"", {"{root\\}\\sub\\d.pas"}, {"sub/d.pas"}, {"d.pas"}},  // '\\' is the root too
-      {"", {"C:{root}/a.pas"}, {"a.pas"}, {"a.pas"}},            // the drive forms stay
-      {"", {"c:{root\\}\\SUB\\d"}, {"sub/d.pas"}, {"d.pas"}},
+      // '\\' is the root too
+      {"", {"{root\\}\\sub\\d.pas"}, {"sub/d.pas"}, {"{root}/sub/d.pas"}},
+      {"", {"C:{root}/a.pas"}, {"a.pas"}, {"a.pas"}},  // the drive forms stay
+      {"", {"c:{root\\}\\SUB\\d"}, {"sub/d.pas"}, {"{root}/SUB/d.pas"}},
       {"", {"C:a"}, {"a.pas"}, {"a.pas"}},
-      {"", {"./a.pas", "./sub/d.pas"}, {"a.pas", "sub/d.pas"}, {"a.pas", "d.pas"}},
-      {"sub", {"../a.pas", "d.pas"}, {"a.pas", "sub/d.pas"}, {"a.pas", "d.pas"}},
+      {"", {"./a.pas", "./sub/d.pas"}, {"a.pas", "sub/d.pas"}, {"a.pas", "./sub/d.pas"}},
+      {"sub", {"../a.pas", "d.pas"}, {"a.pas", "sub/d.pas"}, {"../a.pas", "d.pas"}},
       {"", {".hidden.pas"}, {".hidden.pas"}, {".hidden.pas"}},
       {"", {"--", "-odd.pas", "a.pas"}, {"-odd.pas", "a.pas"}, {"-odd.pas", "a.pas"}},
       {"", {"--", "-odd"}, {"-odd.pas"}, {"-odd.pas"}},
@@ -113,7 +121,8 @@ TEST(CliWorkflows, SourceArgumentsInEveryForm) {
     for (const std::string& argument : c.arguments) arguments.push_back(WithRoot(argument, dir));
     const Files after = AfterFormatting(dir.Files(), c.formatted);
     std::string reports;
-    for (const std::string& name : c.reported) reports += Report(name, kProgram);
+    for (const std::string& name : c.reported) reports += Report(WithRoot(name, dir), kProgram);
+    if (c.reported.size() > 1) reports += FormattedCount(c.reported.size());
     ExpectRun(RunKempt(c.where.empty() ? dir.path() : dir.PathOf(c.where), arguments), dir,
               {.output = Transcript(reports), .files = after});
   }
@@ -128,16 +137,17 @@ TEST(CliWorkflows, SelectionFailuresAndRefusalsChangeNothing) {
     std::string errors;
     int exitStatus;
   } cases[] = {
-      {{"a.pas", "missing.pas"}, "\nFile not found\n", "", 1},
-      {{"a.pas", "nodir/x.pas"}, "\nPath not found\n", "", 1},
+      {{"a.pas", "missing.pas"}, "\nFile not found\n  missing.pas\n", "", 1},
+      {{"a.pas", "nodir/x.pas"}, "\nPath not found\n  nodir/x.pas\n", "", 1},
       {{"a.pas", "X.BAK"}, kBadInput, "", 1},  // a .BAK among several sources
       {{"a.pas", "*.BA?"}, kBadInput, "", 1},
-      {{"empty"}, "\nFile not found\n", "", 1},  // a directory without a Pascal file
-      {{"C:"}, "\nFile not found\n", "", 1},     // a drive alone is no directory
-      {{"-x", "a.pas"}, kBadOption, "", 2},
-      {{"-s", "80", "a.pas"}, kBadOption, "", 2},
-      {{"--check", "-x", "a.pas"}, "", kBadOption, 2},
-      {{"--diff", "a.pas", "missing.pas"}, "", "\nFile not found\n", 1},
+      // a directory without a Pascal file
+      {{"empty"}, "\nFile not found\n  empty\n", "", 1},
+      {{"C:"}, "\nFile not found\n  C:\n", "", 1},  // a drive alone is no directory
+      {{"-x", "a.pas"}, BadOption("-x"), "", 2},
+      {{"-s", "80", "a.pas"}, BadOption("-s"), "", 2},
+      {{"--check", "-x", "a.pas"}, "", BadOption("-x"), 2},
+      {{"--diff", "a.pas", "missing.pas"}, "", "\nFile not found\n  missing.pas\n", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Shown(c.arguments));
@@ -198,6 +208,7 @@ TEST(CliWorkflows, DirectoryTrees) {
     for (const std::string& path : order) {
       reports += Report(c.shownRoot + path.substr(3), kProgram);
     }
+    reports += FormattedCount(order.size());
     Files expected = AfterFormatting(before, pascal);
     expected["outside/far.BAK"] = kProgram;
     expected["outside/far.pas"] = Formatted(kProgram);
@@ -249,9 +260,9 @@ TEST(CliWorkflows, StandardInputFilter) {
        "",
        0},
       {{"-"}, "", "", "", 0},
-      {{"-", "a.pas"}, "", "", kBadOption, 2},
-      {{"-", "-"}, "", "", kBadOption, 2},
-      {{"-o:missing", "-"}, kProgram, "", "\nFile not found\n", 1},
+      {{"-", "a.pas"}, "", "", BadOption("a.pas"), 2},
+      {{"-", "-"}, "", "", BadOption("-"), 2},
+      {{"-o:missing", "-"}, kProgram, "", "\nFile not found\n  missing\n", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Shown(c.arguments));
@@ -391,6 +402,7 @@ TEST(CliWorkflows, ASecondRunLeavesAFormattedFolderAsItIs) {
                              "src/unix.pas", "src/wrap.pas"}) {
       reports += testing::FileReport(path, once.at(path), once.at(path));
     }
+    reports += "6 files: 6 already formatted\n";
     ExpectRun(RunKempt(dir.path(), arguments), dir, {.output = Transcript(reports), .files = once});
     const std::map<std::string, FileStamp> after = stamps(dir, once);
     for (const auto& [path, stamp] : before) {
@@ -456,7 +468,7 @@ TEST(CliWorkflows, QuietAndNoBackup) {
   ExpectRun(RunKempt(dir.path(), {"--no-backup", "--quiet", "b"}), dir,
             {.output = "", .files = formatted});
   ExpectRun(RunKempt(dir.path(), {"--quiet", "missing"}), dir,
-            {.output = "\nFile not found\n", .exitStatus = 1, .files = formatted});
+            {.output = "\nFile not found\n  missing\n", .exitStatus = 1, .files = formatted});
 }
 
 // The faults of `text` against Unix text: a CR, a 0x1A, a line that ends in a blank or a
@@ -735,7 +747,7 @@ TEST(CliWorkflows, HelpAndVersion) {
   ExpectRun(RunKempt(dir.path(), {"--version", "-x"}), dir,
             {.output = "kempt 1.01\n", .files = Files{}});
   ExpectRun(RunKempt(dir.path(), {"--verbose"}), dir,
-            {.output = std::string(testing::kBannerText) + kBadOption,
+            {.output = std::string(testing::kBannerText) + BadOption("--verbose"),
              .exitStatus = 2,
              .files = Files{}});
 }

@@ -126,7 +126,7 @@ TEST(HardeningFaults, ADiskThatFillsUpWhileTheOutputIsWrittenLosesNothing) {
 
   // The source untouched, no backup, no KEMPT.$$$.
   ExpectRun(testing::RunKempt(dir.path(), {"T.PAS"}), dir,
-            {.output = Transcript("T.PAS\n\nDisk write error\n"),
+            {.output = Transcript("T.PAS\n\nDisk write error\n  T.PAS\n"),
              .exitStatus = 1,
              .files = Files{{"FILLER", filler}, {"T.PAS", source}}});
 }
@@ -146,7 +146,7 @@ TEST(HardeningFaults, WhenTheDiskFillsUpAtTheSecondFileTheFirstKeepsItsNewText) 
 
   ExpectRun(
       testing::RunKempt(dir.path(), {"*"}), dir,
-      {.output = Transcript(FileReport("A.PAS", small) + "B.PAS\n\nDisk write error\n"),
+      {.output = Transcript(FileReport("A.PAS", small) + "B.PAS\n\nDisk write error\n  B.PAS\n"),
        .exitStatus = 1,
        .files = Files{
            {"A.BAK", small}, {"A.PAS", Formatted(small)}, {"B.PAS", large}, {"FILLER", filler}}});
@@ -164,7 +164,7 @@ TEST(HardeningFaults, AReadOnlyFileSystemIsWriteProtected) {
   for (const char* pattern : {"A.PAS", "*"}) {
     SCOPED_TRACE(pattern);
     ExpectRun(testing::RunKempt(dir.path(), {pattern}), dir,
-              {.output = Transcript("A.PAS\n\nDisk is write-protected\n"),
+              {.output = Transcript("A.PAS\n\nDisk is write-protected\n  A.PAS\n"),
                .exitStatus = 1,
                .files = Files{{"A.BAK", "an old backup\r\n"}, {"A.PAS", source}}});
   }
@@ -199,7 +199,7 @@ TEST(HardeningFaults, WhatTheUserMayNotTouchIsRefusedAsAccessDenied) {
     // The files are looked at once the source may be read again.
     OpenForEveryone(dir.PathOf("src/A.PAS"), 0644);
     ExpectRun(result, dir,
-              {.output = Transcript("A.PAS\n\nFile access denied\n"),
+              {.output = Transcript("A.PAS\n\nFile access denied\n  A.PAS\n"),
                .exitStatus = 1,
                .files = Files{{"src/", ""}, {"src/A.PAS", source}}});
   }
@@ -213,7 +213,7 @@ TEST(HardeningFaults, ABackupNameTakenByADirectoryLeavesTheSourceAsItWas) {
   dir.MakeDirectory("A.BAK");
   dir.Write("A.BAK/inside", "kept");
   ExpectRun(testing::RunKempt(dir.path(), {"A.PAS"}), dir,
-            {.output = Transcript("A.PAS\n\nFile access denied\n"),
+            {.output = Transcript("A.PAS\n\nFile access denied\n  A.PAS\n"),
              .exitStatus = 1,
              .files = Files{{"A.BAK/", ""}, {"A.BAK/inside", "kept"}, {"A.PAS", source}}});
 }

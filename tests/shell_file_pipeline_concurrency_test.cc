@@ -165,8 +165,9 @@ TEST(FormatFileTogether, ARunThatFindsItsFileReplacedSaysSoAndGoesOn) {
   testing::ProgramResult result = testing::RunInChild(dir.path(), [&] {
     static PosixFileSystem real;
     static FaultInjectingFileSystem files(real);
-    // The search, then A.PAS's steps up to its check.
-    files.BeforeCall(1 + check, [] {
+    // The search and the look at each file the selection makes (which file it is), then
+    // A.PAS's steps up to its check.
+    files.BeforeCall(1 + 2 + check, [] {
       FILE* file = std::fopen("A.NEW", "wb");
       std::fputs(kOtherText, file);
       std::fclose(file);
@@ -183,7 +184,8 @@ TEST(FormatFileTogether, ARunThatFindsItsFileReplacedSaysSoAndGoesOn) {
                  "\nA.PAS\n  (left as it was: another program replaced it meanwhile)\n"
                  "B.PAS\n  (from " +
                  std::to_string(sizeof kSource - 1) + " Bytes to " +
-                 std::to_string(formatted.size()) + " Bytes in <S> seconds)\n",
+                 std::to_string(formatted.size()) + " Bytes in <S> seconds)\n" +
+                 "2 files: 1 formatted, 1 left as it was\n",
        .exitStatus = 1,
        .files = Files{{"A.PAS", kOtherText}, {"B.BAK", kSource}, {"B.PAS", formatted}}});
 }

@@ -593,9 +593,6 @@ TEST(FormatFileProof, ALaterPassRefusedLeavesTheOnePassText) {
   }
 }
 
-}  // namespace
-}  // namespace kempt
-
 namespace kempt {
 namespace {
 
@@ -673,6 +670,75 @@ TEST(FormatFile, InMemoryAndAsAStreamLeaveTheSameFiles) {
       }
     }
   }
+}
+
+}  // namespace
+}  // namespace kempt
+
+TEST(FormatFile, EachPassReadsTheFileInTheDialectChosenForIt) {
+  const std::string tryStatement = "begin\r\ntry\r\nx:=1;\r\nfinally\r\ny;\r\nend;\r\nend.\r\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool perFile;  // --dialect=auto
+    Dialect run;   // the run's own dialect
+    Dialect read;  // the one every pass is to be read in
+  } cases[] = {
+      {"TEST.PAS", "{$mode delphi}\r\nbegin end.\r\n", true, Dialect::bp7, Dialect::delphi},
+      {"TEST.PAS", tryStatement, true, Dialect::bp7, Dialect::objfpc},
+      {"TEST.PP", tryStatement, true, Dialect::bp7, Dialect::fpc},
+      {"TEST.PAS", "begin x:=1; end.\r\n", true, Dialect::bp7, Dialect::bp7},
+      // A named dialect is every file's, whatever it shows.
+      {"TEST.PAS", "{$mode delphi}\r\nbegin end.\r\n", false, Dialect::tp, Dialect::tp},
+      {"TEST.PP", tryStatement, false, Dialect::bp7, Dialect::bp7},
+  };
+  for (const Case& c : cases) {
+    for (bool streamed : {false, true}) {
+      for (int lineLength : {255, 40}) {
+        SCOPED_TRACE(std::string(c.name) + " " + Visible(c.text) + (streamed ? ", streamed" : "") +
+                     ", line length " + std::to_string(lineLength));
+        ScratchDirectory dir;
+        dir.Write(c.name, c.text);
+        CurrentDirectoryScope inside(dir.path());
+        PosixFileSystem files;
+        std::vector<std::string> seen;
+        PassRunner runPass = [&seen](int passNumber, FilePasses& passes, ByteSource& source,
+                                     ByteSink& sink) -> Status {
+          seen.emplace_back(DialectName(passes.dialect()));
+          return RunPass(passNumber, passes, source, sink);
+        };
+        FormatOptions options = WithLineLength(lineLength);
+        options.dialect = c.run;
+        const WriteOptions write{.largeFileSize = streamed ? 0 : kLargeFileSize,
+                                 .dialectPerFile = c.perFile};
+        FileReport report;
+        EXPECT_EQ(FormatFile(files, c.name, options, testing::BuiltinDictionary(), &report, write,
+                             runPass),
+                  0);
+        const std::string read(DialectName(c.read));
+        EXPECT_EQ(seen, std::vector<std::string>(PassCount(options), read));
+        options.dialect = c.read;
+        EXPECT_EQ(Visible(dir.Read(c.name)),
+                  Visible(AfterPasses(c.text, options, PassCount(options))));
+      }
+    }
+  }
+}
+
+TEST(FormatFile, AStreamedFileWhoseStartCannotBeReadForItsDialectIsLeftAsItWas) {
+  const Status kFailure = 77;
+  ScratchDirectory dir;
+  dir.Write("TEST.PAS", kSource);
+  PipelineRun run = Format(
+      dir, "TEST.PAS", FormatOptions{},
+      [&](FaultInjectingFileSystem& files) {
+        files.FailOn(FileOperation::Open, "TEST.PAS", 2, kFailure);
+      },
+      WriteOptions{.largeFileSize = 0, .dialectPerFile = true});
+  EXPECT_EQ(run.status, kFailure);
+  // The start is read before pass 1 makes its output.
+  EXPECT_EQ(run.log, (std::vector<std::string>{"open TEST.PAS", "open TEST.PAS"}));
+  EXPECT_EQ(dir.Files(), (Files{{"TEST.PAS", kSource}}));
 }
 
 }  // namespace

@@ -68,6 +68,33 @@ TEST(ReportText, FixedMessagesIgnoreTheStoredErrors) {
   }
 }
 
+// The line that names the subject follows the message's first line, indented two blanks;
+// the specified lines stay as they are, and the usage texts name nothing.
+TEST(ReportText, TheSubjectFollowsTheFirstLine) {
+  struct Case {
+    MessageKind kind;
+    std::uint16_t io;
+    std::int16_t dos;
+    const char* text;
+  } cases[] = {
+      {MessageKind::PendingError, 2, 0, "\nFile not found\n  x.pas\n"},
+      {MessageKind::PendingError, 0, 3, "\nPath not found\n  x.pas\n"},
+      {MessageKind::PendingError, 0, 0, ""},
+      {MessageKind::BadOption, 0, 0, "\nBad option!\n  x.pas\nKEMPT -h for help\n"},
+      {MessageKind::BadInput, 0, 0,
+       "\nBad input!\n  x.pas\nNo .BAK, .COM, .DLL, .EXE, .OBJ, .RES, .TPP, .TPU or .TPW files!\n"},
+      {MessageKind::NotAllowedInOptionFile, 0, 0,
+       "\nNot allowed option in the config file!\n  x.pas\nKEMPT -h for help\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Visible(ReportText(c.kind, c.io, c.dos, "x.pas")), Visible(c.text));
+  }
+  for (MessageKind usage :
+       {MessageKind::Usage, MessageKind::UsageForMissingSource, MessageKind::Help}) {
+    EXPECT_EQ(ReportText(usage, 0, 0, "x.pas"), ReportText(usage, 0, 0));
+  }
+}
+
 TEST(ReportText, UsageTextHasNineteenLinesAfterAnEmptyOne) {
   const std::string usage = ReportText(MessageKind::Usage, 0, 0);
   EXPECT_EQ(usage, ReportText(MessageKind::UsageForMissingSource, 5, 5));

@@ -89,8 +89,9 @@ TEST(RunInOrder, AFailureEndsTheRunAtItsTurn) {
     std::size_t failingFinish;
     std::string output;
   } cases[] = {
-      {"work", 2, 99, "finish A.PAS\nfinish B.PAS\ndrop\n\nFile access denied\n"},
-      {"finish", 99, 1, "finish A.PAS\nfinish B.PAS\ndrop\n\nDrive not ready\n"},
+      // The message names the file as the run list gives it.
+      {"work", 2, 99, "finish A.PAS\nfinish B.PAS\ndrop\n\nFile access denied\n  two/C.PAS\n"},
+      {"finish", 99, 1, "finish A.PAS\nfinish B.PAS\ndrop\n\nDrive not ready\n  one/B.PAS\n"},
   };
   ScratchDirectory dir;
   const std::vector<FileEntry> runList = RunListIn(dir);

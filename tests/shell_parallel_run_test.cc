@@ -75,9 +75,9 @@ TEST(ParallelRun, AFailureInTheMiddleEndsTheRunAsOnOneThread) {
        {{Op::CloseInput, failing, 1, kDriveNotReady}},
        "Drive not ready"},
       {"link for the backup", false, {{Op::Link, failing, 1, kAccessDenied}}, "File access denied"},
-      {"check that it is still the file read",
+      {"check that it is still the file read",  // the first look is the selection's
        true,
-       {{Op::Stat, failing, 1, kDriveNotReady}},
+       {{Op::Stat, failing, 2, kDriveNotReady}},
        "Drive not ready"},
   };
   for (const Case& c : cases) {
@@ -101,7 +101,7 @@ TEST(ParallelRun, AFailureInTheMiddleEndsTheRunAsOnOneThread) {
       }
     }
     const std::string transcript =
-        testing::Transcript(reports + failing + "\n\n" + c.message + "\n");
+        testing::Transcript(reports + failing + "\n\n" + c.message + "\n  " + failing + "\n");
     for (const char* jobs : {"--jobs=1", "--jobs=4", "--jobs=64"}) {
       SCOPED_TRACE(jobs);
       ScratchDirectory dir;
@@ -132,7 +132,7 @@ TEST(ParallelRun, CheckAndDiffStopAtTheFailingFileAsOnOneThread) {
       // File 4 is refused by the proof, as in place, and said so among the messages.
       EXPECT_EQ(result.errors,
                 "F04.PAS\n  (left as it was: formatting would change the program at line "
-                "2)\n\nDisk read error\n");
+                "2)\n\nDisk read error\n  F07.PAS\n");
       Files unchanged;
       for (int file = 1; file <= kFiles; ++file) unchanged[Name(file)] = Source(file);
       EXPECT_EQ(dir.Files(), unchanged);

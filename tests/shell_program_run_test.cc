@@ -131,9 +131,9 @@ TEST(PipelineFailure, EveryFailingStepLeavesTheDirectoryAsDocumented) {
        {noLinks, {Op::CloseOutput, "KEMPT.001", 1, kDiskWriteError}},
        "Disk write error",
        untouched},
-      {"looking at the source again",
+      {"looking at the source again",  // the first look is the selection's
        false,
-       {{Op::Stat, "TEST.PAS", 1, kDriveNotReady}},
+       {{Op::Stat, "TEST.PAS", 2, kDriveNotReady}},
        "Drive not ready",
        untouched},
       {"backup into place",
@@ -203,7 +203,7 @@ TEST(PipelineFailure, EveryFailingStepLeavesTheDirectoryAsDocumented) {
     if (c.threePasses) arguments.insert(arguments.begin(), "-s:60");
     // No temporary file is left.
     ExpectRun(RunWithFaults(dir, arguments, InDirectory(dir, c.faults)), dir,
-              {.output = Transcript("TEST.PAS\n\n" + std::string(c.message) + "\n"),
+              {.output = Transcript("TEST.PAS\n\n" + std::string(c.message) + "\n  TEST.PAS\n"),
                .exitStatus = 1,
                .files = c.left});
   }
@@ -234,7 +234,7 @@ TEST(PipelineFailure, ALargeFileIsReadAgainForTheProofAndAFailureThereLeavesItAs
     dir.Write("TEST.BAK", kOldBackup);
     // No file changed, no temporary file is left.
     ExpectRun(RunWithFaults(dir, {"test"}, InDirectory(dir, {c.fault})), dir,
-              {.output = Transcript("TEST.PAS\n\n" + std::string(c.message) + "\n"),
+              {.output = Transcript("TEST.PAS\n\n" + std::string(c.message) + "\n  TEST.PAS\n"),
                .exitStatus = 1,
                .files = untouched});
   }
@@ -252,7 +252,7 @@ TEST(PipelineFailure, AFileLeftAsItWasNeedsNoTemporaryFile) {
                     InDirectory(dir, {{FileOperation::Create, "KEMPT.$$$", 0, kWriteProtected}})),
       dir,
       {.output = Transcript("A.PAS\n  (left as it was: formatting would change the program at "
-                            "line 2)\nB.PAS\n\nDisk is write-protected\n"),
+                            "line 2)\nB.PAS\n\nDisk is write-protected\n  B.PAS\n"),
        .exitStatus = 1,
        .files = Files{{"A.PAS", refused}, {"B.PAS", kSource}}});
 }
@@ -265,8 +265,8 @@ TEST(PipelineFailure, AFailingFileEndsTheRunAndLaterFilesAreNotTouched) {
       RunWithFaults(dir, {"*"},
                     InDirectory(dir, {{FileOperation::Open, "B.PAS", 1, kAccessDenied}})),
       dir,
-      {.output =
-           Transcript(FileReport("A.PAS", kSource, formatted) + "B.PAS\n\nFile access denied\n"),
+      {.output = Transcript(FileReport("A.PAS", kSource, formatted) +
+                            "B.PAS\n\nFile access denied\n  B.PAS\n"),
        .exitStatus = 1,
        .files = Files{
            {"A.BAK", kSource}, {"A.PAS", formatted}, {"B.PAS", kSource}, {"C.PAS", kSource}}});
@@ -280,7 +280,7 @@ TEST(PipelineFailure, AReadErrorInAnOptionFileIsReportedAtTheNextCheck) {
   dir.Write("opts", "-k");
   ExpectRun(
       RunWithFaults(dir, {"-c:opts", "A"}, {{FileOperation::Read, "opts", 1, kDiskReadError}}), dir,
-      {.output = std::string(testing::kBannerText) + "\nDisk read error\n",
+      {.output = std::string(testing::kBannerText) + "\nDisk read error\n  opts\n",
        .exitStatus = 1,
        .files = Files{{"A.PAS", kSource}, {"opts", "-k"}}});
 }
@@ -299,19 +299,19 @@ TEST(PipelineFailure, DirectoryFailuresOfTheRun) {
   } cases[] = {
       {"reading the current directory",
        {FileOperation::CurrentDirectory, "", 1, kDriveNotReady},
-       "\nDrive not ready\n",
+       "\nDrive not ready\n  src\\*\n",
        {{"src/", ""}, {"src/A.PAS", kSource}}},
       {"entering the source directory",
        {FileOperation::ChangeDirectory, "SRC", 1, kAccessDenied},
-       "\nFile access denied\n",
+       "\nFile access denied\n  src\\*\n",
        {{"src/", ""}, {"src/A.PAS", kSource}}},
       {"searching",
        {FileOperation::Search, "*.PAS", 1, kPathNotFound},
-       "\nPath not found\n",
+       "\nPath not found\n  src\\*\n",
        {{"src/", ""}, {"src/A.PAS", kSource}}},
       {"returning to the starting directory",
        {FileOperation::ChangeDirectory, here, 1, kPathNotFound},
-       "\n" + FileReport("A.PAS", kSource, formatted) + "\nPath not found\n",
+       "\n" + FileReport("src/A.PAS", kSource, formatted) + "\nPath not found\n  {here}\n",
        {{"src/", ""}, {"src/A.BAK", kSource}, {"src/A.PAS", formatted}}},
   };
   for (const Case& c : cases) {
@@ -320,9 +320,14 @@ TEST(PipelineFailure, DirectoryFailuresOfTheRun) {
     fresh.MakeDirectory("src");
     fresh.Write("src/A.PAS", kSource);
     Fault fault = c.fault;
-    if (fault.name == here) fault.name = std::filesystem::canonical(fresh.path()).string();
+    const std::string freshHere = std::filesystem::canonical(fresh.path()).string();
+    if (fault.name == here) fault.name = freshHere;
+    std::string afterBanner = c.afterBanner;
+    if (std::size_t at = afterBanner.find("{here}"); at != std::string::npos) {
+      afterBanner.replace(at, 6, freshHere);
+    }
     ExpectRun(RunWithFaults(fresh, {"src\\*"}, {fault}), fresh,
-              {.output = std::string(testing::kBannerText) + c.afterBanner,
+              {.output = std::string(testing::kBannerText) + afterBanner,
                .exitStatus = 1,
                .files = c.left});
   }

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "keywords/dictionary.h"
-#include "platform/dialect.h"
 #include "platform/byte_stream.h"
+#include "platform/dialect.h"
 
 namespace kempt {
 
@@ -20,8 +20,8 @@ struct FormatOptions {
   bool keepCompact = false;       // insert no blanks around symbols (-k)
   bool commentColumnSet = false;  // -y was given
   std::uint16_t commentColumn = 1;
-  std::uint8_t indentStep = 2;    // 0 to 10
-  std::uint8_t lineLength = 255;  // 40 to 255; below 255 lines are wrapped
+  std::uint8_t indentStep = 2;     // 0 to 10
+  std::uint8_t lineLength = 255;   // 40 to 255; below 255 lines are wrapped
   Dialect dialect = Dialect::bp7;  // the language the text is read as
 };
 
@@ -70,5 +70,13 @@ std::uint16_t RunPass(int passNumber, ByteSource& source, ByteSink& sink,
 /// Formats a text in memory with all the passes its options ask for.
 std::string FormatText(std::string_view text, const FormatOptions& options,
                        const KeywordDictionary& dictionary);
+
+/// The dialect a file is written in, from its text and its name: its own {$mode} directive
+/// (in code, in any {$ifdef} branch; {$modeswitch} alone gives fpc), else the name's
+/// extension (.pp and .lpr fpc, .dpr and .dpk delphi), else forms that no Borland Pascal
+/// program holds (try statements, class types and members, properties, initialization
+/// sections, generics, ...: objfpc, or delphi for Name<T> generics without specialize; a
+/// // comment alone: fpc), else Borland Pascal. Nothing after the final `end.` counts.
+Dialect ChooseDialect(std::string_view text, std::string_view fileName);
 
 }  // namespace kempt

@@ -5,12 +5,15 @@
 
 #include "platform/interruption.h"
 #include "shell/backup_placement.h"
+#include "shell/file_dialect.h"
 #include "shell/file_in_progress.h"
 #include "shell/line_ends.h"
 #include "shell/streamed_passes.h"
 
 namespace kempt {
 namespace {
+
+constexpr unsigned kOwnerMayWrite = 0200;
 
 // Whether `path` names another file by now than `read`, the one this run formatted.
 Status StillTheFileRead(FileSystem& files, const std::string& path, const FileInfo& read,
@@ -42,21 +45,49 @@ Status ReadWhole(InputFile& input, std::string* text) {
   return 0;
 }
 
+// The first `size` bytes of the file at `path` (all of a shorter one).
+Status ReadStart(FileSystem& files, const std::string& path, std::size_t size, std::string* text) {
+  Status status = 0;
+  std::unique_ptr<InputFile> input = files.OpenForReading(path, &status);
+  if (status != 0) return status;
+  try {
+    text->resize(size);
+    std::size_t used = 0;
+    while (used < size) {
+      std::size_t count = input->Read(text->data() + used, size - used, &status);
+      if (status != 0) return status;
+      if (count == 0) break;
+      used += count;
+    }
+    text->resize(used);
+  } catch (const std::bad_alloc&) {
+    return kHeapOverflow;
+  }
+  return input->Close();
+}
+
 // A file that is not large: read once, every pass run and proved in memory, and only the
 // last text written, to the one temporary file of the call. Nothing is written when pass 1
 // is refused or when the text comes out as it went in.
-Status PrepareInMemory(FileInProgress& file, InputFile& input, const FormatOptions& options,
-                       const KeywordDictionary& dictionary, const WriteOptions& write,
-                       const PassRunner& runPass) {
+Status PrepareInMemory(FileInProgress& file, InputFile& input, std::string_view sourceName,
+                       const FormatOptions& runOptions, const KeywordDictionary& dictionary,
+                       const WriteOptions& write, const PassRunner& runPass) {
   std::string source;
   Status status = ReadWhole(input, &source);
   if (status != 0) return status;
   if ((status = input.Close()) != 0) return status;
+  const FormatOptions options =
+      OptionsForFile(runOptions, write.dialectPerFile, source, sourceName);
   FilePasses passes(options, dictionary);  // one for all the passes
   FileReport& report = file.report;
   std::string text;
   status = RunProvedPasses(PassCount(options), passes, runPass,
                            WritesUnixTextFor(write.eol, source), source, &text, &report.refusal);
+  if (status == 0) {
+    status = KeepChangesInRanges(source, write.lines,
+                                 ProofRulesForAllPasses(PassCount(options), passes.dialect()),
+                                 &text, &report.refusal);
+  }
   if (status != 0 || report.refusal.pass == 1) return status;
   report.size = static_cast<std::int64_t>(text.size());
   if (text == source) {
@@ -93,9 +124,17 @@ Status PrepareFile(FileSystem& files, std::string_view sourceName, const FormatO
   file.nextName = firstTemporary;
   if (opened) opened(file.original.size);
   if (file.original.size <= write.largeFileSize) {
-    return PrepareInMemory(file, *input, options, dictionary, write, runPass);
+    return PrepareInMemory(file, *input, sourceName, options, dictionary, write, runPass);
   }
-  return FormatAsStream(file, std::move(input), options, dictionary, write.eol, runPass);
+  // A large file's dialect is chosen from its first bytes, read apart from the passes.
+  std::string start;
+  if (write.dialectPerFile &&
+      (status = ReadStart(files, file.path, kDialectSampleSize, &start)) != 0) {
+    return status;
+  }
+  return FormatAsStream(file, std::move(input),
+                        OptionsForFile(options, write.dialectPerFile, start, sourceName),
+                        dictionary, write.eol, runPass);
 }
 
 Status CommitFile(FileSystem& files, PreparedFile& prepared, const WriteOptions& write,
@@ -105,6 +144,13 @@ Status CommitFile(FileSystem& files, PreparedFile& prepared, const WriteOptions&
   // Nothing to put in place: the text is the file's own, the file was replaced meanwhile,
   // or pass 1 was refused.
   if (report->outcome != FileOutcome::Formatted || report->refusal.pass == 1) return 0;
+  // Replacing by rename needs only the folder's permission, and root may write anything:
+  // the mode bits say whether the file's owner meant it to change.
+  if ((file.original.permissions & kOwnerMayWrite) == 0) {
+    report->outcome = FileOutcome::ReadOnly;
+    report->refusal = Refusal();
+    return 0;
+  }
   HeldInterruptions held;
   bool replaced = false;
   Status status = write.keepBackup ? PlaceBackup(files, file.path, file.original, file.temporaries,

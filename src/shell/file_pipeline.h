@@ -12,6 +12,7 @@
 #include "formatter/format.h"
 #include "keywords/dictionary.h"
 #include "platform/file_system.h"
+#include "shell/line_ranges.h"
 #include "shell/options.h"
 #include "shell/proved_passes.h"
 
@@ -25,7 +26,9 @@ constexpr std::int64_t kLargeFileSize = 8 * 1024 * 1024;
 struct WriteOptions {
   bool keepBackup = true;       // false for --no-backup: no backup made, an old one left alone
   EolMode eol = EolMode::Keep;  // the convention a text is written in (line_ends.h)
+  std::vector<LineRange> lines = {};  // --lines: only these lines may change (line_ranges.h)
   std::int64_t largeFileSize = kLargeFileSize;  // a larger file is formatted as a stream
+  bool dialectPerFile = false;  // --dialect=auto: each file read in the dialect it shows
 };
 
 /// How a file came out when no step failed.
@@ -35,6 +38,8 @@ enum class FileOutcome {
                       // temporary file is left, and the file and an old backup are as they were
   ReplacedMeanwhile,  // another program replaced the file while this run formatted it: what
                       // that program wrote and the backup are left as they are
+  ReadOnly,           // the file has no write permission for its owner: it and its backup
+                      // are left as they are, whoever runs the program (root too)
 };
 
 struct FileReport {

@@ -10,11 +10,16 @@ namespace kempt {
 
 Status FormatInMemory(std::string_view source, const FormatOptions& options,
                       const KeywordDictionary& dictionary, EolMode eol, std::string* formatted,
-                      Refusal* refusal) {
+                      Refusal* refusal, const std::vector<LineRange>& lines) {
   try {
     FilePasses passes(options, dictionary);
     Status status = RunProvedPasses(PassCount(options), passes, {}, WritesUnixTextFor(eol, source),
                                     source, formatted, refusal);
+    if (status == 0) {
+      status = KeepChangesInRanges(source, lines,
+                                   ProofRulesForAllPasses(PassCount(options), passes.dialect()),
+                                   formatted, refusal);
+    }
     // Pass 1 refused: left as it was, not even the line ends change.
     if (status == 0 && refusal->pass == 1) *formatted = std::string(source);
     return status;

@@ -11,6 +11,7 @@
 #include "keywords/dictionary.h"
 #include "platform/file_status.h"
 #include "platform/file_system.h"
+#include "shell/line_ranges.h"
 #include "shell/options.h"
 #include "shell/proved_passes.h"
 
@@ -21,11 +22,12 @@ namespace kempt {
 /// the convention `eol` gives it (line_ends.h): `source` itself when formatting changes
 /// nothing, the text of pass 1 when a later pass is refused, and
 /// `source` itself when pass 1 is (where the run in place writes nothing); *refusal tells
-/// which pass was refused (pass 0 when every pass was kept). Returns 0, or the status of
-/// the failure that stopped it (*formatted is then not to be used).
+/// which pass was refused (pass 0 when every pass was kept). With `lines`, only the changes
+/// that touch them are kept (line_ranges.h). Returns 0, or the status of the failure that
+/// stopped it (*formatted is then not to be used).
 Status FormatInMemory(std::string_view source, const FormatOptions& options,
                       const KeywordDictionary& dictionary, EolMode eol, std::string* formatted,
-                      Refusal* refusal);
+                      Refusal* refusal, const std::vector<LineRange>& lines = {});
 
 /// Reads the whole file `name` of the current directory into *text; `opened`, if given,
 /// is called with the file's size once it is open, before anything is read.

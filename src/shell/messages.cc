@@ -8,6 +8,7 @@ namespace kempt {
 namespace {
 
 Status pendingIoStatus = 0;
+std::string pendingSubject;
 
 constexpr const char* kUsageText =
     "Usage: KEMPT [options] source[.PAS]\n"
@@ -43,7 +44,10 @@ constexpr const char* kLongOptionsText =
     "--jobs=N    : files formatted at once, default one per core; the output, the order\n"
     "           and the files left are those of --jobs=1\n"
     "--dialect=<auto|bp7|tp|fpc|objfpc|delphi> : the language the sources are read in,\n"
-    "           default auto: each file's own (for now Borland Pascal 7 for every file)\n"
+    "           default auto: each file's own, from its {$mode}, its extension (.pp\n"
+    "           fpc, .dpr delphi) or its forms (try, class, property, //), else bp7\n"
+    "--lines=FIRST:LAST : only lines FIRST to LAST (from 1) may change; may be repeated;\n"
+    "           every other line keeps its bytes, and the result is proved as a whole\n"
     "--help      : this text\n"
     "--version   : the version\n"
     "sources: several may be given; a directory stands for its .PAS, .PP and .INC files,\n"
@@ -95,9 +99,7 @@ std::string DosErrorText(std::int16_t number) {
   }
 }
 
-}  // namespace
-
-std::string ReportText(MessageKind kind, Status ioError, std::int16_t dosErrorWord) {
+std::string MessageText(MessageKind kind, Status ioError, std::int16_t dosErrorWord) {
   switch (kind) {
     case MessageKind::PendingError:
       if (ioError != 0) return "\n" + IoErrorText(ioError) + "\n";
@@ -116,6 +118,18 @@ std::string ReportText(MessageKind kind, Status ioError, std::int16_t dosErrorWo
       return "\nNot allowed option in the config file!\nKEMPT -h for help\n";
   }
   return "";
+}
+
+}  // namespace
+
+std::string ReportText(MessageKind kind, Status ioError, std::int16_t dosErrorWord,
+                       std::string_view subject) {
+  std::string text = MessageText(kind, ioError, dosErrorWord);
+  const bool usage = kind == MessageKind::Usage || kind == MessageKind::UsageForMissingSource ||
+                     kind == MessageKind::Help;
+  if (text.empty() || subject.empty() || usage) return text;
+  const std::size_t afterFirstLine = text.find('\n', 1) + 1;
+  return text.insert(afterFirstLine, "  " + std::string(subject) + "\n");
 }
 
 int ExitStatusFor(MessageKind kind) {
@@ -141,39 +155,44 @@ namespace {
   StopProgram(ExitStatusFor(kind));
 }
 
-void StopOnError(Status ioError, std::int16_t dosErrorWord) {
-  std::string text = ReportText(MessageKind::PendingError, ioError, dosErrorWord);
+void StopOnError(Status ioError, std::int16_t dosErrorWord, std::string_view subject) {
+  std::string text = ReportText(MessageKind::PendingError, ioError, dosErrorWord, subject);
   if (!text.empty()) StopWithText(MessageKind::PendingError, text);
 }
 
 }  // namespace
 
-void StopOnIoError(Status status) {
-  StopOnError(status, 0);
+void StopOnIoError(Status status, std::string_view subject) {
+  StopOnError(status, 0, subject);
 }
 
-void StopOnDosError(std::int16_t error) {
-  StopOnError(0, error);
+void StopOnDosError(std::int16_t error, std::string_view subject) {
+  StopOnError(0, error, subject);
 }
 
-void StopWithMessage(MessageKind kind) {
-  StopWithText(kind, ReportText(kind, 0, 0));
+void StopWithMessage(MessageKind kind, std::string_view subject) {
+  StopWithText(kind, ReportText(kind, 0, 0, subject));
 }
 
-void LeaveIoStatusPending(Status status) {
-  if (pendingIoStatus == 0) pendingIoStatus = status;
+void LeaveIoStatusPending(Status status, std::string_view subject) {
+  if (pendingIoStatus != 0) return;
+  pendingIoStatus = status;
+  pendingSubject = subject;
 }
 
-Status TakeIoResult(Status status) {
+Status TakeIoResult(Status status, std::string* subject) {
   if (pendingIoStatus != 0) {
     status = pendingIoStatus;
     pendingIoStatus = 0;
+    if (subject != nullptr) *subject = pendingSubject;
   }
   return status;
 }
 
-void CheckIoResult(Status status) {
-  StopOnIoError(TakeIoResult(status));
+void CheckIoResult(Status status, std::string_view subject) {
+  std::string about(subject);
+  status = TakeIoResult(status, &about);
+  StopOnIoError(status, about);
 }
 
 }  // namespace kempt

@@ -17,14 +17,16 @@ namespace {
 // A value that still fits when the number is taken whole; the checked ranges are far below.
 constexpr int kNumberLimit = 1 << 20;
 
-// Ends the reading of the command line with `message`; false, to be returned on.
-bool EndWith(Options& options, MessageKind message) {
-  options.end = {.ends = true, .message = message};
+// Ends the reading of the command line with `message` about `subject`; false, to be
+// returned on.
+bool EndWith(Options& options, MessageKind message, std::string_view subject = {}) {
+  options.end = {.ends = true, .message = message, .subject = std::string(subject)};
   return false;
 }
 
-bool RefuseOption(Options& options) {
-  return EndWith(options, MessageKind::BadOption);
+// The argument refused is named after the message; the empty one in quotes, to be seen.
+bool RefuseOption(Options& options, std::string_view argument) {
+  return EndWith(options, MessageKind::BadOption, argument.empty() ? "\"\"" : argument);
 }
 
 // The value of a colon option whose whole length lies within [minLength, maxLength].
@@ -59,6 +61,11 @@ bool CaseValue(std::string_view argument, CaseMode* mode) {
   }
 }
 
+// The subject of a message about a word of an option file: the word and the file.
+std::string InOptionFile(std::string_view word, std::string_view fileName) {
+  return std::string(word) + " (in " + std::string(fileName) + ")";
+}
+
 // --dialect=NAME, in any letter case: auto, or one dialect for every file.
 bool DialectValue(std::string_view name, Options& options) {
   bool isAuto = name.size() == 4;
@@ -90,8 +97,9 @@ std::string_view WithLongOptionValue(std::string_view word, std::string_view& re
 bool ReadOptionFile(Options& options, FileSystem& files) {
   Status status = 0;
   std::unique_ptr<InputFile> file = files.OpenForReading(HostPath(options.optionFileName), &status);
-  if ((status = TakeIoResult(status)) != 0) {
-    options.end = {.ends = true, .ioError = status};
+  std::string subject = options.optionFileName;
+  if ((status = TakeIoResult(status, &subject)) != 0) {
+    options.end = {.ends = true, .ioError = status, .subject = subject};
     return false;
   }
   TextLineReader reader(*file);
@@ -104,14 +112,20 @@ bool ReadOptionFile(Options& options, FileSystem& files) {
       if (word.size() >= 2 && word[0] == '-') {
         char letter = AsciiUpper(word[1]);
         if (letter == 'A' || letter == 'B' || letter == 'C') {
-          return EndWith(options, MessageKind::NotAllowedInOptionFile);
+          return EndWith(options, MessageKind::NotAllowedInOptionFile,
+                         InOptionFile(word, options.optionFileName));
         }
       }
-      if (!ProcessOption(word, options, files)) return false;
+      if (!ProcessOption(word, options, files)) {
+        if (options.end.message == MessageKind::BadOption) {
+          options.end.subject = InOptionFile(options.end.subject, options.optionFileName);
+        }
+        return false;
+      }
     }
   }
   // A failed read ends this file like its end would; the failure is reported later.
-  if (reader.error() != 0) LeaveIoStatusPending(reader.error());
+  if (reader.error() != 0) LeaveIoStatusPending(reader.error(), options.optionFileName);
   file->Close();
   return true;
 }
@@ -162,22 +176,26 @@ bool ApplyLongOption(std::string_view argument, Options& options) {
   } else if (name == "eol=keep") {
     options.eol = EolMode::Keep;
   } else if (name.starts_with("jobs=")) {
-    if (!JobCount(name.substr(5), &options.jobs)) return RefuseOption(options);
+    if (!JobCount(name.substr(5), &options.jobs)) return RefuseOption(options, argument);
+  } else if (name.starts_with("lines=")) {
+    LineRange range;
+    if (!ParseLineRange(name.substr(6), &range)) return RefuseOption(options, argument);
+    options.lines.push_back(range);
   } else if (name.starts_with("dialect=")) {
-    if (!DialectValue(name.substr(8), options)) return RefuseOption(options);
+    if (!DialectValue(name.substr(8), options)) return RefuseOption(options, argument);
   } else if (name == "help") {
     return EndWith(options, MessageKind::Help);
   } else if (name == "version") {
-    options.end = {.ends = true, .version = true};
+    options.end = {.ends = true, .version = true, .subject = {}};
     return false;
   } else {
-    return RefuseOption(options);
+    return RefuseOption(options, argument);
   }
   return true;
 }
 
 bool AddSource(std::string_view argument, Options& options) {
-  if (options.standardInput) return RefuseOption(options);
+  if (options.standardInput) return RefuseOption(options, argument);
   options.sources.emplace_back(argument);
   return true;
 }
@@ -190,72 +208,75 @@ void Show(const KeywordTable* table, Options& options) {
 }
 
 bool ApplyOption(std::string_view argument, Options& options, FileSystem& files) {
-  if (argument.size() < 2) return RefuseOption(options);
+  if (argument.size() < 2) return RefuseOption(options, argument);
   std::string_view value;
   int number = 0;
   switch (AsciiUpper(argument[1])) {
     case 'A':
-      if (argument.size() != 2) return RefuseOption(options);
+      if (argument.size() != 2) return RefuseOption(options, argument);
       Show(nullptr, options);
       return true;
     case 'B': {
-      if (!ColonValue(argument, 4, 4, &value)) return RefuseOption(options);
+      if (!ColonValue(argument, 4, 4, &value)) return RefuseOption(options, argument);
       const KeywordTable* table = ListingTableForLetter(value[0]);
-      if (table == nullptr) return RefuseOption(options);
+      if (table == nullptr) return RefuseOption(options, argument);
       Show(table, options);
       return true;
     }
     case 'C':
-      if (!ColonValue(argument, 4, std::string_view::npos, &value)) return RefuseOption(options);
+      if (!ColonValue(argument, 4, std::string_view::npos, &value))
+        return RefuseOption(options, argument);
       options.optionFileName = value;
       return ReadOptionFile(options, files);
     case 'D':
       if (!NumberInRange(argument, 5, 0, Options::maxIndentStep, &number)) {
-        return RefuseOption(options);
+        return RefuseOption(options, argument);
       }
       options.format.indentStep = static_cast<std::uint8_t>(number);
       if (number == 0) options.format.structureBlocks = false;
       return true;
     case 'F':
-      return CaseValue(argument, &options.keywords.functionCase) || RefuseOption(options);
+      return CaseValue(argument, &options.keywords.functionCase) || RefuseOption(options, argument);
     case 'H':
-      if (argument.size() != 2) return RefuseOption(options);
+      if (argument.size() != 2) return RefuseOption(options, argument);
       return EndWith(options, MessageKind::Usage);
     case 'K':
-      if (argument.size() != 2) return RefuseOption(options);
+      if (argument.size() != 2) return RefuseOption(options, argument);
       options.format.keepCompact = true;
       return true;
     case 'O':
-      if (!ColonValue(argument, 4, std::string_view::npos, &value)) return RefuseOption(options);
+      if (!ColonValue(argument, 4, std::string_view::npos, &value))
+        return RefuseOption(options, argument);
       options.keywords.ownWordsFile = value;
       return true;
     case 'P':
-      return CaseValue(argument, &options.keywords.procedureCase) || RefuseOption(options);
+      return CaseValue(argument, &options.keywords.procedureCase) ||
+             RefuseOption(options, argument);
     case 'R':
-      return CaseValue(argument, &options.keywords.reservedCase) || RefuseOption(options);
+      return CaseValue(argument, &options.keywords.reservedCase) || RefuseOption(options, argument);
     case 'S':
       // The length so far is the upper bound: a later -s may only lower the length.
       if (!NumberInRange(argument, 6, Options::minLineLength, options.format.lineLength, &number)) {
-        return RefuseOption(options);
+        return RefuseOption(options, argument);
       }
       options.format.lineLength = static_cast<std::uint8_t>(number);
       return true;
     case 'T':
-      return CaseValue(argument, &options.keywords.typeCase) || RefuseOption(options);
+      return CaseValue(argument, &options.keywords.typeCase) || RefuseOption(options, argument);
     case 'V':
-      return CaseValue(argument, &options.keywords.variableCase) || RefuseOption(options);
+      return CaseValue(argument, &options.keywords.variableCase) || RefuseOption(options, argument);
     case 'W':
-      if (argument.size() != 2) return RefuseOption(options);
+      if (argument.size() != 2) return RefuseOption(options, argument);
       options.format.convertKeywords = false;
       options.keywords.convertKeywords = false;
       return true;
     case 'Y':
-      if (!NumberInRange(argument, 6, 1, 255, &number)) return RefuseOption(options);
+      if (!NumberInRange(argument, 6, 1, 255, &number)) return RefuseOption(options, argument);
       options.format.commentColumn = static_cast<std::uint16_t>(number);
       options.format.commentColumnSet = true;
       return true;
     default:
-      return RefuseOption(options);
+      return RefuseOption(options, argument);
   }
 }
 
@@ -294,7 +315,7 @@ bool ParsePascalInteger(std::string_view text, int* value) {
 bool ProcessOption(std::string_view argument, Options& options, FileSystem& files) {
   // Only '-' starts an option: every other argument names a source, whatever its first byte
   // (a name may begin with any byte the file system allows).
-  if (argument.empty()) return RefuseOption(options);
+  if (argument.empty()) return RefuseOption(options, argument);
   if (argument.starts_with("--")) return ApplyLongOption(argument, options);
   if (argument[0] == '-') return ApplyOption(argument, options, files);
   return AddSource(argument, options);
@@ -316,13 +337,13 @@ void ReadCommandLine(const std::vector<std::string>& arguments, Options& options
   for (const std::string& argument : arguments) {
     bool goOn = true;
     if (onlySources) {
-      goOn = !argument.empty() ? AddSource(argument, options) : RefuseOption(options);
+      goOn = !argument.empty() ? AddSource(argument, options) : RefuseOption(options, argument);
     } else if (argument == "--") {
       onlySources = true;
     } else if (argument == "-") {
       // Standard input is the one source of a filter run; an option file cannot name it.
       if (options.standardInput || !options.sources.empty()) {
-        goOn = RefuseOption(options);
+        goOn = RefuseOption(options, argument);
       } else {
         options.standardInput = true;
         KeepStandardOutputForTheResult(options);
@@ -338,7 +359,7 @@ void ReadCommandLine(const std::vector<std::string>& arguments, Options& options
     return;
   }
   if (options.format.commentColumnSet && options.format.lineLength < options.format.commentColumn) {
-    RefuseOption(options);
+    RefuseOption(options, "-y:" + std::to_string(options.format.commentColumn));
   }
 }
 

@@ -10,6 +10,7 @@
 #include "keywords/dictionary.h"
 #include "keywords/keyword_tables.h"
 #include "platform/file_system.h"
+#include "shell/line_ranges.h"
 #include "shell/messages.h"
 
 namespace kempt {
@@ -37,6 +38,7 @@ struct EarlyEnd {
   bool version = false;
   MessageKind message = MessageKind::PendingError;
   Status ioError = 0;
+  std::string subject;  // what the message is about: the argument refused, the file not read
 };
 
 struct Options {
@@ -57,6 +59,7 @@ struct Options {
   bool noBackup = false;             // --no-backup
   EolMode eol = EolMode::Keep;       // --eol=crlf|lf|keep
   int jobs = 0;                      // --jobs=N: files formatted at once; 0 for every core
+  std::vector<LineRange> lines;      // --lines=FIRST:LAST, in the order given: none for all
   // --dialect=auto, the default: each file is read in the dialect its own text and name
   // show. Any other --dialect sets format.dialect for every file instead.
   bool dialectPerFile = true;

@@ -75,11 +75,12 @@ void RunInOrder(const std::vector<FileEntry>& runList, int threads, bool inPlace
   for (const FileEntry& entry : runList) paths.push_back(FullPathOf(entry));
   std::vector<Status> statuses(runList.size());
   std::unique_ptr<OrderedPool> pool;
-  auto stopOnFailure = [&](Status status) {
+  // The message names the file as the run's list gives it.
+  auto stopOnFailure = [&](Status status, std::string_view subject) {
     if (status == 0) return;
     if (pool) pool->Stop();
     if (steps.drop) steps.drop();
-    StopOnIoError(status);
+    StopOnIoError(status, subject);
   };
 
   if (threads > 1) {
@@ -98,15 +99,19 @@ void RunInOrder(const std::vector<FileEntry>& runList, int threads, bool inPlace
   }
 
   for (std::size_t i = 0; i < runList.size(); ++i) {
-    stopOnFailure(TakeIoResult(EnterDirectoryOf(runList[i], files, &currentDirectory)));
+    const std::string& subject = runList[i].path;
+    std::string pendingSubject = subject;
+    Status entered =
+        TakeIoResult(EnterDirectoryOf(runList[i], files, &currentDirectory), &pendingSubject);
+    stopOnFailure(entered, pendingSubject);
     if (steps.start) steps.start(i);
     if (pool) {
       pool->WaitFor(i);
     } else {
       statuses[i] = steps.work(i, paths[i], {});
     }
-    stopOnFailure(statuses[i]);
-    stopOnFailure(steps.finish(i));
+    stopOnFailure(statuses[i], subject);
+    stopOnFailure(steps.finish(i), subject);
     if (pool) pool->Release(i);
   }
 }

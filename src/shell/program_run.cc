@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -12,6 +13,7 @@
 #include "platform/interruption.h"
 #include "shell/console.h"
 #include "shell/exit_cleanup.h"
+#include "shell/file_dialect.h"
 #include "shell/file_pipeline.h"
 #include "shell/memory_pipeline.h"
 #include "shell/messages.h"
@@ -44,11 +46,15 @@ constexpr const char* kVersionLine = "kempt 1.01";
 constexpr const char* kReplacedMeanwhileLine =
     "  (left as it was: another program replaced it meanwhile)";
 
+// The report line of a file without write permission for its owner.
+constexpr const char* kReadOnlyLine = "  (left as it was: the file is read-only)";
+
 // A command line whose option file could not be read, or not to its end. Exit status 1 tells
 // of the texts in the modes that keep standard output for the result (a text would change,
 // or was refused), so there the run ends as for any command line that cannot be used.
-[[noreturn]] void StopOnOptionFileError(const Options& options, Status status) {
-  WriteMessage(ReportText(MessageKind::PendingError, status, 0));
+[[noreturn]] void StopOnOptionFileError(const Options& options, Status status,
+                                        std::string_view subject) {
+  WriteMessage(ReportText(MessageKind::PendingError, status, 0, subject));
   StopProgram(options.resultOnly ? ExitStatusFor(MessageKind::BadOption) : 1);
 }
 
@@ -74,14 +80,18 @@ void DoWhatTheCommandLineAsksFirst(const Options& options) {
     StopProgram(0);
   }
   if (end.ends) {
-    if (end.message == MessageKind::PendingError) StopOnOptionFileError(options, end.ioError);
-    StopWithMessage(end.message);
+    if (end.message == MessageKind::PendingError) {
+      StopOnOptionFileError(options, end.ioError, end.subject);
+    }
+    StopWithMessage(end.message, end.subject);
   }
   if (!options.shown.empty()) StopProgram(0);
   // A read failure inside an option file is reported by the in-place run's first check of
   // the directory; the other modes end here, before they write a result.
   if (options.resultOnly) {
-    if (Status pending = TakeIoResult(0)) StopOnOptionFileError(options, pending);
+    std::string subject;
+    if (Status pending = TakeIoResult(0, &subject))
+      StopOnOptionFileError(options, pending, subject);
   }
 }
 
@@ -96,13 +106,17 @@ void BuildKeywords(KeywordDictionary& dictionary, const DictionaryOptions& optio
   } catch (const std::bad_alloc&) {
     error = kNotEnoughMemory;
   }
-  StopOnDosError(error);
+  StopOnDosError(error, options.ownWordsFile);
 }
 
 WriteOptions WriteOptionsFor(const Options& options) {
   WriteOptions write;
   write.keepBackup = !options.noBackup;
   write.eol = options.eol;
+  write.dialectPerFile = options.dialectPerFile;
+  write.lines = options.lines;
+  // The changes are merged line by line, with both texts whole in memory.
+  if (!options.lines.empty()) write.largeFileSize = std::numeric_limits<std::int64_t>::max();
   return write;
 }
 
@@ -117,7 +131,7 @@ int FormatInPlace(const std::vector<FileEntry>& runList, const Options& options,
   const int threads = ThreadCount(options, runList.size());
   std::vector<PreparedFile> prepared(runList.size());
   std::vector<double> workSeconds(runList.size());
-  bool anyLeft = false;
+  RunCount count;
 
   RunSteps steps;
   steps.work = [&](std::size_t i, const std::string& path, const OpenedFile& opened) {
@@ -139,14 +153,20 @@ int FormatInPlace(const std::vector<FileEntry>& runList, const Options& options,
     double seconds = workSeconds[i] + TimeOfDaySeconds(files) - start;
     if (report.outcome == FileOutcome::ReplacedMeanwhile) {
       if (!options.quiet) WriteConsoleLine(kReplacedMeanwhileLine);
-      anyLeft = true;
+      ++count.leftAsItWas;
+    } else if (report.outcome == FileOutcome::ReadOnly) {
+      // Said even with --quiet, as a refusal is.
+      if (options.quiet) WriteConsoleLine(runList[i].shownName);
+      WriteConsoleLine(kReadOnlyLine);
+      ++count.leftAsItWas;
     } else if (report.refusal.pass != 0) {
       // Said even with --quiet: the file did not get what was asked for.
       if (options.quiet) WriteConsoleLine(runList[i].shownName);
       WriteConsoleLine(RefusalLine(report.refusal));
-      anyLeft = true;
-    } else if (!options.quiet) {
-      WriteConsoleLine(ReportLine(report.sizeBefore, report.size, seconds));
+      ++(report.refusal.pass == 1 ? count.leftAsItWas : count.notWrapped);
+    } else {
+      if (!options.quiet) WriteConsoleLine(ReportLine(report.sizeBefore, report.size, seconds));
+      ++(report.outcome == FileOutcome::Unchanged ? count.alreadyFormatted : count.formatted);
     }
     return 0;
   };
@@ -155,7 +175,8 @@ int FormatInPlace(const std::vector<FileEntry>& runList, const Options& options,
 
   if (!options.quiet) WriteConsoleLine("");
   RunInOrder(runList, threads, /*inPlace=*/true, files, currentDirectory, steps);
-  return anyLeft ? 1 : 0;
+  if (!options.quiet && runList.size() > 1) WriteConsoleLine(ClosingCountLine(count));
+  return count.leftAsItWas + count.notWrapped != 0 ? 1 : 0;
 }
 
 // Writes the result of --check or --diff for one text; empty when formatting leaves it as
@@ -175,7 +196,8 @@ Status CompareFile(FileSystem& files, const std::string& fullPath, const std::st
   if (Status status = ReadWholeFile(files, fullPath, &text, opened)) return status;
   std::string formatted;
   if (Status status =
-          FormatInMemory(text, options.format, dictionary, options.eol, &formatted, refusal)) {
+          FormatInMemory(text, OptionsForFile(options.format, options.dialectPerFile, text, path),
+                         dictionary, options.eol, &formatted, refusal, options.lines)) {
     return status;
   }
   try {
@@ -234,14 +256,17 @@ int CompareFiles(const std::vector<FileEntry>& runList, const Options& options,
 // pass 1's text, as the in-place run writes it.
 [[noreturn]] void FilterStandardInput(const Options& options, const KeywordDictionary& dictionary) {
   std::string text;
-  if (!ReadStandardInput(&text)) StopOnIoError(kDiskReadError);
+  if (!ReadStandardInput(&text)) StopOnIoError(kDiskReadError, "-");
   std::string formatted;
   Refusal refusal;
+  // The name the text stands for, whose extension the dialect may come from: none.
+  const std::string_view name;
   Status status =
-      FormatInMemory(text, options.format, dictionary, options.eol, &formatted, &refusal);
+      FormatInMemory(text, OptionsForFile(options.format, options.dialectPerFile, text, name),
+                     dictionary, options.eol, &formatted, &refusal, options.lines);
   if (status != 0) {
     if (options.mode == RunMode::InPlace) WriteConsole(text);
-    StopOnIoError(status);
+    StopOnIoError(status, "-");
   }
   bool failed = false;
   if (options.mode == RunMode::InPlace) {
@@ -272,6 +297,22 @@ std::string ReportLine(std::int64_t sizeBefore, std::int64_t sizeAfter, double s
          " Bytes in " + elapsed + " seconds)";
 }
 
+std::string ClosingCountLine(const RunCount& count) {
+  const int total = count.formatted + count.alreadyFormatted + count.notWrapped + count.leftAsItWas;
+  std::string line = std::to_string(total) + (total == 1 ? " file:" : " files:");
+  const char* separator = " ";
+  auto add = [&](int number, const char* kind) {
+    if (number == 0) return;
+    line.append(separator).append(std::to_string(number)).append(" ").append(kind);
+    separator = ", ";
+  };
+  add(count.formatted, "formatted");
+  add(count.alreadyFormatted, "already formatted");
+  add(count.notWrapped, "not wrapped");
+  add(count.leftAsItWas, "left as it was");
+  return line;
+}
+
 std::string RefusalLine(const Refusal& refusal) {
   std::string line = " would change the program at line " + std::to_string(refusal.line) + ")";
   if (refusal.pass == 1) return "  (left as it was: formatting" + line;
@@ -299,7 +340,7 @@ void RunProgram(const std::vector<std::string>& arguments, FileSystem& files) {
                        ? FormatInPlace(runList, options, dictionary, files, currentDirectory)
                        : CompareFiles(runList, options, dictionary, files, currentDirectory);
 
-  CheckIoResult(files.ChangeDirectory(exitState.savedDirectory));
+  CheckIoResult(files.ChangeDirectory(exitState.savedDirectory), exitState.savedDirectory);
   StopProgram(exitStatus);
 }
 

@@ -21,6 +21,18 @@ double TimeOfDaySeconds(FileSystem& files);
 /// right-aligned in at least three characters.
 std::string ReportLine(std::int64_t sizeBefore, std::int64_t sizeAfter, double seconds);
 
+/// How the files of a run in place came out, for the closing count.
+struct RunCount {
+  int formatted = 0;         // written with their new text
+  int alreadyFormatted = 0;  // their formatted text was their own: not written
+  int notWrapped = 0;        // formatted, but their wrapping was refused
+  int leftAsItWas = 0;       // refused by the proof, read-only, or replaced meanwhile
+};
+
+/// The line after the report of a run over several files: "3 files: 2 formatted, 1 left
+/// as it was"; the kinds in the order of RunCount, each only when there is one.
+std::string ClosingCountLine(const RunCount& count);
+
 /// The report line of a file whose pass was refused by the proof of meaning:
 /// "  (left as it was: formatting would change the program at line 12)" for pass 1,
 /// "  (not wrapped: wrapping would change the program at line 12)" for a later pass.

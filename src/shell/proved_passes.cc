@@ -28,6 +28,12 @@ TokenRules ProofRulesFor(int passNumber, Dialect dialect) {
   return TokenRules{.wrapAllowances = PassWraps(passNumber), .dialect = dialect};
 }
 
+TokenRules ProofRulesForAllPasses(int passCount, Dialect dialect) {
+  bool wraps = false;
+  for (int pass = 1; pass <= passCount; ++pass) wraps |= PassWraps(pass);
+  return TokenRules{.wrapAllowances = wraps, .dialect = dialect};
+}
+
 Status RunPassThrough(KeptTail& tail, int passNumber, FilePasses& passes,
                       const PassRunner& runPass) {
   return runPass ? runPass(passNumber, passes, tail.source(), tail.sink())
@@ -66,7 +72,8 @@ Status RunProvedPasses(int passCount, FilePasses& passes, const PassRunner& runP
       if (status != 0) return status;
       written.reset();
       if (!WritesTheSame(input, output, unixText, &written)) {
-        ProofResult proof = ProveSameProgram(input, output, ProofRulesFor(passNumber, passes.dialect()));
+        ProofResult proof =
+            ProveSameProgram(input, output, ProofRulesFor(passNumber, passes.dialect()));
         if (proof.status != 0) return proof.status;
         if (!proof.same) {
           *refusal = {passNumber, proof.line};

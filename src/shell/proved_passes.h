@@ -33,6 +33,10 @@ using PassRunner =
 /// break a line where the other passes may not; every pass is read in the file's dialect.
 TokenRules ProofRulesFor(int passNumber, Dialect dialect = Dialect::bp7);
 
+/// The rules a text is held to against the source when it is the result of all the
+/// `passCount` passes at once: with wrapping among them, its allowances.
+TokenRules ProofRulesForAllPasses(int passCount, Dialect dialect);
+
 /// The one shape of a pass, for a text in memory and for a stream: runs pass `passNumber`
 /// from tail.source() into tail.sink(). The caller then finishes `tail` (KeptTail::Finish)
 /// when this returned 0.

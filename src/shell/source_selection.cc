@@ -4,6 +4,7 @@
 #include <array>
 #include <new>
 #include <set>
+#include <utility>
 
 #include "platform/dos_names.h"
 #include "shell/messages.h"
@@ -40,9 +41,10 @@ std::string JoinPath(std::string_view directory, std::string_view name) {
 }
 
 // The files of the current directory that match `pattern`, in ascending order; stops the
-// run for a file with an excluded extension. Leaves a failed search in *error.
-std::vector<FileEntry> SearchHere(const std::string& pattern, FileSystem& files,
-                                  std::int16_t* error) {
+// run for a file with an excluded extension, named with `shownDirectory` in front. Leaves a
+// failed search in *error.
+std::vector<FileEntry> SearchHere(const std::string& pattern, const std::string& shownDirectory,
+                                  FileSystem& files, std::int16_t* error) {
   std::vector<DirectoryEntry> found;
   *error = static_cast<std::int16_t>(files.Search(pattern, &found));
   std::vector<FileEntry> entries;
@@ -53,7 +55,9 @@ std::vector<FileEntry> SearchHere(const std::string& pattern, FileSystem& files,
     *error = kNotEnoughMemory;
   }
   for (DirectoryEntry& entry : found) {
-    if (HasExcludedExtension(entry.name)) StopWithMessage(MessageKind::BadInput);
+    if (HasExcludedExtension(entry.name)) {
+      StopWithMessage(MessageKind::BadInput, shownDirectory + entry.name);
+    }
     StopOnDosError(*error);
     entries.push_back({std::move(entry.name), entry.size, "", "", ""});
   }
@@ -69,11 +73,11 @@ bool SelectTree(const std::string& source, FileSystem& files, const std::string&
                 std::vector<FileEntry>* found, std::string* root) {
   const std::string shownRoot = HostPath(source);
   if (shownRoot.empty()) return false;  // a drive alone ("C:") is no directory
-  CheckIoResult(files.ChangeDirectory(savedDirectory));
+  CheckIoResult(files.ChangeDirectory(savedDirectory), savedDirectory);
   if (files.ChangeDirectory(shownRoot) != 0) return false;
-  CheckIoResult(files.CurrentDirectory(root));
+  CheckIoResult(files.CurrentDirectory(root), source);
   std::vector<TreeFile> tree;
-  CheckIoResult(files.ListFilesBelow(&tree));
+  CheckIoResult(files.ListFilesBelow(&tree), source);
   std::erase_if(tree, [](const TreeFile& file) {
     return !IsPascalSourceName(file.path.substr(file.path.rfind('/') + 1));
   });
@@ -149,9 +153,20 @@ bool ComesBeforeInTree(std::string_view a, std::string_view b) {
 std::vector<FileEntry> SelectSources(const std::vector<std::string>& sources, FileSystem& files,
                                      std::string* savedDirectory, std::string* currentDirectory) {
   std::vector<FileEntry> runList;
-  std::set<std::string> selected;  // directory and name of every file in runList
+  // Every file in runList by what it is, after following links, so that a file named twice
+  // (a link to it, a second hard link, another path, a directory that holds it) is
+  // formatted once: twice would back up the first run's text, or, on several threads, find
+  // the file replaced by its own first run. A name that cannot be looked at counts by itself.
+  std::set<std::pair<std::uint64_t, std::uint64_t>> selectedFiles;
+  std::set<std::string> selectedNames;
   auto add = [&](FileEntry entry) {
-    if (!selected.insert(entry.directory + '/' + entry.name).second) return;
+    const std::string fullPath = entry.directory + '/' + entry.name;
+    if (!selectedNames.insert(fullPath).second) return;
+    FileInfo info;
+    if (files.Stat(fullPath, &info) == 0 &&
+        !selectedFiles.insert({info.device, info.inode}).second) {
+      return;
+    }
     try {
       runList.push_back(std::move(entry));
     } catch (const std::bad_alloc&) {
@@ -161,28 +176,32 @@ std::vector<FileEntry> SelectSources(const std::vector<std::string>& sources, Fi
   for (std::size_t i = 0; i < sources.size(); ++i) {
     const std::string& source = sources[i];
     if (i == 0) {
-      CheckIoResult(files.CurrentDirectory(savedDirectory));
+      CheckIoResult(files.CurrentDirectory(savedDirectory), source);
     } else {
-      CheckIoResult(files.ChangeDirectory(*savedDirectory));
+      CheckIoResult(files.ChangeDirectory(*savedDirectory), *savedDirectory);
     }
     SourceParts parts = SplitSourceSpec(UpperCaseName(source));
-    CheckIoResult(files.ChangeDirectory(HostPath(parts.directory)));
+    CheckIoResult(files.ChangeDirectory(HostPath(parts.directory)), source);
 
+    const std::string shownDirectory = HostPath(source.substr(0, NameStart(source)));
     std::int16_t error = 0;
-    std::vector<FileEntry> found = SearchHere(parts.baseName + parts.extension, files, &error);
+    std::vector<FileEntry> found =
+        SearchHere(parts.baseName + parts.extension, shownDirectory, files, &error);
     if (error == 0 && found.empty() &&
         !SelectTree(source, files, *savedDirectory, &found, currentDirectory)) {
       error = kFileNotFound;
     }
-    StopOnDosError(error);
+    StopOnDosError(error, source);
     if (found.front().directory.empty()) {
       // Files of the source's own directory, which is the current one now.
-      CheckIoResult(files.CurrentDirectory(currentDirectory));
-      const std::string shownDirectory = HostPath(source.substr(0, NameStart(source)));
+      CheckIoResult(files.CurrentDirectory(currentDirectory), source);
+      // A file of another folder is reported by its path as given, so that the lines of
+      // several runs (find -exec) can be told apart; one of the starting folder by its name.
+      const bool startingFolder = *currentDirectory == *savedDirectory;
       for (FileEntry& entry : found) {
         entry.directory = *currentDirectory;
-        entry.shownName = entry.name;
         entry.path = shownDirectory + entry.name;
+        entry.shownName = startingFolder ? entry.name : entry.path;
       }
     }
     for (FileEntry& entry : found) add(std::move(entry));

@@ -208,6 +208,15 @@ std::string AfterPasses(std::string text, const FormatOptions& options, int pass
   return text;
 }
 
+std::string BadOption(std::string_view argument) {
+  return "\nBad option!\n  " + std::string(argument) + "\nKEMPT -h for help\n";
+}
+
+std::string NotAllowedInOptionFile(std::string_view subject) {
+  return "\nNot allowed option in the config file!\n  " + std::string(subject) +
+         "\nKEMPT -h for help\n";
+}
+
 std::string Transcript(std::string_view afterBanner) {
   return std::string(kBannerText) + "\n" + std::string(afterBanner);
 }

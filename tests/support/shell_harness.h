@@ -97,6 +97,13 @@ std::string WithKeptTail(std::string_view source, std::string_view formatted);
 /// end-of-file mark kept.
 std::string AfterPasses(std::string text, const FormatOptions& options, int passes);
 
+/// The message of a refused argument, with the argument it names: an empty line, "Bad
+/// option!", "  " and `argument`, "KEMPT -h for help".
+std::string BadOption(std::string_view argument);
+
+/// The message of a word an option file may not hold, with the word and the file it names.
+std::string NotAllowedInOptionFile(std::string_view subject);
+
 /// The banner every run prints first.
 extern const char* const kBannerText;
 
