@@ -44,9 +44,10 @@ std::string FileName(std::size_t file) {
   return name;
 }
 
-// What a run writes: a source without CR as Unix text.
+// What a run writes: a source without CR as Unix text, read in the dialect the run finds.
 std::string Formatted(const std::string& text, bool wrap) {
   FormatOptions options;
+  options.dialect = ChooseDialect(text, FileName(0));
   if (wrap) options.lineLength = 60;
   std::string formatted = testing::AfterPasses(text, options, PassCount(options));
   return text.find('\r') == std::string::npos ? testing::UnixTextOf(formatted) : formatted;
@@ -56,6 +57,7 @@ std::string Formatted(const std::string& text, bool wrap) {
 std::string ProgramChange(const std::string& before, const std::string& after) {
   testing::TokenRules rules;
   rules.wrapAllowances = true;
+  rules.dialect = ChooseDialect(before, FileName(0));
   testing::MeaningResult result = testing::CompareMeaning(
       testing::UpToEndOfFileMark(before), testing::WithoutTrailingEndOfFileMarks(after), rules);
   return result.verdict == testing::MeaningVerdict::Same ? "" : result.detail + " ";

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "formatter/char_classes.h"
+#include "platform/dialect.h"
 
 namespace kempt {
 
@@ -179,9 +180,10 @@ inline WordGlue GlueInFront(char before, char first, bool digitsOfNumber) {
 
 /// Whether a word glued to `before` is a name escaped with '&' (&end, &Type), which keeps its
 /// spelling: outside assembler code, where the assembler's "take it as a name" prefix
-/// leaves a word to its letter case as any other.
-inline bool IsEscapedName(char before, bool inAsm) {
-  return before == '&' && !inAsm;
+/// leaves a word to its letter case as any other, and in the dialects that have such names.
+/// Borland Pascal has none, and writes the word as it always did.
+inline bool IsEscapedName(char before, bool inAsm, Dialect dialect) {
+  return before == '&' && !inAsm && dialect != Dialect::bp7;
 }
 
 /// Whether a character in front of a word may glue it to something: a digit, '@', '&' or

@@ -57,7 +57,7 @@ void HandleTakenWord(FormatterState& state, std::string_view text) {
   WordGlue glue = GlueInFront(before, word.text[0], IsDigit(before) && !AfterCharacterCode(state));
   bool caretWord = state.tokenBefore == TokenBefore::CaretLetter;
   NoteWord(state, caretWord ? CaretWordRestIsReserved(state, text) : block != nullptr, glue);
-  if (IsEscapedName(before, state.asmDepth != 0)) {
+  if (IsEscapedName(before, state.asmDepth != 0, state.options.dialect)) {
     state.lineText += word.View();  // &end: a name spelt as written
   } else {
     WriteWord(state, word);
