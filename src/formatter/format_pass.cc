@@ -18,7 +18,7 @@ void BeginPiece(FormatterState& state) {
   if (state.lexState != LexState::Code) {
     // Where comments nest, an opener inside one is left to the comment's text, which
     // counts it.
-    if (state.commentsNest && OpensNestedComment(state)) [[unlikely]]
+    if (state.TextHasRules() && OpensNestedComment(state)) [[unlikely]]
       return;
     HandleQuotedChar(state, state.currentChar);
     return;
@@ -50,10 +50,8 @@ void ContinuePiece(FormatterState& state) {
   }
   if (state.lexState != LexState::Code) {
     // The text of strings and comments is copied unchanged.
-    bool comment =
-        state.lexState == LexState::BraceComment || state.lexState == LexState::ParenStarComment;
-    if (state.commentsNest && comment) [[unlikely]] {
-      TakeNestingCommentText(state);
+    if (state.TextHasRules()) [[unlikely]] {
+      TakeTextByItsRules(state);
     } else {
       state.TakeQuotedRun(state.lineText);
     }
@@ -72,14 +70,11 @@ void FormatPass(FormatterState& state) {
       EndStringAtLineEnd(state);
       state.StartLine();
     }
-    // A piece that begins in code may open a line comment, which the comment column moves
-    // as it moves a brace.
-    PieceStart start = state.lexState == LexState::Code ? PieceStart::Code : PieceStart::Anywhere;
     if (!IsLineEnd(state.currentChar)) {
       BeginPiece(state);
       ContinuePiece(state);
     }
-    state.WritePiece(start);
+    state.WritePiece();
   }
 }
 

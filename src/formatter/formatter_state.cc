@@ -7,7 +7,12 @@ namespace kempt {
 FormatterState::FormatterState(const FormatOptions& formatOptions, const KeywordDictionary& dict)
     : LineWriter(formatOptions.commentColumnSet, formatOptions.commentColumn),
       options(formatOptions),
-      commentsNest(CommentsNest(formatOptions.dialect)),
+      statesWithTextRules(static_cast<std::uint8_t>(
+          (1u << static_cast<unsigned>(LexState::LineComment)) |
+          (CommentsNest(formatOptions.dialect)
+               ? (1u << static_cast<unsigned>(LexState::BraceComment)) |
+                     (1u << static_cast<unsigned>(LexState::ParenStarComment))
+               : 0u))),
       dictionary(dict) {}
 
 void FormatterState::Bind(ByteSource& source, ByteSink& sink) {

@@ -65,7 +65,15 @@ struct FormatterState : RuleState, SourceReader, LineWriter {
   FormatterState(const FormatOptions& options, const KeywordDictionary& dictionary);
 
   const FormatOptions options;  // the file's options, read-only during the passes
-  const bool commentsNest;      // a comment opens inside a comment of its kind (CommentsNest)
+  // Bit n: the text of LexState n has rules beyond its closing character, which
+  // TakeTextByItsRules follows: a line comment's, and where comments nest (CommentsNest), a
+  // comment's.
+  const std::uint8_t statesWithTextRules;
+
+  /// Whether the text at the look-ahead (not code) has rules beyond its closing character.
+  bool TextHasRules() const {
+    return ((statesWithTextRules >> static_cast<std::uint8_t>(lexState)) & 1) != 0;
+  }
   const KeywordDictionary& dictionary;
 
   /// Binds the state to the input and output of one pass and resets everything a pass

@@ -31,6 +31,7 @@ void LineWriter::BindSink(ByteSink& sink) {
   sink_ = &sink;
   outFlushed_ = 0;
   writeError_ = 0;
+  lineCommentOpens_ = false;
 }
 
 void LineWriter::PutPrefix(PieceStart start, char next) {
@@ -45,6 +46,7 @@ void LineWriter::PutPrefix(PieceStart start, char next) {
     blanks = lineIndent_;
   }
   commentColumnShift_ = static_cast<std::uint8_t>(blanks - (newLineDue_ ? lineIndent_ : 0));
+  lineCommentOpens_ = false;
   if (newLineDue_ || blanks > 0) lineText.PutInFront(newLineDue_, blanks);
 }
 
@@ -67,7 +69,7 @@ bool LineWriter::OpensComment(PieceStart start, char next) const {
     case '(':
       return second == '*';
     case '/':
-      return start == PieceStart::Code && OpensLineComment(second);
+      return (start == PieceStart::Code || lineCommentOpens_) && OpensLineComment(second);
     default:
       return false;
   }

@@ -74,6 +74,10 @@ class LineWriter {
     ++columnOffset_;
   }
 
+  /// The piece being assembled begins with the "//" of a line comment, which the comment
+  /// column moves as it moves a brace; told by the rule that takes it, in code.
+  void PieceOpensLineComment() { lineCommentOpens_ = true; }
+
   /// The indentation of the current output line.
   std::uint8_t LineIndent() const { return lineIndent_; }
   /// Whether the piece being assembled begins a new line.
@@ -160,7 +164,7 @@ class LineWriter {
   /// How many blanks, up to `most`, stand in the written text right in front of lineText.
   std::size_t BlanksBefore(std::size_t most) const;
   /// Whether lineText, with `next` after it, begins with "{" or "(*", which open a comment,
-  /// or, when it begins in code, with "//".
+  /// or, when it begins in code (PieceStart::Code or PieceOpensLineComment), with "//".
   bool OpensComment(PieceStart start, char next) const;
 
   static constexpr std::size_t kOutputFlushSize = 64 * 1024;
@@ -169,6 +173,8 @@ class LineWriter {
   const std::uint16_t commentColumn_;
   // What PutPrefix put in front of its piece beyond the line's indentation.
   std::uint8_t commentColumnShift_ = 0;
+  // The piece opens a line comment (PieceOpensLineComment); read and cleared by PutPrefix.
+  bool lineCommentOpens_ = false;
   ByteSink* sink_ = nullptr;
   // The written text before this has gone to the sink (lineText holds the buffer).
   std::size_t outFlushed_ = 0;

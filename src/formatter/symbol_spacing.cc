@@ -355,6 +355,7 @@ void TakeOperator(FormatterState& state) {
 /// put in front of it or behind it, as a brace is. A comment leaves the token before it as
 /// it is.
 [[gnu::noinline, gnu::cold]] void OpenLineComment(FormatterState& state) {
+  if (state.lineText.empty()) state.PieceOpensLineComment();
   state.TakeChar(state.lineText);
   state.lexState = LexState::LineComment;
   if (!state.AtEnd()) state.TakeChar(state.lineText);
@@ -537,6 +538,15 @@ void HandleQuotedChar(FormatterState& state, char) {
     }
   }
   state.lexState = LexState::Code;
+}
+
+[[gnu::noinline]] void TakeTextByItsRules(FormatterState& state) {
+  if (state.lexState != LexState::LineComment) {
+    TakeNestingCommentText(state);
+    return;
+  }
+  state.TakeQuotedRun(state.lineText);
+  if (IsLineEnd(state.currentChar)) state.lexState = LexState::Code;  // its text ends there
 }
 
 void TakeNestingCommentText(FormatterState& state) {
