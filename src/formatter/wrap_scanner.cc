@@ -45,14 +45,14 @@ constexpr std::array<CodeAction, 256> kCodeActions = MakeCodeActions();
 constexpr std::size_t kBlock = byte_block::kSize;
 
 /// One bit for each of the 16 positions from `at`, whose bytes up to at[17] are read: set
-/// where code has to be looked at one character at a time. That is where a quote, a double
-/// quote, a brace, a caret, "(*" or "//" stands, and where "end" or "asm" begins in any
-/// letter case, which may be a word of its own.
+/// where code may have to be looked at one character at a time. That is where a quote, a
+/// double quote, a brace, a caret, "(*" or a '/' (which may open a line comment) stands, and
+/// where "end" or "asm" begins in any letter case, which may be a word of its own.
 std::uint32_t StopBits(const char* at) {
   byte_block::Bytes c0 = byte_block::Load(at), c1 = byte_block::Load(at + 1),
                     c2 = byte_block::Load(at + 2);
-  auto stops = (c0 == '\'') | (c0 == '"') | (c0 == '{') | (c0 == '^') |
-               ((c0 == '(') & (c1 == '*')) | ((c0 == '/') & (c1 == '/'));
+  auto stops = (c0 == '\'') | (c0 == '"') | (c0 == '{') | (c0 == '^') | (c0 == '/') |
+               ((c0 == '(') & (c1 == '*'));
   // Or-ing 0x20 makes every upper-case letter lower case and no other byte a letter.
   byte_block::Bytes l0 = c0 | 0x20, l1 = c1 | 0x20, l2 = c2 | 0x20;
   auto words =
@@ -385,7 +385,10 @@ const char* WrapScanner::TakeStretch(const char* p, const char* end, char after)
 [[gnu::always_inline]] inline bool WrapScanner::IsStop(const char* at, const char* stretch,
                                                        const char* end, char after) const {
   char c = *at;
-  if ((c & ~0x20) != 'E' && (c & ~0x20) != 'A') return true;  // a quote, brace, caret, "(*"
+  if ((c & ~0x20) != 'E' && (c & ~0x20) != 'A') {
+    // A quote, brace, caret, "(*", or a '/' when a second one follows.
+    return c != '/' || OpensLineComment(at + 1 != end ? at[1] : after);
+  }
   // "end" or "asm": a word of its own, unless letters or digits follow, or letters come
   // before, or it is glued to a prefix that makes it a name.
   if (end - at < 3) return false;  // it goes on behind `end`: TakeWord sees it
