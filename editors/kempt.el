@@ -16,7 +16,12 @@
     (unwind-protect
         (let ((status (apply #'call-process-region (point-min) (point-max) kempt-command
                              nil (list output errors) nil
-                             (append kempt-options '("--eol=lf" "-")))))
+                             (append kempt-options '("--eol=lf")
+                                     ;; The file's name gives the text its project
+                                     ;; options (.kempt) and its dialect.
+                                     (when buffer-file-name
+                                       (list (concat "--stdin-filepath=" buffer-file-name)))
+                                     '("-")))))
           (if (and (eql status 0)
                    (or (> (buffer-size output) 0) (= (buffer-size) 0)))
               (replace-buffer-contents output)

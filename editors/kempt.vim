@@ -10,7 +10,12 @@ let g:kempt_options = get(g:, 'kempt_options', '')
 
 function! KemptFormat() abort
   let l:errors = tempname()
-  let l:command = g:kempt_command . ' ' . g:kempt_options . ' --eol=lf -'
+  let l:command = g:kempt_command . ' ' . g:kempt_options . ' --eol=lf'
+  " The file's name gives the text its project options (.kempt) and its dialect.
+  if !empty(expand('%'))
+    let l:command .= ' --stdin-filepath=' . shellescape(expand('%:p'))
+  endif
+  let l:command .= ' -'
   let l:lines = systemlist(l:command . ' 2>' . shellescape(l:errors), getline(1, '$'))
   if v:shell_error == 0 && !empty(l:lines)
     if l:lines !=# getline(1, '$')

@@ -199,6 +199,7 @@ void ExpectTheRecipeKeepsTheText(const std::string& editor,
     std::string text;
     std::string options;
     std::string saved;
+    std::string project = "";  // the .kempt beside the file
   } cases[] = {
       {"a text it formats", "program p;\nbegin\nx:=1;\nend.\n", "",
        "Program p;\nBegin\n  X := 1;\nEnd.\n"},
@@ -206,6 +207,9 @@ void ExpectTheRecipeKeepsTheText(const std::string& editor,
        "Program p;\r\nBegin\r\n  X := 1;\r\nEnd.\r\n"},
       {"with options", "program p;\nbegin\nx:=1;\nend.\n", "-r:u",
        "PROGRAM p;\nBEGIN\n  X := 1;\nEND.\n"},
+      // The file's name, given with --stdin-filepath, finds the project's options.
+      {"the project's options", "program p;\nbegin\nx:=1;\nend.\n", "",
+       "PROGRAM p;\nBEGIN\n  X := 1;\nEND.\n", "-r:u\n"},
       {"a text the proof refuses", "program c;\nbegin x:='it\n',s;\nend.\n", "",
        "program c;\nbegin x:='it\n',s;\nend.\n"},
       {"a bad option", "program p;\nbegin\nx:=1;\nend.\n", "-x",
@@ -220,6 +224,7 @@ void ExpectTheRecipeKeepsTheText(const std::string& editor,
     SCOPED_TRACE(editor + ": " + c.name);
     ScratchDirectory dir;
     dir.Write("a.pas", c.text);
+    if (!c.project.empty()) dir.Write(".kempt", c.project);
     std::string command = formatAndSave;
     command.replace(command.find("%K"), 2, kKempt);
     command.replace(command.find("%O"), 2, c.options);

@@ -44,10 +44,10 @@ std::string FileName(std::size_t file) {
   return name;
 }
 
-// What a run writes: a source without CR as Unix text, read in the dialect the run finds.
+// What a run writes: a source without CR as Unix text, read in the dialect it shows.
 std::string Formatted(const std::string& text, bool wrap) {
   FormatOptions options;
-  options.dialect = ChooseDialect(text, FileName(0));
+  options.dialect = ChooseDialect(text, "F000.PAS");
   if (wrap) options.lineLength = 60;
   std::string formatted = testing::AfterPasses(text, options, PassCount(options));
   return text.find('\r') == std::string::npos ? testing::UnixTextOf(formatted) : formatted;

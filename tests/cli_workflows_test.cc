@@ -738,7 +738,8 @@ TEST(CliWorkflows, HelpAndVersion) {
   ASSERT_EQ(help.output.substr(0, usage.size()), usage);
   const std::string longOptions = help.output.substr(usage.size());
   for (const char* option : {"--check", "--diff", "--quiet", "--no-backup", "--eol=<crlf|lf|keep>",
-                             "--jobs=N", "--help", "--version"}) {
+                             "--jobs=N", "--no-config", "--stdin-filepath=PATH", "--help",
+                             "--version"}) {
     EXPECT_NE(longOptions.find("\n" + std::string(option) + " "), std::string::npos)
         << option << " in\n"
         << longOptions;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "support/corpus.h"
 #include "support/engine.h"
 #include "support/expect_output.h"
@@ -363,6 +364,276 @@ TEST(BlockStack, WordGluedAfterADollarIsTheTailOfANumber) {
        "begin\n  repeat\n    x;\n    y $\n  until z;\nend."},
   };
   for (const ProgramCase& c : cases) ExpectKeepsProgram(c);
+}
+
+// The block rules of the dialects after Borland Pascal, each row in every dialect that
+// reserves its words: END under its opener, the words that divide a block at the opener's
+// indentation, the parts one step in.
+struct DialectCase {
+  const char* name;
+  std::vector<Dialect> dialects;
+  std::string source;    // "\n" line ends, written as CR LF
+  std::string expected;  // "\n" line ends, written as CR LF
+  int endMarks = 0;
+};
+
+const std::vector<Dialect> kClassDialects = {Dialect::objfpc, Dialect::delphi};
+const std::vector<Dialect> kUnitDialects = {Dialect::fpc, Dialect::objfpc, Dialect::delphi};
+const std::vector<Dialect> kFreePascalDialects = {Dialect::tp, Dialect::fpc, Dialect::objfpc,
+                                                  Dialect::delphi};
+
+void VerifyInDialects(const DialectCase& c) {
+  for (Dialect dialect : c.dialects) {
+    FormatOptions options = PlainOptions();
+    options.dialect = dialect;
+    VerifyFormat(Crlf(c.source), Crlf(c.expected), c.endMarks, options,
+                 std::string(c.name) + " in " + std::string(DialectName(dialect)));
+  }
+}
+
+TEST(DialectBlocks, TryExceptAndFinally) {
+  const DialectCase cases[] = {
+      {"try except with a handler", kClassDialects,
+       "begin\nx := 1;\ntry\ny := 2;\nexcept\non E: Exception do\nz := 0;\nend;\nw := 3;\nend.",
+       "begin\n  x := 1;\n  try\n    y := 2;\n  except\n    on E: Exception do\n      z := 0;\n"
+       "  end;\n  w := 3;\nend."},
+      // Each END closes its own TRY; a BEGIN inside a TRY opens a block above it.
+      {"nested try and a begin inside", kClassDialects,
+       "begin\ntry\ntry\nx := 1\nfinally\ny\nend\nfinally\nbegin\nz;\nend;\nend;\nw;\nend.",
+       "begin\n  try\n    try\n      x := 1\n    finally\n      y\n    end\n  finally\n"
+       "    begin\n      z;\n    end;\n  end;\n  w;\nend."},
+      // No ';' in front of EXCEPT or ELSE: the open statement ends there all the same. The
+      // handlers' ELSE stands at their ON lines.
+      {"statements without a semicolon", kClassDialects,
+       "begin\ntry\nif a then b\nexcept\non E: EFoo do\nx\nelse\ny;\nend;\nend.",
+       "begin\n  try\n    if a then b\n  except\n    on E: EFoo do\n      x\n    else\n"
+       "      y;\n  end;\nend."},
+      {"try as a branch", kClassDialects,
+       "begin\nif a then\ntry\nx;\nexcept\nraise;\nend\nelse\ny;\nend.",
+       "begin\n  if a then\n    try\n      x;\n    except\n      raise;\n    end\n  else\n"
+       "    y;\nend."},
+      {"try in a case branch", kClassDialects,
+       "begin\ncase k of\n1: try\nx;\nfinally\ny;\nend;\n2: z;\nend;\nend.",
+       "begin\n  case k of\n    1: try\n      x;\n    finally\n      y;\n    end;\n    2: z;\n"
+       "  end;\nend."},
+      {"try on one line", kClassDialects, "begin\nwhile a do try x; finally y; end;\nz;\nend.",
+       "begin\n  while a do try x; finally y; end;\n  z;\nend."},
+      {"flush right input", kClassDialects,
+       "begin\n        try\n      x;\n    finally\n  y;\nend;\nend.",
+       "begin\n  try\n    x;\n  finally\n    y;\n  end;\nend."},
+  };
+  for (const DialectCase& c : cases) VerifyInDialects(c);
+}
+
+TEST(DialectBlocks, ClassTypes) {
+  const DialectCase cases[] = {
+      {"visibility sections and members", kClassDialects,
+       "type\nTFoo = class(TBar)\nprivate\nFX: Integer;\nprocedure SetX(AValue: Integer);\n"
+       "public\nproperty X: Integer read FX write SetX;\nend;\nTNotify = procedure of object;\n"
+       "TNext = Integer;",
+       "type\n  TFoo = class (TBar)\n  private\n    FX: Integer;\n"
+       "    procedure SetX (AValue: Integer);\n  public\n"
+       "    property X: Integer read FX write SetX;\n  end;\n  TNotify = procedure of object;\n"
+       "  TNext = Integer;"},
+      // A ';' before the first line break: a forward declaration, a class reference, a
+      // class without a body.
+      {"classes without a body", kClassDialects,
+       "type\nE = class(Exception);\nTFwd = class;\nTRef = class of TFoo;\nTNext = Integer;",
+       "type\n  E = class (Exception);\n  TFwd = class;\n  TRef = class of TFoo;\n"
+       "  TNext = Integer;"},
+      // A forward declaration broken over two lines, as the wrap may leave it, is one all
+      // the same; a class's first member may be a field.
+      {"a forward declaration on two lines", kClassDialects,
+       "type\nTFwd = objcprotocol external name\n'NSFoo';\nTFoo = class\nFX: Integer;\nend;\n"
+       "TBar = class(TFoo)\nprocedure Go;\nend;\nTNext = Integer;",
+       "type\n  TFwd = objcprotocol external name\n    'NSFoo';\n  TFoo = class\n    FX: Integer;\n"
+       "  end;\n  TBar = class (TFoo)\n    procedure Go;\n  end;\n  TNext = Integer;"},
+      {"a class on one line", kClassDialects, "type\nTFoo = class(TBar) end;\nTNext = Integer;",
+       "type\n  TFoo = class (TBar) end;\n  TNext = Integer;"},
+      // Sections inside a class, member prefixes, and the END that closes them with it.
+      {"nested sections and member prefixes", kClassDialects,
+       "type\nTFoo = class\nstrict private\ntype\nTInner = Integer;\nconst\nC = 1;\nvar\n"
+       "FData: TInner;\nclass var FCount: Integer;\nclass function Make: TFoo;\n"
+       "constructor Create;\npublished\nproperty X: Integer read FX;\nautomated\n"
+       "procedure Go;\nprotected\nvar\nFY: Integer;\nend;\nTNext = Integer;",
+       "type\n  TFoo = class\n  strict private\n    type\n      TInner = Integer;\n    const\n"
+       "      C = 1;\n    var\n      FData: TInner;\n    class var FCount: Integer;\n"
+       "    class function Make: TFoo;\n    constructor Create;\n  published\n"
+       "    property X: Integer read FX;\n  automated\n    procedure Go;\n  protected\n"
+       "    var\n      FY: Integer;\n  end;\n  TNext = Integer;"},
+      {"a section right after the class word", kClassDialects,
+       "type\nTFoo = class\nvar\nFData: Integer;\nend;\nTNext = Integer;",
+       "type\n  TFoo = class\n    var\n      FData: Integer;\n  end;\n  TNext = Integer;"},
+      // A property or a method ends a section inside the class, as in a unit.
+      {"a property after a section", kClassDialects,
+       "type\nTFoo = class\nconst\nC = 1;\nproperty Data: Integer read FData;\nvar\nFX: Integer;\n"
+       "destructor Destroy; override;\nend;",
+       "type\n  TFoo = class\n    const\n      C = 1;\n    property Data: Integer read FData;\n"
+       "    var\n      FX: Integer;\n    destructor Destroy; override;\n  end;"},
+      {"interfaces", kClassDialects,
+       "type\nIFoo = interface(IUnknown)\n['{00000000-0000-0000-0000-000000000000}']\n"
+       "procedure Go;\nend;\nIDisp = dispinterface\nprocedure Go;\nend;\nIFwd = interface;\n"
+       "TObjC = objcclass external (NSObject)\nprocedure go; message 'go';\nend;\n"
+       "TNext = Integer;",
+       "type\n  IFoo = interface (IUnknown)\n    ['{00000000-0000-0000-0000-000000000000}']\n"
+       "    procedure Go;\n  end;\n  IDisp = dispinterface\n    procedure Go;\n  end;\n"
+       "  IFwd = interface;\n  TObjC = objcclass external (NSObject)\n"
+       "    procedure go; message 'go';\n  end;\n  TNext = Integer;"},
+      // A record helper is a record, laid out as records are.
+      {"helpers and a packed class", kClassDialects,
+       "type\nTH = class helper for TObject\nprocedure Go;\nend;\nTR = record helper for TRec\n"
+       "procedure Go;\nend;\nTI = type helper for Integer\nfunction Twice: Integer;\nend;\n"
+       "TP = packed class\nX: Integer;\nend;",
+       "type\n  TH = class helper for TObject\n    procedure Go;\n  end;\n"
+       "  TR = record helper for TRec\n         procedure Go;\n       end;\n"
+       "  TI = type helper for Integer\n    function Twice: Integer;\n  end;\n"
+       "  TP = packed class\n    X: Integer;\n  end;"},
+      {"a class method's body", kClassDialects,
+       "var\nV: Integer;\nclass procedure TFoo.Go;\nbegin\nend;",
+       "var\n  V: Integer;\nclass procedure TFoo. Go;\nbegin\nend;"},
+      // Both branches of a conditional open a class; what is left open ends at the next
+      // part of the unit.
+      {"a class opened in two branches", kClassDialects,
+       "unit u;\ninterface\ntype\n{$ifdef X}\nTFoo = class(TA)\n{$else}\nTFoo = class(TB)\n"
+       "{$endif}\nprocedure Go;\nend;\nTNext = Integer;\nimplementation\nend.",
+       "unit u;\ninterface\ntype\n  {$ifdef X}\n  TFoo = class (TA)\n    {$else}\n"
+       "    TFoo = class (TB)\n      {$endif}\n      procedure Go;\n    end;\n    TNext = "
+       "Integer;\n"
+       "implementation\nend."},
+      // The BP7 object keeps its layout: members under the word, visibility words too.
+      {"an object", kClassDialects, "type\nT = object\nprivate\nx: Integer;\nend;",
+       "type\n  T = object\n        private\n        x: Integer;\n      end;"},
+  };
+  for (const DialectCase& c : cases) VerifyInDialects(c);
+}
+
+TEST(DialectBlocks, UnitSectionsAndDeclarations) {
+  const DialectCase cases[] = {
+      {"initialization and finalization", kUnitDialects,
+       "unit u;\ninterface\nimplementation\nvar\nV: Integer;\ninitialization\nV := 1;\n"
+       "finalization\nV := 0;\nend.",
+       "unit u;\ninterface\nimplementation\nvar\n  V: Integer;\ninitialization\n  V := 1;\n"
+       "finalization\n  V := 0;\nend."},
+      {"finalization alone", kUnitDialects,
+       "unit u;\ninterface\nimplementation\nfinalization\nV := 0;\nend.",
+       "unit u;\ninterface\nimplementation\nfinalization\n  V := 0;\nend."},
+      {"resourcestring and threadvar", kFreePascalDialects,
+       "unit u;\ninterface\nresourcestring\nS = 'a';\nthreadvar\nT: Integer;\nimplementation\n"
+       "end.",
+       "unit u;\ninterface\nresourcestring\n  S = 'a';\nthreadvar\n  T: Integer;\nimplementation\n"
+       "end."},
+      // TYPE after '=' is a distinct type, and OBJECT after OF a method's type: no blocks.
+      {"a distinct type", kFreePascalDialects,
+       "type\nTMyInt = type Integer;\nTNext = Integer;\nvar\nX: TMyInt;",
+       "type\n  TMyInt = type Integer;\n  TNext = Integer;\nvar\n  X: TMyInt;"},
+      {"of object", kFreePascalDialects,
+       "type\nTNotify = procedure(Sender: TObject) of object;\nTNext = Integer;\nvar\nX: TNotify;",
+       "type\n  TNotify = procedure (Sender: TObject) of object;\n  TNext = Integer;\nvar\n"
+       "  X: TNotify;"},
+      {"of object across a line break", kFreePascalDialects,
+       "type\nTNotify = procedure(Sender: TObject) of\nobject;\nTNext = Integer;",
+       "type\n  TNotify = procedure (Sender: TObject) of\n  object;\n  TNext = Integer;"},
+      {"an operator declaration",
+       {Dialect::fpc, Dialect::objfpc},
+       "var\nV: Integer;\noperator + (a, b: TVec) r: TVec;\nbegin\nend;",
+       "var\n  V: Integer;\noperator + (a, b: TVec) r: TVec;\nbegin\nend;"},
+      {"a constructor after a section", kUnitDialects,
+       "var\nV: Integer;\nconstructor TFoo.Create;\nbegin\nend;",
+       "var\n  V: Integer;\nconstructor TFoo. Create;\nbegin\nend;"},
+  };
+  for (const DialectCase& c : cases) VerifyInDialects(c);
+}
+
+// Where a dialect does not reserve them, the words are names as in Borland Pascal: BP7
+// programs that use them keep their layout, and in BP7 their bytes.
+TEST(DialectBlocks, TheWordsAreNamesWhereNotReserved) {
+  const std::vector<Dialect> kNamesToo = {Dialect::bp7, Dialect::tp, Dialect::fpc};
+  const DialectCase cases[] = {
+      {"variables and routines named like the words", kNamesToo,
+       "program p;\nVAR Try, Slash: BYTE;\nClass, On: Integer;\n"
+       "function raise(x: Integer): Integer;\nbegin\nraise := x;\nend;\nprocedure except;\n"
+       "begin\nend;\nbegin\nClass := 1;\nTry := 2;\nif Try = 2 then\nexcept;\nOn := 3\nend.",
+       "program p;\nVAR Try, Slash: BYTE;\n  Class, On: Integer;\n"
+       "function raise (x: Integer): Integer;\nbegin\n  raise := x;\nend;\nprocedure except;\n"
+       "begin\nend;\nbegin\n  Class := 1;\n  Try := 2;\n  if Try = 2 then\n    except;\n"
+       "  On := 3\nend."},
+      {"the unit section words",
+       {Dialect::bp7, Dialect::tp},
+       "var\nx: Integer;\ninitialization, property, operator: Integer;\nbegin\n"
+       "initialization := 1;\nend.",
+       "var\n  x: Integer;\n  initialization, property, operator: Integer;\nbegin\n"
+       "  initialization := 1;\nend."},
+      // Outside a class the visibility words and ON are names in every dialect.
+      {"context words as names",
+       {Dialect::bp7, Dialect::objfpc, Dialect::delphi},
+       "begin\npublic := private^;\nstrict := helper^ + on;\nend.",
+       "begin\n  public := private^;\n  strict := helper^ + on;\nend."},
+      {"a class type where the words are names",
+       {Dialect::bp7, Dialect::tp, Dialect::fpc},
+       "type\nTFoo = class(TBar)\nprivate\nFX: Integer;\nend;",
+       "type\n  TFoo = class (TBar)\n  private\n  FX: Integer;\n  end;"},
+  };
+  for (const DialectCase& c : cases) VerifyInDialects(c);
+}
+
+// The dialect's words in the reserved words' case, as Borland Pascal's own (Begin), where
+// the dialect reserves them or gives them their meaning; elsewhere they keep the source's
+// spelling (on one line, where no block moves a word).
+TEST(DialectBlocks, WordsInTheReservedWordsCase) {
+  const std::string source =
+      "begin try except finally raise class property initialization finalization operator "
+      "resourcestring threadvar dispinterface specialize generic on helper strict protected "
+      "published private end";
+  struct CaseCase {
+    Dialect dialect;
+    std::string expected;
+  } cases[] = {
+      {Dialect::bp7,
+       "Begin try except finally raise class property initialization finalization operator "
+       "resourcestring threadvar dispinterface specialize generic on helper strict protected "
+       "published Private End"},
+      {Dialect::tp,
+       "Begin try except finally raise class property initialization finalization operator "
+       "ResourceString ThreadVar dispinterface Specialize Generic on helper strict protected "
+       "published Private End"},
+      {Dialect::fpc,
+       "Begin try except finally raise class Property Initialization Finalization Operator "
+       "ResourceString ThreadVar dispinterface Specialize Generic on helper strict protected "
+       "published Private End"},
+      {Dialect::objfpc,
+       "Begin Try Except Finally Raise Class Property Initialization Finalization Operator "
+       "ResourceString ThreadVar DispInterface Specialize Generic On Helper Strict Protected "
+       "Published Private End"},
+      {Dialect::delphi,
+       "Begin Try Except Finally Raise Class Property Initialization Finalization operator "
+       "ResourceString ThreadVar DispInterface specialize generic On Helper Strict Protected "
+       "Published Private End"},
+  };
+  for (const CaseCase& c : cases) {
+    FormatOptions options;
+    options.dialect = c.dialect;
+    ExpectEngineOutput(source, FormatText(source, options, testing::BuiltinDictionary()),
+                       c.expected, 1, DialectName(c.dialect));
+    // Upper case for the reserved words applies to them too.
+    DictionaryOptions upper;
+    upper.reservedCase = CaseMode::Upper;
+    KeywordDictionary dictionary;
+    BuildDictionary(dictionary, upper, [](const std::string&, std::uint16_t* error) {
+      *error = 2;
+      return std::unique_ptr<ByteSource>();
+    });
+    std::string expectedUpper = c.expected;
+    for (std::size_t i = 0; i < expectedUpper.size();) {
+      std::size_t end = expectedUpper.find(' ', i);
+      if (end == std::string::npos) end = expectedUpper.size();
+      if (expectedUpper[i] >= 'A' && expectedUpper[i] <= 'Z') {
+        for (std::size_t k = i; k < end; ++k) expectedUpper[k] = AsciiUpper(expectedUpper[k]);
+      }
+      i = end + 1;
+    }
+    ExpectEngineOutput(source, FormatText(source, options, dictionary), expectedUpper, 1,
+                       std::string(DialectName(c.dialect)) + ", upper case");
+  }
 }
 
 TEST(BlockStack, AtSignLabelOutsideAssembler) {

@@ -51,13 +51,16 @@ const ChoiceCase kChoiceCases[] = {
      "{$mode objfpc}\n{$endif}\n",
      "u.pas", Dialect::objfpc},
 
-    // The extension, in any letter case, before the sniff.
+    // The extension, in any letter case, before the sniff; a Free Pascal name is refined by
+    // the forms of exceptions and classes.
     {".pp", "unit u;\n", "src/u.pp", Dialect::fpc},
     {".PP", "unit u;\n", "U.PP", Dialect::fpc},
     {".lpr", "program p;\n", "p.lpr", Dialect::fpc},
     {".dpr", "program p;\n", "dir.pas/p.dpr", Dialect::delphi},
     {".dpk", "package p;\n", "p.DPK", Dialect::delphi},
-    {".pp before the sniff", "begin try x; finally y; end; end.\n", "p.pp", Dialect::fpc},
+    {".pp refined by exceptions", "begin try x; finally y; end; end.\n", "p.pp", Dialect::objfpc},
+    {".pp not refined by a line comment", "begin x; // y\nend.\n", "p.pp", Dialect::fpc},
+    {".dpr not refined", "begin try x; finally y; end; end.\n", "p.dpr", Dialect::delphi},
     {"a folder named .pp", "program p;\n", "a.pp/p", Dialect::bp7},
     {"a name without an extension", "program p;\n", "pp", Dialect::bp7},
     {"no name (standard input)", "program p;\n", "", Dialect::bp7},

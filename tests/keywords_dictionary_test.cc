@@ -68,9 +68,12 @@ std::size_t KeysOfLength(const KeywordDictionary& dictionary, std::size_t length
   return count;
 }
 
+// The keys of the tables in load order, and the 19 words of the later dialects.
+constexpr std::size_t kBuiltinKeys = 1486 + 19;
+
 TEST(KeywordDictionary, BuiltinBuildHoldsEveryKeyOnce) {
   KeywordDictionary dictionary = Build(DictionaryOptions{});
-  EXPECT_EQ(dictionary.nodes.size(), 1486u);
+  EXPECT_EQ(dictionary.nodes.size(), kBuiltinKeys);
   std::map<std::string_view, int> keys;
   std::size_t largest = 0;
   std::size_t largestLength = 0;
@@ -81,7 +84,7 @@ TEST(KeywordDictionary, BuiltinBuildHoldsEveryKeyOnce) {
       largestLength = length;
     }
   }
-  EXPECT_EQ(KeysOfLength(dictionary, 8), 155u);
+  EXPECT_EQ(KeysOfLength(dictionary, 8), 157u);  // with Operator and Property
   EXPECT_EQ(largestLength, 8u);
   EXPECT_EQ(KeysOfLength(dictionary, 1), 3u);  // D, X, Y
   EXPECT_EQ(KeysOfLength(dictionary, 26), 2u);
@@ -281,9 +284,48 @@ TEST(KeywordDictionary, OwnWordsKeepTheirKeysCountable) {
   files.contents["w"] = "WriteLn NewWord\r\n";
   DictionaryOptions options;
   options.ownWordsFile = "w";
-  EXPECT_EQ(Build(options, &files).nodes.size(), 1487u);
+  EXPECT_EQ(Build(options, &files).nodes.size(), kBuiltinKeys + 1);
   options.convertKeywords = false;
   EXPECT_EQ(Build(options, &files).nodes.size(), 2u);
+}
+
+// The words of the later dialects are known only in the dialects their entries name, never
+// in Borland Pascal, and none of them is a word of the tables it knows; a word of the
+// own-words file is known everywhere.
+TEST(KeywordDictionary, DialectWordsAreKnownOnlyInTheirDialects) {
+  KeywordDictionary builtin = Build(DictionaryOptions{});
+  std::map<std::string, DialectSet> known;
+  for (const KeywordNode& node : builtin.nodes) known[std::string(node.Key())] = node.dialects;
+  std::size_t dialectWords = 0;
+  for (std::string_view entry : DialectWords().entries) {
+    std::string_view word = NextWord(entry, SplitMode::ForKeywords);
+    DialectSet named = 0;
+    for (std::string_view name = NextWord(entry, SplitMode::ForKeywords); !name.empty();
+         name = NextWord(entry, SplitMode::ForKeywords)) {
+      ASSERT_TRUE(DialectNamed(name).has_value()) << word << ": " << name;
+      named |= DialectBit(*DialectNamed(name));
+    }
+    EXPECT_EQ(known[UpperCase(word)], named) << word;
+    EXPECT_FALSE(InDialectSet(named, Dialect::bp7)) << word;
+    ++dialectWords;
+  }
+  EXPECT_EQ(dialectWords, 19u);
+  std::size_t everywhere = 0;
+  for (const auto& [key, dialects] : known) everywhere += dialects == kEveryDialect;
+  EXPECT_EQ(everywhere, known.size() - dialectWords);
+
+  FakeFiles files;
+  files.contents["w"] = "TRY\r\n";
+  DictionaryOptions options;
+  options.ownWordsFile = "w";
+  KeywordDictionary own = Build(options, &files);
+  EXPECT_EQ(own.nodes.size(), kBuiltinKeys);
+  for (const KeywordNode& node : own.nodes) {
+    if (node.Key() == "TRY") {
+      EXPECT_EQ(node.DisplayForm(), "TRY");
+      EXPECT_EQ(node.dialects, kEveryDialect);
+    }
+  }
 }
 
 TEST(KeywordDictionary, FailedOpenGivesItsStatusNumber) {
@@ -311,7 +353,7 @@ TEST(KeywordDictionary, FailedOpenGivesItsStatusNumber) {
     // The file is opened by its name exactly as given.
     EXPECT_EQ(files.opened, std::vector<std::string>{"C:\\NO\\WORDS.TXT"});
     // The tables loaded before the open stay loaded.
-    EXPECT_EQ(dictionary.nodes.size(), c.convertKeywords ? 1486u : 0u);
+    EXPECT_EQ(dictionary.nodes.size(), c.convertKeywords ? kBuiltinKeys : 0u);
   }
 }
 
@@ -452,6 +494,11 @@ TEST(KeywordDictionary, AgreesWithTheBucketWalk) {
         probes.emplace_back(LowerCase(word));
       }
     }
+  }
+  for (std::string_view entry : DialectWords().entries) {
+    std::string_view word = NextWord(entry, SplitMode::ForKeywords);
+    model.Insert(word, options.reservedCase);
+    probes.emplace_back(LowerCase(word));
   }
   std::string_view line = ownWords;
   while (!line.empty()) {

@@ -175,7 +175,7 @@ TEST(FormatFileTogether, ARunThatFindsItsFileReplacedSaysSoAndGoesOn) {
     });
     // One thread: the steps are counted in the order of a run that works on one file at
     // a time.
-    RunProgram({"--jobs=1", "*"}, files);
+    RunProgram({"--jobs=1", "--no-config", "*"}, files);
   });
   const std::string formatted = Formatted(kSource, FormatOptions{});
   testing::ExpectRun(
@@ -228,12 +228,14 @@ TEST(FormatFileInterrupted, ASignalRemovesTheRunsTemporaryFilesAndEndsWith128Plu
       testing::ProgramResult result;
       if (!moment.streamed) {
         const int step = StepOf(SoloLog(options), moment.before);
-        std::vector<std::string> arguments = {"TEST"};
+        // No project options: the steps are the search, the selection's look at the file
+        // (which file it is), then those of the file.
+        std::vector<std::string> arguments = {"--no-config", "TEST"};
         if (moment.threePasses) arguments.insert(arguments.begin(), "-s:60");
         result = testing::RunInChild(dir.path(), [&] {
           static PosixFileSystem real;
           static FaultInjectingFileSystem files(real);
-          files.BeforeCall(1 + step, [signal] { ::raise(signal); });  // after the search
+          files.BeforeCall(1 + 1 + step, [signal] { ::raise(signal); });
           RunProgram(arguments, files);
         });
       } else {

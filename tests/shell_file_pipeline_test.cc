@@ -110,10 +110,12 @@ TEST(FormatFile, ALargeFileTakesThreePassesAsAStreamEachReadingThePreviousOutput
   FormatOptions options = WithLineLength(40);
   PipelineRun run = Format(dir, "wrap.pas", options, {}, kStreamed);
   EXPECT_EQ(run.status, 0);
-  // Each pass's output is proved against its input, both read again from their files; the
-  // output of pass 1 is kept until the last pass is proved, to be put in place if a later
-  // one is refused.
+  // The text is looked through for region marks first. Each pass's output is proved
+  // against its input, both read again from their files; the output of pass 1 is kept
+  // until the last pass is proved, to be put in place if a later one is refused.
   EXPECT_EQ(run.log, (std::vector<std::string>{"open wrap.pas",
+                                               "open wrap.pas",
+                                               "close-input wrap.pas",
                                                "create KEMPT.$$$",
                                                "close-output KEMPT.$$$",
                                                "open wrap.pas",
@@ -149,6 +151,26 @@ TEST(FormatFile, ALargeFileTakesThreePassesAsAStreamEachReadingThePreviousOutput
   EXPECT_EQ(dir.Files(), (Files{{"wrap.BAK", kSource}, {"wrap.pas", final}}));
 }
 
+// A region left as written is kept by merging whole texts: a large file that may hold one
+// is formatted in memory.
+TEST(FormatFile, ALargeFileWithARegionMarkIsFormattedInMemory) {
+  const char kRegion[] = "begin\r\n{kempt: off}\r\nx:=1;\r\n{kempt: on}\r\ny:=2;\r\nend.\r\n";
+  ScratchDirectory dir;
+  dir.Write("r.pas", kRegion);
+  PipelineRun run = Format(dir, "r.pas", FormatOptions{}, {}, kStreamed);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.log,
+            (std::vector<std::string>{
+                "open r.pas", "open r.pas", "close-input r.pas", "close-input r.pas",
+                "create KEMPT.$$$", "close-output KEMPT.$$$", "link r.pas KEMPT.001", "stat r.pas",
+                "exchange KEMPT.001 r.BAK", "rename KEMPT.001 r.BAK", "replace KEMPT.$$$ r.pas"}));
+  EXPECT_EQ(
+      dir.Files(),
+      (Files{{"r.BAK", kRegion},
+             {"r.pas",
+              "Begin\r\n{kempt: off}\r\nx:=1;\r\n{kempt: on}\r\n  Y := 2;\r\nEnd.\r\n\x1a\x1a"}}));
+}
+
 TEST(FormatFile, AFileOfMoreThanEightMegabytesIsTheFirstToBeStreamed) {
   // A long comment: cheap to format and to prove, whatever the build.
   const std::string head = "program big;\r\nbegin\r\n{";
@@ -160,9 +182,9 @@ TEST(FormatFile, AFileOfMoreThanEightMegabytesIsTheFirstToBeStreamed) {
     dir.Write("BIG.PAS", source);
     PipelineRun run = Format(dir, "BIG.PAS", FormatOptions{});
     EXPECT_EQ(run.status, 0);
-    // Streamed, the proof opens the source again.
+    // Streamed, the look for region marks and the proof open the source again.
     const int opens = static_cast<int>(std::count(run.log.begin(), run.log.end(), "open BIG.PAS"));
-    EXPECT_EQ(opens, size > kLargeFileSize ? 2 : 1);
+    EXPECT_EQ(opens, size > kLargeFileSize ? 3 : 1);
     const std::string formatted = AfterPasses(source, FormatOptions{}, 1);
     testing::ExpectSameText(dir.Read("BIG.PAS"), formatted, "the formatted text");
     testing::ExpectSameText(dir.Read("BIG.BAK"), source, "the backup");
@@ -686,7 +708,8 @@ TEST(FormatFile, EachPassReadsTheFileInTheDialectChosenForIt) {
   } cases[] = {
       {"TEST.PAS", "{$mode delphi}\r\nbegin end.\r\n", true, Dialect::bp7, Dialect::delphi},
       {"TEST.PAS", tryStatement, true, Dialect::bp7, Dialect::objfpc},
-      {"TEST.PP", tryStatement, true, Dialect::bp7, Dialect::fpc},
+      {"TEST.PP", tryStatement, true, Dialect::bp7, Dialect::objfpc},
+      {"TEST.PP", "begin x:=1; end.\r\n", true, Dialect::bp7, Dialect::fpc},
       {"TEST.PAS", "begin x:=1; end.\r\n", true, Dialect::bp7, Dialect::bp7},
       // A named dialect is every file's, whatever it shows.
       {"TEST.PAS", "{$mode delphi}\r\nbegin end.\r\n", false, Dialect::tp, Dialect::tp},

@@ -31,14 +31,25 @@ char LastWrittenChar(const LineWriter& writer) {
   return last != 0 ? last : ';';
 }
 
+/// The entries of the later dialects' blocks, which a BEGIN inside them does not close.
+bool IsDialectEntry(Closer closer) {
+  return closer == Closer::Try || closer == Closer::Class || closer == Closer::Init;
+}
+
 bool ClosesTop(const FormatterState& state, const BlockWord& word) {
   Closer top = state.blocks.Top().closer;
-  if (WordEqualsCloser(word, top) || word.role == Role::Begin) return true;
-  if (word.role == Role::End && (top == Closer::Rec || top == Closer::RecCase)) return true;
+  if (WordEqualsCloser(word, top)) return true;
+  // A BEGIN closes whatever is on top, but for the blocks of the later dialects.
+  if (word.role == Role::Begin) return !IsDialectEntry(top);
+  if (word.role == Role::End &&
+      (top == Closer::Rec || top == Closer::RecCase || IsDialectEntry(top))) {
+    return true;
+  }
   if (top != Closer::BeginMark && top != Closer::LabelUses) return false;
   if (IsSectionKeyword(word.role)) return state.parenDepth == 0;
   if (word.role == Role::Implementation) return true;
-  if (word.role == Role::Procedure || word.role == Role::Function) {
+  // CLASS here is a member's prefix (class function, class var): the member's first word.
+  if (word.role == Role::Procedure || word.role == Role::Function || word.role == Role::Class) {
     // After '=' or ':' the word starts a procedural type, not a new declaration.
     char last = LastWrittenChar(state);
     return IsIdentifierLetter(last) || last == ';';
@@ -95,6 +106,165 @@ void Open(FormatterState& state, const BlockWord& word) {
   }
 }
 
+/// Whether the written text before `back` ends in the word `upper` (in any letter case),
+/// blanks and line ends after it passed over; `back` is then where the text before the
+/// word ends. The line break in front of a word that begins a line is not written yet.
+bool WrittenWordEndsAt(const FormatterState& state, std::string_view upper, std::size_t& back) {
+  std::size_t at = back;
+  while (state.RecentBack(at) == ' ' || IsLineEnd(state.RecentBack(at))) ++at;
+  for (std::size_t i = upper.size(); i-- > 0; ++at) {
+    if ((state.RecentBack(at) & ~0x20) != upper[i]) return false;
+  }
+  if (IsIdentifierLetterOrDigit(state.RecentBack(at))) return false;
+  back = at;
+  return true;
+}
+
+/// The written character before `back`, blanks and line ends passed over.
+char SolidBefore(const FormatterState& state, std::size_t back) {
+  while (state.RecentBack(back) == ' ' || IsLineEnd(state.RecentBack(back))) ++back;
+  return state.RecentBack(back);
+}
+
+/// Whether the word being handled follows the word `upper`, on its line or the line before
+/// (where the wrap may have broken the line between them).
+bool AfterWord(const FormatterState& state, std::string_view upper) {
+  std::size_t back = 0;
+  return WrittenWordEndsAt(state, upper, back);
+}
+
+/// Whether the word being handled follows a CLASS that is a member's prefix (class var),
+/// not the one that begins a type (TFoo = class followed by a var section).
+bool AfterClassPrefix(const FormatterState& state) {
+  std::size_t back = 0;
+  if (!WrittenWordEndsAt(state, "CLASS", back)) return false;
+  return SolidBefore(state, back) != '=' && !WrittenWordEndsAt(state, "PACKED", back);
+}
+
+/// Whether a CLASS, INTERFACE or HELPER begins a type: after '=' or PACKED, or for HELPER
+/// after "= type" (type helper for Integer).
+bool BeginsType(const FormatterState& state, const BlockWord& word) {
+  if (word.role == Role::Helper) {
+    std::size_t back = 0;
+    return WrittenWordEndsAt(state, "TYPE", back) && SolidBefore(state, back) == '=';
+  }
+  return LastWrittenChar(state) == '=' || AfterWord(state, "PACKED");
+}
+
+/// The top entry after the sections declared inside a class (type, var and const), when a
+/// class lies below them: those sections are then closed. Answers the closer on top.
+Closer DropSectionsInClass(BlockStack& blocks) {
+  std::uint8_t depth = blocks.blockDepth;
+  while (depth > 0 && (blocks.entries[depth].closer == Closer::BeginMark ||
+                       blocks.entries[depth].closer == Closer::LabelUses)) {
+    --depth;
+  }
+  if (depth > 0 && blocks.entries[depth].closer == Closer::Class) blocks.blockDepth = depth;
+  return blocks.Top().closer;
+}
+
+/// The pop step of ELSE, END and UNTIL: removes the statement markers on top.
+void PopStatementMarkers(BlockStack& blocks, const BlockWord& word) {
+  while (blocks.blockDepth > 0 && IsPoppedByClosingWord(blocks.Top().closer) &&
+         !WordEqualsCloser(word, blocks.Top().closer)) {
+    --blocks.blockDepth;
+  }
+}
+
+/// A word that stands at the indentation of the block it divides (EXCEPT and FINALLY in a
+/// TRY, a visibility word in a class, FINALIZATION after INITIALIZATION): on a line of its
+/// own once a line has started inside the block, which stays open.
+void MoveBackInTop(FormatterState& state) {
+  const BlockEntry& entry = state.blocks.Top();
+  if (entry.lineBroken) state.MoveToNewLine(entry.indent);
+}
+
+/// Whether the word, inside a class type, begins a member or a part of its body.
+bool BeginsMember(Role role) {
+  return role == Role::Procedure || role == Role::Function || role == Role::Class ||
+         role == Role::Visibility || role == Role::Type || role == Role::Var ||
+         role == Role::Const || role == Role::Case;
+}
+
+/// Closes every open block, for a word that only the outermost level of a unit holds: the
+/// bottom entry decides where it goes.
+void CloseAll(FormatterState& state) {
+  BlockStack& blocks = state.blocks;
+  if (blocks.blockDepth == 0) return;
+  const BlockEntry& bottom = blocks.entries[1];
+  if (bottom.lineBroken) state.MoveToNewLine(bottom.indent);
+  blocks.blockDepth = 0;
+}
+
+/// The block rules of the dialects after Borland Pascal; answers whether they have dealt
+/// with the word, which the rules of Borland Pascal then leave alone.
+[[gnu::noinline]] bool MoveDialectBlocks(FormatterState& state, const BlockWord& word) {
+  BlockStack& blocks = state.blocks;
+  if (blocks.blockDepth > 0 && blocks.Top().closer == Closer::Class && BeginsMember(word.role)) {
+    blocks.Top().members = true;
+  }
+  switch (word.role) {
+    case Role::Type:
+      // TMyInt = type Integer: a distinct type, no section.
+      return LastWrittenChar(state) == '=';
+    case Role::Object:
+      // procedure of object: a method's type.
+      return AfterWord(state, "OF");
+    case Role::Var:
+    case Role::Const:
+      // class var: a member's prefix, no section.
+      return AfterClassPrefix(state);
+    case Role::End:
+      DropSectionsInClass(blocks);
+      return false;
+    case Role::Else:
+      // The ELSE of an exception handler's list stands at its ON lines.
+      PopStatementMarkers(blocks, word);
+      if (blocks.blockDepth > 0 && blocks.Top().closer == Closer::Try && state.NewLineDue()) {
+        state.MoveToNewLine(
+            static_cast<std::uint8_t>(blocks.Top().indent + state.options.indentStep));
+      }
+      return false;
+    case Role::Except:
+      PopStatementMarkers(blocks, word);
+      if (blocks.blockDepth > 0 && blocks.Top().closer == Closer::Try) MoveBackInTop(state);
+      return true;
+    case Role::Implementation:
+      // Whatever an unbalanced {$ifdef} left open ends at the unit's parts.
+      CloseAll(state);
+      return true;
+    case Role::Finalization:
+      if (blocks.blockDepth > 0 && blocks.Top().closer == Closer::Init) {
+        MoveBackInTop(state);
+        return true;
+      }
+      [[fallthrough]];
+    case Role::Initialization:
+      CloseAll(state);
+      PushBlock(blocks, Closer::Init, state.LineIndent());
+      return true;
+    case Role::Visibility:
+      // Only a visibility word that begins its line moves; STRICT PRIVATE moves with STRICT.
+      if (DropSectionsInClass(blocks) == Closer::Class && blocks.blockDepth > 0 &&
+          state.NewLineDue()) {
+        MoveBackInTop(state);
+      }
+      return true;
+    case Role::Class:
+    case Role::ClassKind:
+    case Role::Helper:
+      if (BeginsType(state, word)) {
+        PushBlock(blocks, Closer::Class, state.LineIndent());
+        return true;
+      }
+      // A unit's INTERFACE, a HELPER of class helper for T; CLASS as a member's prefix is
+      // left to the rules of PROCEDURE.
+      return word.role != Role::Class;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 bool PushBlock(BlockStack& blocks, Closer closer, std::uint8_t indent) {
@@ -104,12 +274,20 @@ bool PushBlock(BlockStack& blocks, Closer closer, std::uint8_t indent) {
   entry.closer = closer;
   entry.indent = indent;
   entry.lineBroken = false;
+  entry.members = false;
   return true;
 }
 
 void PopClosers(BlockStack& blocks) {
-  while (blocks.blockDepth > 0 &&
-         (IsPoppedByClosingWord(blocks.Top().closer) || blocks.Top().closer == Closer::LabelUses)) {
+  for (;;) {
+    const BlockEntry& top = blocks.Top();
+    if (blocks.blockDepth == 0) return;
+    if (!IsPoppedByClosingWord(top.closer) && top.closer != Closer::LabelUses) {
+      // A class type without members is a forward declaration; only the later dialects
+      // open one.
+      if (top.closer != Closer::Class || top.members) [[likely]]
+        return;
+    }
     --blocks.blockDepth;
   }
 }
@@ -136,13 +314,11 @@ void MoveBlocks(FormatterState& state, const BlockWord& word, WordGlue glue) {
   // Asm1 is a name: it opens no assembler code, where a caret would be an ordinary character.
   if (word.role == Role::Asm && asmWord != AsmWord::Asm) return;
 
+  if (state.options.dialect != Dialect::bp7 && MoveDialectBlocks(state, word)) return;
   BlockStack& blocks = state.blocks;
   if (blocks.blockDepth > 0) {
     if (word.role == Role::Else || word.role == Role::End || word.role == Role::Until) {
-      while (blocks.blockDepth > 0 && IsPoppedByClosingWord(blocks.Top().closer) &&
-             !WordEqualsCloser(word, blocks.Top().closer)) {
-        --blocks.blockDepth;
-      }
+      PopStatementMarkers(blocks, word);
     }
     if (blocks.blockDepth > 0 && ClosesTop(state, word)) CloseTop(state);
   }

@@ -27,13 +27,20 @@ enum class Closer : std::uint8_t {
   CaseLabel,  // "case:;": a ':' after a case label
   BeginMark,  // "begin;": TYPE, CONST, VAR
   LabelUses,  // "labus;": LABEL, USES
+  // The entries of the later dialects, which END closes and BEGIN does not.
+  Try,    // "try;": TRY
+  Class,  // "clas;": a class, interface or helper type; a ';' before its first member
+          // drops it (TFoo = class; and = class of T; and = class(E);)
+  Init,   // "init;": INITIALIZATION, FINALIZATION
 };
 
-struct BlockEntry {
+// Eight bytes, so that an entry is found by a shift.
+struct alignas(8) BlockEntry {
   Closer closer = Closer::End;
   std::uint8_t indent = 0;       // where the closing word goes; lines inside at indentStep + indent
   bool lineBroken = false;       // a line has started since the block was opened
   std::uint8_t alignColumn = 0;  // THEN, DO and until; entries: first column of the condition
+  bool members = false;          // clas; entries: a member has begun (a ':' or a member's word)
 };
 
 inline constexpr int kMaxBlockDepth = 255;
@@ -49,8 +56,14 @@ struct BlockStack {
 /// Opens a block. A push onto a full stack is ignored and answers false.
 bool PushBlock(BlockStack& blocks, Closer closer, std::uint8_t indent);
 
-/// Removes the statement-level markers that a ';' ends.
+/// Removes the statement-level markers that a ';' ends, and a class type that has no
+/// members: a forward declaration, however its lines are broken.
 void PopClosers(BlockStack& blocks);
+
+/// Notes a ':' of a declaration (not ":="): inside a class type it begins a member.
+inline void NoteDeclarationColon(BlockStack& blocks) {
+  if (blocks.blockDepth > 0 && blocks.Top().closer == Closer::Class) blocks.Top().members = true;
+}
 
 /// Opens, closes or pops blocks for a block word (a row of kBlockWords that does something
 /// to the stack), or without block structuring follows assembler code; `glue`: what the

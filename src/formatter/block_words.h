@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "formatter/block_stack.h"
+#include "keywords/dialect_set.h"
 
 namespace kempt {
 
@@ -36,6 +37,16 @@ enum class Role : std::uint8_t {
   Procedure,
   Function,
   Implementation,
+  // The words of the later dialects (kDialectBlockWords).
+  Try,             // TRY
+  Except,          // EXCEPT, FINALLY: back to the TRY's indentation
+  Class,           // CLASS: after '=' a class type, otherwise a member's prefix
+  ClassKind,       // INTERFACE, DISPINTERFACE and the Objective-C kinds: after '=' a type
+                   // laid out as a class
+  Helper,          // HELPER: after "= type" a class-like type
+  Initialization,  // INITIALIZATION
+  Finalization,    // FINALIZATION
+  Visibility,      // PRIVATE, PROTECTED, PUBLIC, PUBLISHED, STRICT, AUTOMATED
 };
 
 /// A reserved word, with what it does to the block stack: the block it opens, and the
@@ -101,6 +112,58 @@ inline constexpr BlockWord kBlockWords[] = {
     {"CONSTRUCTOR", Role::Other, {}, {}},
     {"IMPLEMENTATION", Role::Implementation, {}, {}},
 };
+
+/// A word that the later dialects reserve, or give a block rule, with the dialects it
+/// does so in. A row with the text of a Borland Pascal word takes its place there.
+struct DialectBlockWord {
+  BlockWord word;
+  DialectSet dialects;
+};
+
+// Free Pascal 3.2.2 reserves the words of exceptions and classes in objfpc and delphi mode,
+// PROPERTY, INITIALIZATION and FINALIZATION in fpc mode too, OPERATOR in fpc and objfpc
+// mode, RESOURCESTRING and THREADVAR in all its modes; the visibility words, HELPER and the
+// Objective-C kinds are names everywhere and have their meaning only inside a type.
+inline constexpr DialectSet kClassDialects =
+    DialectBit(Dialect::objfpc) | DialectBit(Dialect::delphi);
+inline constexpr DialectSet kUnitDialects = kClassDialects | DialectBit(Dialect::fpc);
+inline constexpr DialectSet kOperatorDialects =
+    DialectBit(Dialect::fpc) | DialectBit(Dialect::objfpc);
+inline constexpr DialectSet kFreePascalDialects = kUnitDialects | DialectBit(Dialect::tp);
+
+inline constexpr DialectBlockWord kDialectBlockWords[] = {
+    {{"TRY", Role::Try, Closer::Try, {}}, kClassDialects},
+    {{"EXCEPT", Role::Except, {}, {}}, kClassDialects},
+    {{"FINALLY", Role::Except, {}, {}}, kClassDialects},
+    {{"CLASS", Role::Class, {}, {}}, kClassDialects},
+    {{"INTERFACE", Role::ClassKind, {}, {}}, kClassDialects},
+    {{"DISPINTERFACE", Role::ClassKind, {}, {}}, kClassDialects},
+    {{"OBJCCLASS", Role::ClassKind, {}, {}}, kClassDialects},
+    {{"OBJCPROTOCOL", Role::ClassKind, {}, {}}, kClassDialects},
+    {{"OBJCCATEGORY", Role::ClassKind, {}, {}}, kClassDialects},
+    {{"HELPER", Role::Helper, {}, {}}, kClassDialects},
+    {{"PRIVATE", Role::Visibility, {}, {}}, kClassDialects},
+    {{"PROTECTED", Role::Visibility, {}, {}}, kClassDialects},
+    {{"PUBLIC", Role::Visibility, {}, {}}, kClassDialects},
+    {{"PUBLISHED", Role::Visibility, {}, {}}, kClassDialects},
+    {{"STRICT", Role::Visibility, {}, {}}, kClassDialects},
+    {{"AUTOMATED", Role::Visibility, {}, {}}, kClassDialects},
+    {{"INITIALIZATION", Role::Initialization, Closer::Init, {}}, kUnitDialects},
+    {{"FINALIZATION", Role::Finalization, Closer::Init, {}}, kUnitDialects},
+    // Members and routines that end a nested section as PROCEDURE does.
+    {{"PROPERTY", Role::Procedure, {}, {}}, kUnitDialects},
+    {{"CONSTRUCTOR", Role::Procedure, {}, {}}, kUnitDialects},
+    {{"DESTRUCTOR", Role::Procedure, {}, {}}, kUnitDialects},
+    {{"OPERATOR", Role::Procedure, {}, {}}, kOperatorDialects},
+    {{"RESOURCESTRING", Role::Var, Closer::BeginMark, {}}, kFreePascalDialects},
+    {{"THREADVAR", Role::Var, Closer::BeginMark, {}}, kFreePascalDialects},
+};
+
+/// The word of a row of the reserved-word indexes: kBlockWords, then kDialectBlockWords.
+constexpr const BlockWord& BlockWordOfRow(std::size_t row) {
+  return row < std::size(kBlockWords) ? kBlockWords[row]
+                                      : kDialectBlockWords[row - std::size(kBlockWords)].word;
+}
 
 // A word of Role::Other is not looked at by the block rules at all.
 inline constexpr bool OtherWordsMoveNoBlocks() {

@@ -2,6 +2,8 @@
 // once by a lexer of its own that knows only what the choice needs: comments, directives,
 // strings, words and symbols. Nothing after the final `end.` counts: the compiler never
 // reads it, and old sources keep notes and prose there.
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,19 +20,20 @@ namespace {
 enum class Word : std::uint8_t {
   None,  // not a word: a symbol, or nothing yet
   Name,
+  // The words that begin a form (IsKey).
   Try,
   Except,
   Finally,
   Class,
-  ClassMember,  // procedure, function, constructor, destructor, operator, var, property
-                // (the last two also have words of their own below)
   Property,
-  Read,
   Initialization,  // or finalization
   Operator,
-  Section,    // resourcestring, threadvar
-  Generic,    // or specialize
-  ObjcKind,   // objcclass, objcprotocol, objccategory
+  Section,   // resourcestring, threadvar
+  Generic,   // or specialize
+  ObjcKind,  // objcclass, objcprotocol, objccategory
+  // The words that count only after one of those, or that end something.
+  ClassMember,  // procedure, function, constructor, destructor, var
+  Read,
   Condition,  // if, while: a '<' after them compares
   Of,
   Infix,  // words that join or end an expression, so that no statement or type starts there
@@ -99,15 +102,56 @@ bool SpellsInAnyCase(std::string_view text, std::string_view lower) {
   return true;
 }
 
+// A word's hash from its length and its first and last bytes, the same in any letter case
+// ('| 0x20' lowers a letter and leaves a digit and '_' as they are): a word costs the same
+// whatever its length.
+constexpr std::size_t WordHash(std::string_view text) {
+  return text.size() * 7 + static_cast<unsigned char>(text.front() | 0x20) * 3 +
+         static_cast<unsigned char>(text.back() | 0x20);
+}
+
+// kWords by their hash, open addressing: a slot holds an index into kWords plus one, or 0.
+constexpr std::size_t kSlots = 256;
+constexpr std::array<std::uint8_t, kSlots> MakeWordSlots() {
+  std::array<std::uint8_t, kSlots> slots{};
+  for (std::size_t i = 0; i < std::size(kWords); ++i) {
+    std::size_t slot = WordHash(kWords[i].name) % kSlots;
+    while (slots[slot] != 0) slot = (slot + 1) % kSlots;
+    slots[slot] = static_cast<std::uint8_t>(i + 1);
+  }
+  return slots;
+}
+constexpr std::array<std::uint8_t, kSlots> kWordSlots = MakeWordSlots();
+
+// Names are most of the words and most find an empty slot at once.
 Word WordOf(std::string_view text) {
   if (text.size() > kLongestWord) return Word::Name;
-  char lower[kLongestWord];
-  for (std::size_t i = 0; i < text.size(); ++i) lower[i] = AsciiLower(text[i]);
-  const std::string_view key(lower, text.size());
-  for (const NamedWord& known : kWords) {
-    if (known.name == key) return known.word;
+  for (std::size_t slot = WordHash(text) % kSlots; kWordSlots[slot] != 0;
+       slot = (slot + 1) % kSlots) {
+    const NamedWord& known = kWords[kWordSlots[slot] - 1];
+    if (SpellsInAnyCase(text, known.name)) return known.word;
   }
   return Word::Name;
+}
+
+// The bytes a word is made of: a letter or '_' first, then digits too.
+constexpr std::uint8_t kLetter = 1;
+constexpr std::uint8_t kDigit = 2;
+constexpr std::array<std::uint8_t, 256> MakeByteClasses() {
+  std::array<std::uint8_t, 256> classes{};
+  for (int c = 'a'; c <= 'z'; ++c) classes[c] = classes[c - 'a' + 'A'] = kLetter;
+  classes['_'] = kLetter;
+  for (int c = '0'; c <= '9'; ++c) classes[c] = kDigit;
+  return classes;
+}
+constexpr std::array<std::uint8_t, 256> kByteClasses = MakeByteClasses();
+
+bool IsLetter(char c) {
+  return kByteClasses[static_cast<unsigned char>(c)] == kLetter;
+}
+
+bool IsWordByte(char c) {
+  return (kByteClasses[static_cast<unsigned char>(c)] & (kLetter | kDigit)) != 0;
 }
 
 constexpr std::uint16_t Symbol(char first, char second = 0) {
@@ -168,18 +212,25 @@ struct Token {
 // The symbol that stands for a number, a character code or a string.
 constexpr std::uint16_t kValue = Symbol('0');
 
-bool IsWord(const Token& token) {
+// A token that may begin a form: DialectSigns::Look has nothing to do unless one of the last
+// three tokens is one (each form is at most three tokens).
+bool IsKey(Token token) {
+  return (token.word >= Word::Try && token.word <= Word::ObjcKind) || token.symbol == Symbol('=') ||
+         token.symbol == Symbol('>', '=') || token.symbol == Symbol('<');
+}
+
+bool IsWord(Token token) {
   return token.word != Word::None;
 }
 
 // The '=' of a type declaration; after generic brackets it is read with their '>'
 // (TStack<T>=class).
-bool IsEquals(const Token& token) {
+bool IsEquals(Token token) {
   return token.symbol == Symbol('=') || token.symbol == Symbol('>', '=');
 }
 
 // A word a statement may begin with (a name, or a word such as begin or if).
-bool StartsStatement(const Token& token) {
+bool StartsStatement(Token token) {
   return IsWord(token) && token.word != Word::Infix && token.word != Word::Of &&
          token.word != Word::End && token.word != Word::Except && token.word != Word::Finally;
 }
@@ -194,14 +245,6 @@ std::optional<Dialect> DialectOfMode(std::string_view mode) {
     return Dialect::tp;
   }
   return std::nullopt;
-}
-
-bool IsLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-
-bool IsWordByte(char c) {
-  return IsLetter(c) || (c >= '0' && c <= '9');
 }
 
 bool IsHexDigit(char c) {
@@ -235,7 +278,7 @@ class DialectSigns {
   void LineComment() { lineComment_ = true; }
 
   // One token of code; false once the code has ended (`end.`).
-  bool Next(const Token& token) {
+  bool Next(Token token) {
     if (inAsm_) {
       // The assembler's words are not Pascal's; its block ends at the first `end`.
       if (token.word != Word::End) return true;
@@ -246,7 +289,8 @@ class DialectSigns {
     if (before_.word == Word::End && token.symbol == Symbol('.') && branchDepth_ == 0) {
       return false;
     }
-    Look(token);
+    tokensSinceKey_ = IsKey(token) ? 0 : tokensSinceKey_ < 3 ? tokensSinceKey_ + 1 : 3;
+    if (tokensSinceKey_ < 3 || bracketTokens_ != 0) Look(token);
     if (token.word == Word::Asm) inAsm_ = true;
     twoBefore_ = before_;
     before_ = token;
@@ -264,9 +308,9 @@ class DialectSigns {
   }
 
  private:
-  void Look(const Token& token) {
-    const Token& one = before_;
-    const Token& two = twoBefore_;
+  void Look(Token token) {
+    const Token one = before_;
+    const Token two = twoBefore_;
     // try and a statement; an except or finally later makes it a try statement.
     if (one.word == Word::Try && StartsStatement(token)) tryStatement_ = true;
     if (tryStatement_ && (token.word == Word::Except || token.word == Word::Finally)) {
@@ -315,7 +359,7 @@ class DialectSigns {
 
   // Name<T>, Name<A, B.C>, Name<T: class; U>: generic brackets, unless the '<' follows a
   // word after which it compares.
-  void WatchGenericBrackets(const Token& token) {
+  void WatchGenericBrackets(Token token) {
     if (bracketTokens_ == 0) {
       if (token.symbol == Symbol('<') && before_.word == Word::Name &&
           twoBefore_.word != Word::Condition && twoBefore_.word != Word::Infix) {
@@ -352,11 +396,32 @@ class DialectSigns {
   bool genericBrackets_ = false;  // Name<T>
   bool specialize_ = false;       // generic or specialize before Name<
   bool inAsm_ = false;
-  int branchDepth_ = 0;    // the {$if...} branches open here
-  int bracketTokens_ = 0;  // the tokens since a '<' that may open generic brackets
+  int branchDepth_ = 0;     // the {$if...} branches open here
+  int bracketTokens_ = 0;   // the tokens since a '<' that may open generic brackets
+  int tokensSinceKey_ = 3;  // 0: this token is a key (IsKey), 3: none of the last three
   Token before_;
   Token twoBefore_;
 };
+
+// The first byte from `p` on that is not a blank: indentation is a good part of a source,
+// so eight bytes are compared at a time.
+const char* PastBlanks(const char* p, const char* end) {
+  constexpr std::uint64_t kBlanks = 0x2020202020202020;
+  while (end - p >= 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, p, 8);
+    const std::uint64_t other = eight ^ kBlanks;  // a byte not 0 where no blank is
+    if (other != 0) {
+      // The first byte in memory is the lowest one on a little-endian machine.
+      const int bits = std::endian::native == std::endian::little ? std::countr_zero(other)
+                                                                  : std::countl_zero(other);
+      return p + bits / 8;
+    }
+    p += 8;
+  }
+  while (p < end && *p == ' ') ++p;
+  return p;
+}
 
 // Reads `text` into `signs` until the code ends or a {$mode} directive is found.
 void ReadSigns(std::string_view text, DialectSigns& signs) {
@@ -373,18 +438,32 @@ void ReadSigns(std::string_view text, DialectSigns& signs) {
     p = found == std::string_view::npos ? end : p + found + closer.size();
     return std::string_view(inside, stop);
   };
-  auto emit = [&](Token token) {
-    token.lineStart = lineStart;
+  auto emit = [&](Word word, std::uint16_t symbol) {
+    const Token token{.word = word, .symbol = symbol, .lineStart = lineStart};
     lineStart = false;
     return signs.Next(token);
   };
   while (p < end) {
     const char c = *p;
+    if (IsLetter(c)) {
+      const char* start = p;
+      while (p < end && IsWordByte(*p)) ++p;
+      if (!emit(WordOf(std::string_view(start, static_cast<std::size_t>(p - start))), 0)) {
+        return;
+      }
+      continue;
+    }
+    if (c == ' ') {
+      p = PastBlanks(p + 1, end);
+      continue;
+    }
+    if (c == '\t' || c == '\r' || c == '\f' || c == '\x1a') {
+      ++p;
+      continue;
+    }
     const char next = p + 1 < end ? p[1] : '\0';
     if (c == '\n') {
       lineStart = true;
-      ++p;
-    } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\x1a') {
       ++p;
     } else if (c == '{') {
       ++p;
@@ -403,17 +482,12 @@ void ReadSigns(std::string_view text, DialectSigns& signs) {
       ++p;
       while (p < end && *p != '\'' && *p != '\n') ++p;
       if (p < end && *p == '\'') ++p;
-      if (!emit({.symbol = kValue})) return;
-    } else if (IsLetter(c) || (c == '&' && IsLetter(next))) {
+      if (!emit(Word::None, kValue)) return;
+    } else if (c == '&' && IsLetter(next)) {
       // &name is a name whatever its letters spell.
-      const bool escaped = c == '&';
-      const char* start = escaped ? p + 1 : p;
-      p = start;
+      ++p;
       while (p < end && IsWordByte(*p)) ++p;
-      const Word word = escaped
-                            ? Word::Name
-                            : WordOf(std::string_view(start, static_cast<std::size_t>(p - start)));
-      if (!emit({.word = word})) return;
+      if (!emit(Word::Name, 0)) return;
     } else if ((c >= '0' && c <= '9') ||
                ((c == '$' || c == '&' || c == '%' || c == '#') && IsHexDigit(next))) {
       // A number, a character code: digits and letters in any base, one name-like token.
@@ -422,11 +496,11 @@ void ReadSigns(std::string_view text, DialectSigns& signs) {
              (IsWordByte(*p) || (*p == '.' && p + 1 < end && p[1] >= '0' && p[1] <= '9'))) {
         ++p;
       }
-      if (!emit({.symbol = kValue})) return;
+      if (!emit(Word::None, kValue)) return;
     } else {
       const bool pair = IsPair(c, next);
       p += pair ? 2 : 1;
-      if (!emit({.symbol = pair ? Symbol(c, next) : Symbol(c)})) return;
+      if (!emit(Word::None, pair ? Symbol(c, next) : Symbol(c))) return;
     }
     if (signs.mode()) return;
   }
@@ -456,8 +530,14 @@ Dialect ChooseDialect(std::string_view text, std::string_view fileName) {
   ReadSigns(text, signs);
   if (signs.mode()) return *signs.mode();
   if (signs.modeSwitch()) return Dialect::fpc;
-  if (auto byName = DialectOfExtension(fileName)) return *byName;
-  if (auto sniffed = signs.Sniffed()) return *sniffed;
+  const std::optional<Dialect> sniffed = signs.Sniffed();
+  if (auto byName = DialectOfExtension(fileName)) {
+    // A Free Pascal name says only that the text is not Borland Pascal: exceptions and
+    // classes, which plain fpc mode rejects, show the mode its build compiles it in.
+    if (*byName == Dialect::fpc && sniffed && HasClassWords(*sniffed)) return *sniffed;
+    return *byName;
+  }
+  if (sniffed) return *sniffed;
   return Dialect::bp7;
 }
 

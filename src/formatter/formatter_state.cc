@@ -13,7 +13,9 @@ FormatterState::FormatterState(const FormatOptions& formatOptions, const Keyword
                ? (1u << static_cast<unsigned>(LexState::BraceComment)) |
                      (1u << static_cast<unsigned>(LexState::ParenStarComment))
                : 0u))),
-      dictionary(dict) {}
+      dictionary(dict),
+      reservedWords(ReservedWordsOf(formatOptions.dialect)),
+      dialectBit(DialectBit(formatOptions.dialect)) {}
 
 void FormatterState::Bind(ByteSource& source, ByteSink& sink) {
   // The buffers are made by the first pass and kept by every later one.

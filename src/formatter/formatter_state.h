@@ -9,6 +9,7 @@
 #include "formatter/format.h"
 #include "formatter/lexical_rules.h"
 #include "formatter/line_writer.h"
+#include "formatter/reserved_words.h"
 #include "formatter/source_reader.h"
 #include "keywords/dictionary.h"
 #include "platform/byte_stream.h"
@@ -75,6 +76,8 @@ struct FormatterState : RuleState, SourceReader, LineWriter {
     return ((statesWithTextRules >> static_cast<std::uint8_t>(lexState)) & 1) != 0;
   }
   const KeywordDictionary& dictionary;
+  const ReservedWordIndex& reservedWords;  // the words of the file's dialect
+  const DialectSet dialectBit;             // the file's dialect, for the dictionary's words
 
   /// Binds the state to the input and output of one pass and resets everything a pass
   /// changes, the reader and writer included.

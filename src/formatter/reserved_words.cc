@@ -7,38 +7,71 @@
 namespace kempt {
 namespace {
 
-// kReservedWordIndex holds the rows in their order, each text in one key of its rows.
-static_assert(std::size(kBlockWords) <= ReservedWordIndex::kMaxRows);
+constexpr std::size_t kRowCount = std::size(kBlockWords) + std::size(kDialectBlockWords);
+static_assert(kRowCount <= ReservedWordIndex::kMaxRows);
 
-constexpr bool BlockWordsFitTheirKeys() {
-  for (const BlockWord& word : kBlockWords) {
-    if (word.text.size() >= ReservedWordIndex::kKeyBytes) return false;
+constexpr bool RowsFitTheirKeys() {
+  for (std::size_t row = 0; row < kRowCount; ++row) {
+    if (BlockWordOfRow(row).text.size() >= ReservedWordIndex::kKeyBytes) return false;
   }
   return true;
 }
-static_assert(BlockWordsFitTheirKeys());
+static_assert(RowsFitTheirKeys());
 
-ReservedWordIndex MakeReservedWordIndex() {
-  ReservedWordIndex index;
+constexpr bool IsBorlandWord(std::string_view text) {
+  for (const BlockWord& word : kBlockWords) {
+    if (word.text == text) return true;
+  }
+  return false;
+}
+
+bool HasText(const ReservedWordIndex& index, std::string_view text) {
+  return FindReservedWord(index, MakeWordKey(text)) != 0;
+}
+
+void AddRow(ReservedWordIndex& index, std::size_t row) {
   constexpr std::size_t kMask = ReservedWordIndex::kSlots - 1;
-  for (std::size_t row = 0; row < std::size(kBlockWords); ++row) {
-    const BlockWord& word = kBlockWords[row];
+  std::string_view text = BlockWordOfRow(row).text;
+  std::size_t slot = KeyHash(text) & kMask;
+  while (index.slots[slot] != 0) slot = (slot + 1) & kMask;
+  index.slots[slot] = static_cast<std::uint8_t>(row + 1);
+}
+
+// The dialect's own rows first: where one has the text of a Borland Pascal word, it takes
+// that word's place.
+ReservedWordIndex MakeReservedWordIndex(Dialect dialect) {
+  ReservedWordIndex index;
+  for (std::size_t row = 0; row < kRowCount; ++row) {
+    const BlockWord& word = BlockWordOfRow(row);
     word.text.copy(index.rows[row].key, word.text.size());
     index.rows[row].length = static_cast<std::uint8_t>(word.text.size());
     index.rows[row].movesBlocks = word.role != Role::Other;
-    std::size_t slot = KeyHash(word.text) & kMask;
-    while (index.slots[slot] != 0) slot = (slot + 1) & kMask;
-    index.slots[slot] = static_cast<std::uint8_t>(row + 1);
+    index.rows[row].name = !IsBorlandWord(word.text);
+  }
+  for (std::size_t row = std::size(kBlockWords); row < kRowCount; ++row) {
+    if (InDialectSet(kDialectBlockWords[row - std::size(kBlockWords)].dialects, dialect)) {
+      AddRow(index, row);
+    }
+  }
+  for (std::size_t row = 0; row < std::size(kBlockWords); ++row) {
+    if (!HasText(index, kBlockWords[row].text)) AddRow(index, row);
   }
   return index;
 }
 
 }  // namespace
 
-const ReservedWordIndex kReservedWordIndex = MakeReservedWordIndex();
+const ReservedWordIndex kReservedWordIndex = MakeReservedWordIndex(Dialect::bp7);
+
+const ReservedWordIndex& ReservedWordsOf(Dialect dialect) {
+  static const ReservedWordIndex kIndexes[] = {
+      kReservedWordIndex, MakeReservedWordIndex(Dialect::tp), MakeReservedWordIndex(Dialect::fpc),
+      MakeReservedWordIndex(Dialect::objfpc), MakeReservedWordIndex(Dialect::delphi)};
+  return kIndexes[static_cast<std::size_t>(dialect)];
+}
 
 bool IsReservedWord(std::string_view upperWord) {
-  return !upperWord.empty() && FindReservedWord(MakeWordKey(upperWord)) != 0;
+  return !upperWord.empty() && FindReservedWord(kReservedWordIndex, MakeWordKey(upperWord)) != 0;
 }
 
 }  // namespace kempt

@@ -328,6 +328,7 @@ void TakeColon(FormatterState& state) {
   if (state.caseDepth != 0 && state.asmDepth == 0 && !IsDigit(state.currentChar)) {
     PushCaseLabel(state);
   }
+  NoteDeclarationColon(state.blocks);
 }
 
 void TakePeriod(FormatterState& state) {

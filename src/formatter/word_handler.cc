@@ -7,17 +7,23 @@
 namespace kempt {
 namespace {
 
-/// The row of a word of letters and '_' in any case, with `after` behind it, null for an
-/// identifier.
-const BlockWord* Classify(const WordKey& word, char after) {
-  std::size_t found = FindReservedWord(word);
-  return IsReservedWordBefore(found != 0, after) ? &kBlockWords[found - 1] : nullptr;
+/// The row + 1 of a word of letters and '_' in any case among the file's dialect's words,
+/// with `after` behind it; 0 for an identifier.
+std::size_t Classify(const FormatterState& state, const WordKey& word, char after) {
+  std::size_t found = FindReservedWord(state.reservedWords, word);
+  return IsReservedWordBefore(found != 0, after) ? found : 0;
+}
+
+/// Whether the row + 1 `found` is a word Borland Pascal reserves: the rules that read the
+/// text take every other word as a name.
+bool IsReserved(const FormatterState& state, std::size_t found) {
+  return found != 0 && !state.reservedWords.rows[found - 1].name;
 }
 
 /// Whether a word that a '^' begins (^Integer, ^Ato) leaves what follows it as a reserved
 /// word would: when its letters but the first are one.
 bool CaretWordRestIsReserved(const FormatterState& state, std::string_view text) {
-  return Classify(MakeWordKey(text.substr(1)), state.currentChar) != nullptr;
+  return IsReserved(state, Classify(state, MakeWordKey(text.substr(1)), state.currentChar));
 }
 
 /// Whether the word is the X of a control character ^X: a single letter right after a '^'
@@ -49,24 +55,28 @@ void HandleTakenWord(FormatterState& state, std::string_view text) {
     state.tokenBefore = TokenBefore::Constant;
     return;
   }
-  const BlockWord* block = Classify(word, state.currentChar);
+  std::size_t found = Classify(state, word, state.currentChar);
   // The X of a control character glues nothing to the word after it (^$do); digits are
   // told apart by AfterCharacterCode (^1do, but ^12do).
   char before = state.charBeforeWord;
   if (state.tokenBefore == TokenBefore::Constant && !IsDigit(before)) before = 0;
   WordGlue glue = GlueInFront(before, word.text[0], IsDigit(before) && !AfterCharacterCode(state));
   bool caretWord = state.tokenBefore == TokenBefore::CaretLetter;
-  NoteWord(state, caretWord ? CaretWordRestIsReserved(state, text) : block != nullptr, glue);
+  NoteWord(state, caretWord ? CaretWordRestIsReserved(state, text) : IsReserved(state, found),
+           glue);
   if (IsEscapedName(before, state.asmDepth != 0, state.options.dialect)) {
     state.lineText += word.View();  // &end: a name spelt as written
   } else {
     WriteWord(state, word);
   }
-  if (block != nullptr && block->role != Role::Other) kempt::MoveBlocks(state, *block, glue);
+  if (found != 0 && state.reservedWords.rows[found - 1].movesBlocks) {
+    kempt::MoveBlocks(state, BlockWordOfRow(found - 1), glue);
+  }
 }
 
 void MoveBlocks(FormatterState& state, std::size_t found) {
-  kempt::MoveBlocks(state, kBlockWords[found - 1], WordGlue::None);
+  if (!IsReserved(state, found)) state.tokenBefore = TokenBefore::Operand;
+  kempt::MoveBlocks(state, BlockWordOfRow(found - 1), WordGlue::None);
 }
 
 }  // namespace word_handler

@@ -41,12 +41,13 @@ namespace kempt {
   token = reserved ? TokenBefore::Reserved : TokenBefore::Operand;
 }
 
-/// Writes the word, or its display form, into the piece.
+/// Writes the word, or its display form where the file's dialect knows it, into the piece.
 [[gnu::always_inline]] inline void WriteWord(FormatterState& state, const WordKey& word) {
   const KeywordNode* known =
       state.options.convertKeywords ? FindWord(state.dictionary, word) : nullptr;
+  bool convert = known != nullptr && (known->dialects & state.dialectBit) != 0;
   // The display form has the word's length.
-  state.lineText.append(known != nullptr ? known->displayForm : word.text, word.length);
+  state.lineText.append(convert ? known->displayForm : word.text, word.length);
 }
 
 namespace word_handler {
@@ -54,8 +55,9 @@ namespace word_handler {
 /// Handles any word just taken, `text` as the source has it, the look-ahead behind it read.
 void HandleTakenWord(FormatterState& state, std::string_view text);
 
-/// Opens, closes or pops blocks for the reserved word of row + 1 `found`, written as the
-/// first word of its piece with nothing glued to it in front.
+/// Opens, closes or pops blocks for the reserved word of row + 1 `found` of the file's
+/// dialect, written as the first word of its piece with nothing glued to it in front; a
+/// word Borland Pascal does not reserve is noted as a name.
 void MoveBlocks(FormatterState& state, std::size_t found);
 
 }  // namespace word_handler
@@ -75,11 +77,12 @@ void MoveBlocks(FormatterState& state, std::size_t found);
     word_handler::HandleTakenWord(state, word.View());
     return;
   }
-  std::size_t reserved = FindReservedWord(word);
+  std::size_t reserved = FindReservedWord(state.reservedWords, word);
   if (!IsReservedWordBefore(reserved != 0, state.currentChar)) reserved = 0;
+  // A word of a later dialect is noted as a name here: word_handler::MoveBlocks tells.
   NoteWord(state, reserved != 0, WordGlue::None);
   WriteWord(state, word);
-  if (reserved != 0 && kReservedWordIndex.rows[reserved - 1].movesBlocks) [[unlikely]] {
+  if (reserved != 0 && state.reservedWords.rows[reserved - 1].movesBlocks) [[unlikely]] {
     word_handler::MoveBlocks(state, reserved);
   }
 }

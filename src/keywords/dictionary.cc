@@ -1,6 +1,7 @@
 #include "keywords/dictionary.h"
 
 #include <cstring>
+#include <optional>
 
 #include "keywords/keyword_tables.h"
 #include "keywords/next_word.h"
@@ -57,6 +58,19 @@ void LoadTable(KeywordDictionary& dictionary, const KeywordTable& table, CaseMod
   }
 }
 
+// A word, then the names of the dialects it is known in; an unknown name adds none.
+void LoadDialectTable(KeywordDictionary& dictionary, const KeywordTable& table, CaseMode caseMode) {
+  for (std::string_view entry : table.entries) {
+    std::string_view word = NextWord(entry, SplitMode::ForKeywords);
+    DialectSet dialects = 0;
+    for (std::string_view name = NextWord(entry, SplitMode::ForKeywords); !name.empty();
+         name = NextWord(entry, SplitMode::ForKeywords)) {
+      if (std::optional<Dialect> dialect = DialectNamed(name)) dialects |= DialectBit(*dialect);
+    }
+    InsertKeyword(dictionary, word, caseMode, dialects);
+  }
+}
+
 void LoadOwnWords(KeywordDictionary& dictionary, ByteSource& file) {
   TextLineReader reader(file);
   std::string line;
@@ -82,6 +96,7 @@ Status BuildDictionary(KeywordDictionary& dictionary, const DictionaryOptions& o
     LoadTable(dictionary, ReservedWords(), options.reservedCase);
     LoadTable(dictionary, BuiltinTypes(), options.typeCase);
     LoadTable(dictionary, BuiltinVariables(), options.variableCase);
+    LoadDialectTable(dictionary, DialectWords(), options.reservedCase);
   }
   if (options.ownWordsFile.empty()) return 0;
   // The own-words file is read also with conversion off, so that a bad name is reported.
@@ -93,7 +108,8 @@ Status BuildDictionary(KeywordDictionary& dictionary, const DictionaryOptions& o
   return 0;
 }
 
-void InsertKeyword(KeywordDictionary& dictionary, std::string_view word, CaseMode caseMode) {
+void InsertKeyword(KeywordDictionary& dictionary, std::string_view word, CaseMode caseMode,
+                   DialectSet dialects) {
   std::size_t length = word.size();
   if (length == 0 || length > kMaxKeywordLength) return;
   char key[kMaxKeywordLength];
@@ -104,11 +120,13 @@ void InsertKeyword(KeywordDictionary& dictionary, std::string_view word, CaseMod
     // A repeated key takes the new spelling as given; the case mode is not applied.
     KeywordNode& node = dictionary.nodes[static_cast<std::size_t>(found - dictionary.nodes.data())];
     std::memcpy(node.displayForm, word.data(), length);
+    node.dialects |= dialects;
     return;
   }
   ReserveSlotFor(dictionary);
   KeywordNode node;
   node.length = static_cast<std::uint8_t>(length);
+  node.dialects = dialects;
   std::memcpy(node.key, key, length);
   for (std::size_t i = 0; i < length; ++i) {
     char c = word[i];

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "keywords/dialect_set.h"
 #include "keywords/word_key.h"
 #include "platform/byte_stream.h"
 
@@ -26,6 +27,7 @@ inline constexpr std::size_t kKeyBytes = (kMaxKeywordLength / 8 + 1) * 8;
 /// One known word. Both texts are held inline, so that a node needs no allocation of its own.
 struct KeywordNode {
   std::uint8_t length = 0;                   // 1 to 26
+  DialectSet dialects = kEveryDialect;       // where the word is known; elsewhere it is a name
   char key[kKeyBytes] = {};                  // the word in upper case, then zero bytes
   char displayForm[kMaxKeywordLength] = {};  // what is written for the word; same upper case
 
@@ -59,14 +61,17 @@ struct DictionaryOptions {
 using OpenForReading =
     std::function<std::unique_ptr<ByteSource>(const std::string& name, Status* error)>;
 
-/// Fills `dictionary` from the built-in tables (when convertKeywords is on) and then from
-/// the own-words file (when one is named). Returns 0, or the status number of the failed
-/// open of the own-words file.
+/// Fills `dictionary` from the built-in tables (when convertKeywords is on: the words of
+/// the later dialects only for their dialects, in the reserved words' case) and then from
+/// the own-words file (when one is named), whose words are known in every dialect. Returns 0, or
+/// the status number of the failed open of the own-words file.
 Status BuildDictionary(KeywordDictionary& dictionary, const DictionaryOptions& options,
                        const OpenForReading& open);
 
-/// Adds one word of 1 to 26 bytes; a repeated key only takes the new display form as given.
-void InsertKeyword(KeywordDictionary& dictionary, std::string_view word, CaseMode caseMode);
+/// Adds one word of 1 to 26 bytes, known in `dialects`; a repeated key only takes the new
+/// display form as given, and is known in its dialects as well.
+void InsertKeyword(KeywordDictionary& dictionary, std::string_view word, CaseMode caseMode,
+                   DialectSet dialects = kEveryDialect);
 
 inline std::size_t SlotNodeIndex(std::uint64_t slot) {
   return static_cast<std::uint32_t>(slot) - std::size_t{1};

@@ -8,10 +8,11 @@ extern const std::size_t kBuiltinKeywordsTextSize;
 
 namespace {
 
-enum TableIndex { kProcedures, kFunctions, kReserved, kTypes, kVariables, kTableCount };
+enum TableIndex { kProcedures, kFunctions, kReserved, kTypes, kVariables, kDialect, kTableCount };
 
-constexpr std::string_view kTableNames[kTableCount] = {
-    "BuiltinProcedures", "BuiltinFunctions", "ReservedWords", "BuiltinTypes", "BuiltinVariables"};
+constexpr std::string_view kTableNames[kTableCount] = {"BuiltinProcedures", "BuiltinFunctions",
+                                                       "ReservedWords",     "BuiltinTypes",
+                                                       "BuiltinVariables",  "DialectWords"};
 
 struct AllTables {
   KeywordTable tables[kTableCount];
@@ -78,6 +79,9 @@ const KeywordTable& BuiltinTypes() {
 }
 const KeywordTable& BuiltinVariables() {
   return Tables().tables[kVariables];
+}
+const KeywordTable& DialectWords() {
+  return Tables().tables[kDialect];
 }
 
 std::array<const KeywordTable*, 5> TablesInLoadOrder() {

@@ -1,4 +1,4 @@
-// The five built-in keyword tables: the words KEMPT knows without any input from the user.
+// The built-in keyword tables: the words KEMPT knows without any input from the user.
 #pragma once
 
 #include <array>
@@ -20,6 +20,10 @@ const KeywordTable& BuiltinFunctions();
 const KeywordTable& ReservedWords();
 const KeywordTable& BuiltinTypes();
 const KeywordTable& BuiltinVariables();
+
+/// The words of the later dialects: each entry is a word, then the names of the dialects
+/// it is known in (DialectNamed), apart by blanks. Not one of the tables of a listing.
+const KeywordTable& DialectWords();
 
 /// The tables in the order the dictionary loads them: procedures, functions, reserved
 /// words, types, variables and constants.

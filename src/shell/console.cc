@@ -52,6 +52,11 @@ void KeepStandardOutputForTheResult() {
   messagesToStandardError = true;
 }
 
+void WriteNote(std::string_view text) {
+  std::fflush(stdout);
+  WriteTo(stderr, text);
+}
+
 void WriteMessage(std::string_view text) {
   if (messagesToStandardError) {
     std::fflush(stdout);

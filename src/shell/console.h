@@ -30,6 +30,9 @@ bool ReadStandardInput(std::string* text);
 /// left off, and messages and answers go to standard error.
 void KeepStandardOutputForTheResult();
 
+/// A note beside the run (a file passed over): always on standard error, whatever the mode.
+void WriteNote(std::string_view text);
+
 /// Everything that is not the result: the messages, and what the command line asks to be
 /// shown (the usage text, the about text, the listings, the version). On standard output,
 /// behind the banner, or on standard error when standard output is kept for the result.

@@ -84,9 +84,9 @@ Status PrepareInMemory(FileInProgress& file, InputFile& input, std::string_view 
   status = RunProvedPasses(PassCount(options), passes, runPass,
                            WritesUnixTextFor(write.eol, source), source, &text, &report.refusal);
   if (status == 0) {
-    status = KeepChangesInRanges(source, write.lines,
-                                 ProofRulesForAllPasses(PassCount(options), passes.dialect()),
-                                 &text, &report.refusal);
+    status = KeepLinesAsWritten(source, write.lines,
+                                ProofRulesForAllPasses(PassCount(options), passes.dialect()), &text,
+                                &report.refusal);
   }
   if (status != 0 || report.refusal.pass == 1) return status;
   report.size = static_cast<std::int64_t>(text.size());
@@ -123,7 +123,12 @@ Status PrepareFile(FileSystem& files, std::string_view sourceName, const FormatO
   file.report.sizeBefore = file.original.size;
   file.nextName = firstTemporary;
   if (opened) opened(file.original.size);
-  if (file.original.size <= write.largeFileSize) {
+  bool inMemory = file.original.size <= write.largeFileSize;
+  // A region left as written is kept by a merge of whole texts (kept_lines.h).
+  if (!inMemory && (status = FileMayHoldRegionMarks(files, file.path, &inMemory)) != 0) {
+    return status;
+  }
+  if (inMemory) {
     return PrepareInMemory(file, *input, sourceName, options, dictionary, write, runPass);
   }
   // A large file's dialect is chosen from its first bytes, read apart from the passes.

@@ -12,7 +12,7 @@
 #include "formatter/format.h"
 #include "keywords/dictionary.h"
 #include "platform/file_system.h"
-#include "shell/line_ranges.h"
+#include "shell/kept_lines.h"
 #include "shell/options.h"
 #include "shell/proved_passes.h"
 
@@ -26,7 +26,7 @@ constexpr std::int64_t kLargeFileSize = 8 * 1024 * 1024;
 struct WriteOptions {
   bool keepBackup = true;       // false for --no-backup: no backup made, an old one left alone
   EolMode eol = EolMode::Keep;  // the convention a text is written in (line_ends.h)
-  std::vector<LineRange> lines = {};  // --lines: only these lines may change (line_ranges.h)
+  std::vector<LineRange> lines = {};  // --lines: only these lines may change (kept_lines.h)
   std::int64_t largeFileSize = kLargeFileSize;  // a larger file is formatted as a stream
   bool dialectPerFile = false;  // --dialect=auto: each file read in the dialect it shows
 };

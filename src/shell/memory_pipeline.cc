@@ -16,7 +16,7 @@ Status FormatInMemory(std::string_view source, const FormatOptions& options,
     Status status = RunProvedPasses(PassCount(options), passes, {}, WritesUnixTextFor(eol, source),
                                     source, formatted, refusal);
     if (status == 0) {
-      status = KeepChangesInRanges(source, lines,
+      status = KeepLinesAsWritten(source, lines,
                                    ProofRulesForAllPasses(PassCount(options), passes.dialect()),
                                    formatted, refusal);
     }

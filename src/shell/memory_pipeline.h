@@ -11,7 +11,7 @@
 #include "keywords/dictionary.h"
 #include "platform/file_status.h"
 #include "platform/file_system.h"
-#include "shell/line_ranges.h"
+#include "shell/kept_lines.h"
 #include "shell/options.h"
 #include "shell/proved_passes.h"
 
@@ -23,7 +23,7 @@ namespace kempt {
 /// nothing, the text of pass 1 when a later pass is refused, and
 /// `source` itself when pass 1 is (where the run in place writes nothing); *refusal tells
 /// which pass was refused (pass 0 when every pass was kept). With `lines`, only the changes
-/// that touch them are kept (line_ranges.h). Returns 0, or the status of the failure that
+/// that touch them are kept (kept_lines.h). Returns 0, or the status of the failure that
 /// stopped it (*formatted is then not to be used).
 Status FormatInMemory(std::string_view source, const FormatOptions& options,
                       const KeywordDictionary& dictionary, EolMode eol, std::string* formatted,

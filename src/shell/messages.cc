@@ -48,12 +48,23 @@ constexpr const char* kLongOptionsText =
     "           fpc, .dpr delphi) or its forms (try, class, property, //), else bp7\n"
     "--lines=FIRST:LAST : only lines FIRST to LAST (from 1) may change; may be repeated;\n"
     "           every other line keeps its bytes, and the result is proved as a whole\n"
+    "--no-config : read no .kempt project file\n"
+    "--stdin-filepath=PATH : the name of the text of -: its project options, its\n"
+    "           dialect (by the extension), messages and diff headers go by it\n"
+    "{kempt: off} ... {kempt: on} : the lines from one comment to the other are left as\n"
+    "           written; the code after them is indented by the blocks they hold\n"
     "--help      : this text\n"
     "--version   : the version\n"
     "sources: several may be given; a directory stands for its .PAS, .PP and .INC files,\n"
     "           all its folders included; - reads standard input and writes standard\n"
     "           output; after -- every argument is a source; a file that formatting\n"
-    "           leaves as it is is not written, and its backup stays as it was\n";
+    "           leaves as it is is not written, and its backup stays as it was; a\n"
+    "           file named twice (by a link too) is formatted once; a read-only file\n"
+    "           is left as it was\n"
+    "projects: a file .kempt in a source's folder or the nearest one above holds\n"
+    "           options (-d -f -k -o -p -r -s -t -v -w -y --eol= --dialect=) that apply\n"
+    "           before the command line's, and --exclude=PATTERN lines: files passed\n"
+    "           over (* ? within a name, ** any depth, from the .kempt's folder)\n";
 
 std::string IoErrorText(Status number) {
   switch (number) {

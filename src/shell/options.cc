@@ -183,6 +183,10 @@ bool ApplyLongOption(std::string_view argument, Options& options) {
     options.lines.push_back(range);
   } else if (name.starts_with("dialect=")) {
     if (!DialectValue(name.substr(8), options)) return RefuseOption(options, argument);
+  } else if (name == "no-config") {
+    options.noConfig = true;
+  } else if (name.starts_with("stdin-filepath=") && name.size() > 15) {
+    options.stdinFilePath = name.substr(15);
   } else if (name == "help") {
     return EndWith(options, MessageKind::Help);
   } else if (name == "version") {
@@ -256,10 +260,11 @@ bool ApplyOption(std::string_view argument, Options& options, FileSystem& files)
       return CaseValue(argument, &options.keywords.reservedCase) || RefuseOption(options, argument);
     case 'S':
       // The length so far is the upper bound: a later -s may only lower the length.
-      if (!NumberInRange(argument, 6, Options::minLineLength, options.format.lineLength, &number)) {
+      if (!NumberInRange(argument, 6, Options::minLineLength, options.lineLengthLimit, &number)) {
         return RefuseOption(options, argument);
       }
       options.format.lineLength = static_cast<std::uint8_t>(number);
+      options.lineLengthLimit = options.format.lineLength;
       return true;
     case 'T':
       return CaseValue(argument, &options.keywords.typeCase) || RefuseOption(options, argument);
@@ -278,6 +283,14 @@ bool ApplyOption(std::string_view argument, Options& options, FileSystem& files)
     default:
       return RefuseOption(options, argument);
   }
+}
+
+// The -y column must lie within the line length, whatever came first.
+bool CheckTheSettingsAsAWhole(Options& options) {
+  if (options.format.commentColumnSet && options.format.lineLength < options.format.commentColumn) {
+    return RefuseOption(options, "-y:" + std::to_string(options.format.commentColumn));
+  }
+  return true;
 }
 
 }  // namespace
@@ -358,9 +371,35 @@ void ReadCommandLine(const std::vector<std::string>& arguments, Options& options
     EndWith(options, MessageKind::UsageForMissingSource);
     return;
   }
-  if (options.format.commentColumnSet && options.format.lineLength < options.format.commentColumn) {
-    RefuseOption(options, "-y:" + std::to_string(options.format.commentColumn));
+  if (!options.stdinFilePath.empty() && !options.standardInput) {
+    RefuseOption(options, "--stdin-filepath=" + options.stdinFilePath);  // names no text
+    return;
   }
+  CheckTheSettingsAsAWhole(options);
+}
+
+bool ApplyCommandLineOver(const std::vector<std::string>& arguments, Options& options,
+                          FileSystem& files) {
+  options.lineLengthLimit = 255;
+  for (const std::string& argument : arguments) {
+    if (argument == "--") break;
+    if (argument.size() < 2 || argument[0] != '-') continue;
+    if (!ProcessOption(argument, options, files)) return false;
+  }
+  return CheckTheSettingsAsAWhole(options);
+}
+
+bool IsRunOption(std::string_view argument) {
+  if (argument == "-") return true;
+  if (argument.size() >= 2 && argument[0] == '-' && argument[1] != '-') {
+    const char letter = AsciiUpper(argument[1]);
+    return letter == 'A' || letter == 'B' || letter == 'C' || letter == 'H';
+  }
+  for (std::string_view run : {"--check", "--diff", "--quiet", "--no-backup", "--no-config",
+                               "--help", "--version", "--"}) {
+    if (argument == run) return true;
+  }
+  return argument.starts_with("--jobs") || argument.starts_with("--stdin-filepath");
 }
 
 }  // namespace kempt

@@ -10,7 +10,7 @@
 #include "keywords/dictionary.h"
 #include "keywords/keyword_tables.h"
 #include "platform/file_system.h"
-#include "shell/line_ranges.h"
+#include "shell/kept_lines.h"
 #include "shell/messages.h"
 
 namespace kempt {
@@ -65,6 +65,13 @@ struct Options {
   bool dialectPerFile = true;
   EarlyEnd end;  // set when the command line ends the program early
 
+  // The project options and the name of standard input's text.
+  bool noConfig = false;      // --no-config: no .kempt file is read
+  std::string stdinFilePath;  // --stdin-filepath=PATH: the name of the text of "-"
+  // The upper bound of -s: a later -s may only lower the length, within one source of
+  // options; the command line's first -s may raise what a .kempt set.
+  std::uint8_t lineLengthLimit = 255;
+
   // "-", --check or --diff anywhere on the command line before a "--" (or --check and
   // --diff in an option file): standard output holds only the result, so nothing else may
   // go there, whatever stands before them.
@@ -84,6 +91,18 @@ void ReadCommandLine(const std::vector<std::string>& arguments, Options& options
 /// Applies one argument: an option ("-x", "--long") or one more source. Option files are read
 /// through `files`. False when the argument ends the program early (Options::end).
 bool ProcessOption(std::string_view argument, Options& options, FileSystem& files);
+
+/// Applies the options of `arguments`, a command line that ReadCommandLine has accepted, to
+/// `options`, which holds a project's options (.kempt) already: its sources, "-" and every
+/// argument after "--" are passed over, and the command line's first -s may raise the
+/// length the project set. False when the two together cannot be used (Options::end).
+bool ApplyCommandLineOver(const std::vector<std::string>& arguments, Options& options,
+                          FileSystem& files);
+
+/// The long options a project's option file may not hold, as well as -a, -b, -c and -h:
+/// what they do is the caller's to say (where the output goes, backups, threads, the
+/// option files read), not the project's.
+bool IsRunOption(std::string_view argument);
 
 /// Reads a whole number written as a Pascal integer literal: an optional sign, then decimal
 /// digits or '$' and hexadecimal digits. False for anything else, an empty number included.

@@ -19,6 +19,7 @@
 #include "shell/messages.h"
 #include "shell/options.h"
 #include "shell/ordered_run.h"
+#include "shell/project_options.h"
 #include "shell/source_selection.h"
 #include "shell/unified_diff.h"
 
@@ -109,15 +110,61 @@ void BuildKeywords(KeywordDictionary& dictionary, const DictionaryOptions& optio
   StopOnDosError(error, options.ownWordsFile);
 }
 
-WriteOptions WriteOptionsFor(const Options& options) {
+// The keyword dictionary of each project's settings a run uses; [0], the command line's
+// alone, is built before the sources are selected.
+using Dictionaries = std::vector<std::unique_ptr<KeywordDictionary>>;
+
+// What a file is formatted with: its project's options over the command line's, and the
+// dictionary they make.
+struct FileFormat {
+  const Options& options;
+  const KeywordDictionary& dictionary;
+};
+
+FileFormat FormatOf(const FileEntry& entry, const ProjectOptions& project,
+                    const Dictionaries& dictionaries) {
+  return {project.settings()[entry.settings].options, *dictionaries[entry.settings]};
+}
+
+WriteOptions WriteOptionsFor(const Options& options, const Options& fileOptions) {
   WriteOptions write;
   write.keepBackup = !options.noBackup;
-  write.eol = options.eol;
-  write.dialectPerFile = options.dialectPerFile;
-  write.lines = options.lines;
+  write.eol = fileOptions.eol;
+  write.dialectPerFile = fileOptions.dialectPerFile;
+  write.lines = fileOptions.lines;
   // The changes are merged line by line, with both texts whole in memory.
-  if (!options.lines.empty()) write.largeFileSize = std::numeric_limits<std::int64_t>::max();
+  if (!fileOptions.lines.empty()) write.largeFileSize = std::numeric_limits<std::int64_t>::max();
   return write;
+}
+
+// "  (passed over: excluded by /work/p/.kempt)", on standard error after the name.
+void NotePassedOver(std::string_view name, const ProjectSettings& project) {
+  WriteNote(std::string(name) + "\n  (passed over: excluded by " + project.projectFile + ")\n");
+}
+
+// Gives each file its project's settings and leaves out the files a project excludes: a
+// file named on its own with a note, the files of a wildcard or a directory walk silently.
+// Builds the dictionaries of the settings the files use.
+std::vector<FileEntry> TakeProjectSettings(std::vector<FileEntry> runList, ProjectOptions& project,
+                                           Dictionaries& dictionaries, FileSystem& files) {
+  std::vector<FileEntry> taken;
+  taken.reserve(runList.size());
+  for (FileEntry& entry : runList) {
+    entry.settings = project.SettingsFor(entry.directory);
+    if (project.Excludes(entry.settings, entry.directory + "/" + entry.name)) {
+      if (entry.named) NotePassedOver(entry.path, project.settings()[entry.settings]);
+      continue;
+    }
+    taken.push_back(std::move(entry));
+  }
+  dictionaries.resize(project.settings().size());
+  for (const FileEntry& entry : taken) {
+    if (dictionaries[entry.settings]) continue;
+    dictionaries[entry.settings] = std::make_unique<KeywordDictionary>();
+    BuildKeywords(*dictionaries[entry.settings],
+                  project.settings()[entry.settings].options.keywords, files);
+  }
+  return taken;
 }
 
 // Rewrites each file in place and reports it; returns the exit status. With more than one
@@ -125,9 +172,8 @@ WriteOptions WriteOptionsFor(const Options& options) {
 // ahead of the run; this thread still takes them in order and makes each one's backup and
 // final rename only when every earlier file has succeeded.
 int FormatInPlace(const std::vector<FileEntry>& runList, const Options& options,
-                  const KeywordDictionary& dictionary, FileSystem& files,
-                  const std::string& currentDirectory) {
-  const WriteOptions write = WriteOptionsFor(options);
+                  const ProjectOptions& project, const Dictionaries& dictionaries,
+                  FileSystem& files, const std::string& currentDirectory) {
   const int threads = ThreadCount(options, runList.size());
   std::vector<PreparedFile> prepared(runList.size());
   std::vector<double> workSeconds(runList.size());
@@ -136,7 +182,9 @@ int FormatInPlace(const std::vector<FileEntry>& runList, const Options& options,
   RunSteps steps;
   steps.work = [&](std::size_t i, const std::string& path, const OpenedFile& opened) {
     double start = TimeOfDaySeconds(files);
-    Status status = PrepareFile(files, path, options.format, dictionary, write,
+    const FileFormat format = FormatOf(runList[i], project, dictionaries);
+    Status status = PrepareFile(files, path, format.options.format, format.dictionary,
+                                WriteOptionsFor(options, format.options),
                                 FirstTemporaryFor(i, threads), &prepared[i], opened);
     if (status != 0) prepared[i] = PreparedFile();
     workSeconds[i] = TimeOfDaySeconds(files) - start;
@@ -148,6 +196,8 @@ int FormatInPlace(const std::vector<FileEntry>& runList, const Options& options,
   steps.finish = [&](std::size_t i) -> Status {
     double start = TimeOfDaySeconds(files);
     FileReport report;
+    const WriteOptions write =
+        WriteOptionsFor(options, FormatOf(runList[i], project, dictionaries).options);
     if (Status status = CommitFile(files, prepared[i], write, &report)) return status;
     prepared[i] = PreparedFile();
     double seconds = workSeconds[i] + TimeOfDaySeconds(files) - start;
@@ -190,14 +240,14 @@ std::string ChangeShown(const Options& options, std::string_view path, std::stri
 
 // --check or --diff for the file at `fullPath`, shown as `path`: what it prints.
 Status CompareFile(FileSystem& files, const std::string& fullPath, const std::string& path,
-                   const Options& options, const KeywordDictionary& dictionary, std::string* shown,
+                   const Options& options, const FileFormat& format, std::string* shown,
                    Refusal* refusal, const OpenedFile& opened) {
   std::string text;
   if (Status status = ReadWholeFile(files, fullPath, &text, opened)) return status;
   std::string formatted;
-  if (Status status =
-          FormatInMemory(text, OptionsForFile(options.format, options.dialectPerFile, text, path),
-                         dictionary, options.eol, &formatted, refusal, options.lines)) {
+  if (Status status = FormatInMemory(
+          text, OptionsForFile(format.options.format, format.options.dialectPerFile, text, path),
+          format.dictionary, format.options.eol, &formatted, refusal, format.options.lines)) {
     return status;
   }
   try {
@@ -220,7 +270,7 @@ void ReportRefusal(std::string_view name, const Refusal& refusal) {
 // change or some pass was refused. With more than one thread the files are formatted on
 // worker threads and their results printed here, in order.
 int CompareFiles(const std::vector<FileEntry>& runList, const Options& options,
-                 const KeywordDictionary& dictionary, FileSystem& files,
+                 const ProjectOptions& project, const Dictionaries& dictionaries, FileSystem& files,
                  const std::string& currentDirectory) {
   struct Compared {
     std::string shown;
@@ -231,7 +281,8 @@ int CompareFiles(const std::vector<FileEntry>& runList, const Options& options,
 
   RunSteps steps;
   steps.work = [&](std::size_t i, const std::string& path, const OpenedFile& opened) {
-    return CompareFile(files, path, runList[i].path, options, dictionary, &compared[i].shown,
+    return CompareFile(files, path, runList[i].path, options,
+                       FormatOf(runList[i], project, dictionaries), &compared[i].shown,
                        &compared[i].refusal, opened);
   };
   steps.finish = [&](std::size_t i) -> Status {
@@ -254,30 +305,49 @@ int CompareFiles(const std::vector<FileEntry>& runList, const Options& options,
 // replaces its text with whatever comes out, so a text that cannot be formatted comes out
 // as it went in, next to the message; a text whose wrapping is refused comes out with
 // pass 1's text, as the in-place run writes it.
-[[noreturn]] void FilterStandardInput(const Options& options, const KeywordDictionary& dictionary) {
+// The text is named by --stdin-filepath (else "-") in the messages and the diff, and takes
+// the project options of that file's folder (else of the current folder); a file its
+// project excludes comes back as it went in, with a note.
+[[noreturn]] void FilterStandardInput(const Options& options, ProjectOptions& project,
+                                      const KeywordDictionary& commandLineDictionary,
+                                      FileSystem& files) {
+  const std::string name = options.stdinFilePath.empty() ? "-" : options.stdinFilePath;
+  std::string currentDirectory;
+  CheckIoResult(files.CurrentDirectory(&currentDirectory), name);
+  const std::string fullPath = AbsolutePath(currentDirectory, HostPath(name == "-" ? "x" : name));
+  const std::size_t settings = project.SettingsFor(fullPath.substr(0, fullPath.rfind('/')));
+  const Options& fileOptions = project.settings()[settings].options;
   std::string text;
-  if (!ReadStandardInput(&text)) StopOnIoError(kDiskReadError, "-");
+  if (!ReadStandardInput(&text)) StopOnIoError(kDiskReadError, name);
+  if (project.Excludes(settings, fullPath)) {
+    if (options.mode == RunMode::InPlace) WriteConsole(text);
+    NotePassedOver(name, project.settings()[settings]);
+    StopProgram(0);
+  }
+  KeywordDictionary projectDictionary;
+  if (settings != 0) BuildKeywords(projectDictionary, fileOptions.keywords, files);
+  const KeywordDictionary& dictionary = settings != 0 ? projectDictionary : commandLineDictionary;
   std::string formatted;
   Refusal refusal;
-  // The name the text stands for, whose extension the dialect may come from: none.
-  const std::string_view name;
-  Status status =
-      FormatInMemory(text, OptionsForFile(options.format, options.dialectPerFile, text, name),
-                     dictionary, options.eol, &formatted, &refusal, options.lines);
+  // The dialect may come from the extension of the name the text stands for.
+  Status status = FormatInMemory(
+      text,
+      OptionsForFile(fileOptions.format, fileOptions.dialectPerFile, text, options.stdinFilePath),
+      dictionary, fileOptions.eol, &formatted, &refusal, fileOptions.lines);
   if (status != 0) {
     if (options.mode == RunMode::InPlace) WriteConsole(text);
-    StopOnIoError(status, "-");
+    StopOnIoError(status, name);
   }
   bool failed = false;
   if (options.mode == RunMode::InPlace) {
     WriteConsole(formatted);
   } else {
-    std::string shown = ChangeShown(options, "-", text, formatted);
+    std::string shown = ChangeShown(options, name, text, formatted);
     if (!shown.empty()) WriteConsole(shown);
     failed = !shown.empty();
   }
   if (refusal.pass != 0) {
-    ReportRefusal("-", refusal);
+    ReportRefusal(name, refusal);
     failed = true;
   }
   StopProgram(failed ? 1 : 0);
@@ -329,16 +399,20 @@ void RunProgram(const std::vector<std::string>& arguments, FileSystem& files) {
   ReadCommandLine(arguments, options, files);
   DoWhatTheCommandLineAsksFirst(options);
 
-  KeywordDictionary dictionary;
-  BuildKeywords(dictionary, options.keywords, files);
-  if (options.standardInput) FilterStandardInput(options, dictionary);
+  Dictionaries dictionaries;
+  dictionaries.push_back(std::make_unique<KeywordDictionary>());
+  BuildKeywords(*dictionaries[0], options.keywords, files);
+  ProjectOptions project(arguments, options, files);
+  if (options.standardInput) FilterStandardInput(options, project, *dictionaries[0], files);
 
   std::string currentDirectory;
-  const std::vector<FileEntry> runList =
-      SelectSources(options.sources, files, &exitState.savedDirectory, &currentDirectory);
-  int exitStatus = options.mode == RunMode::InPlace
-                       ? FormatInPlace(runList, options, dictionary, files, currentDirectory)
-                       : CompareFiles(runList, options, dictionary, files, currentDirectory);
+  const std::vector<FileEntry> runList = TakeProjectSettings(
+      SelectSources(options.sources, files, &exitState.savedDirectory, &currentDirectory), project,
+      dictionaries, files);
+  int exitStatus =
+      options.mode == RunMode::InPlace
+          ? FormatInPlace(runList, options, project, dictionaries, files, currentDirectory)
+          : CompareFiles(runList, options, project, dictionaries, files, currentDirectory);
 
   CheckIoResult(files.ChangeDirectory(exitState.savedDirectory), exitState.savedDirectory);
   StopProgram(exitStatus);

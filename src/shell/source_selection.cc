@@ -198,7 +198,10 @@ std::vector<FileEntry> SelectSources(const std::vector<std::string>& sources, Fi
       // A file of another folder is reported by its path as given, so that the lines of
       // several runs (find -exec) can be told apart; one of the starting folder by its name.
       const bool startingFolder = *currentDirectory == *savedDirectory;
+      const bool named = parts.baseName.find_first_of("*?") == std::string::npos &&
+                         parts.extension.find_first_of("*?") == std::string::npos;
       for (FileEntry& entry : found) {
+        entry.named = named;
         entry.directory = *currentDirectory;
         entry.path = shownDirectory + entry.name;
         entry.shownName = startingFolder ? entry.name : entry.path;

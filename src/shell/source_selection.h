@@ -18,6 +18,8 @@ struct FileEntry {
   std::string shownName;             // its name line in the report
   std::string path;                  // its name for --check and --diff: the source's directory as
                                      // given, or the directory given and the path within it
+  bool named = false;                // named on its own: no wildcard, no directory walk
+  std::size_t settings = 0;          // its project's settings (project_options.h)
 };
 
 /// The source specification taken apart. The directory is everything up to and including

@@ -1,5 +1,7 @@
-// --lines=FIRST:LAST end to end with the built binary: only the lines of the ranges change,
-// every other line keeps its bytes, in the filter, --check, --diff and the run in place.
+// The lines a run keeps as they stand, end to end with the built binary: with
+// --lines=FIRST:LAST only the lines of the ranges change, and the regions from {kempt: off}
+// to {kempt: on} are written as they stand; every other line keeps its bytes, in the
+// filter, --check, --diff and the run in place.
 #include <gtest/gtest.h>
 
 #include "support/expect_run.h"
@@ -146,6 +148,57 @@ TEST(CliLines, CheckDiffAndTheRunInPlaceKeepToTheRanges) {
     ExpectRun(RunKempt(dir.path(), c.arguments), dir,
               {.output = c.output, .exitStatus = c.exitStatus, .files = c.files});
   }
+}
+
+// A region left as written: a formatted file whose region is not is left alone by every
+// mode; the lines around a region are formatted, also within --lines.
+TEST(CliRegions, EveryModeLeavesARegionAsItStands) {
+  const char kDone[] =
+      "Program p;\r\nBegin\r\n  {kempt: off}\r\n  a  :=  1;   { the table }\r\n  bb :=  2;\r\n"
+      "  {kempt: on}\r\nEnd.\r\n\x1a\x1a";
+  const char kTouched[] =
+      "Program p;\r\nBegin\r\nx:=0;\r\n  {kempt: off}\r\n  a  :=  1;   { the table }\r\n"
+      "  bb :=  2;\r\n  {kempt: on}\r\ny:=3;\r\nEnd.\r\n\x1a\x1a";
+  const char kTouchedDone[] =
+      "Program p;\r\nBegin\r\n  X := 0;\r\n  {kempt: off}\r\n  a  :=  1;   { the table }\r\n"
+      "  bb :=  2;\r\n  {kempt: on}\r\n  Y := 3;\r\nEnd.\r\n\x1a\x1a";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string text;
+    std::string output;
+    int exitStatus;
+    std::string formatted;  // a.pas afterwards
+  } cases[] = {
+      {{"--check", "a.pas"}, kDone, "", 0, kDone},
+      {{"--diff", "a.pas"}, kDone, "", 0, kDone},
+      {{"a.pas"}, kDone, Transcript(FileReport("a.pas", kDone, kDone)), 0, kDone},
+      {{"--check", "a.pas"}, kTouched, "a.pas\n", 1, kTouched},
+      {{"--quiet", "a.pas"}, kTouched, "", 0, kTouchedDone},
+      {{"--quiet", "--lines=8:8", "a.pas"},
+       kTouched,
+       "",
+       0,
+       "Program p;\r\nBegin\r\nx:=0;\r\n  {kempt: off}\r\n  a  :=  1;   { the table }\r\n"
+       "  bb :=  2;\r\n  {kempt: on}\r\n  Y := 3;\r\nEnd.\r\n\x1a\x1a"},
+      // A range over a region changes nothing in it.
+      {{"--quiet", "--lines=4:6", "a.pas"}, kTouched, "", 0, kTouched},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Shown(c.arguments));
+    ScratchDirectory dir;
+    dir.Write("a.pas", c.text);
+    Files files = {{"a.pas", c.formatted}};
+    if (c.formatted != c.text) files["a.BAK"] = c.text;
+    ExpectRun(RunKempt(dir.path(), c.arguments), dir,
+              {.output = c.output, .exitStatus = c.exitStatus, .files = files});
+  }
+  // The filter, on a Unix text: the region's trailing blanks stay.
+  ScratchDirectory dir;
+  ExpectRun(RunKemptWithInput(dir.path(), {"-"},
+                              "begin\n{kempt: off}\nx  :=  1;  \n{kempt: on}\ny:=2;\nend.\n"),
+            dir,
+            {.output = "Begin\n{kempt: off}\nx  :=  1;  \n{kempt: on}\n  Y := 2;\nEnd.\n",
+             .files = Files{}});
 }
 
 }  // namespace
