@@ -191,7 +191,7 @@ TEST(CliOptions, AutoReadsEachFileInTheDialectItShows) {
   } sources[] = {
       {"A.PAS", "{$mode delphi}\r\n" + body, Dialect::delphi},
       {"B.PAS", body, Dialect::objfpc},
-      {"C.PP", body, Dialect::fpc},
+      {"C.PP", body, Dialect::objfpc},  // the name says Free Pascal, the try says objfpc
       {"D.PAS", "var Try: integer;\r\nbegin\r\nTry:=1;\r\nend.\r\n", Dialect::bp7},
   };
   std::vector<std::string> names;
