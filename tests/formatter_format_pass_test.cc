@@ -174,7 +174,17 @@ TEST(FormatPass, CommentsOfOtherDialects) {
        {Dialect::bp7, Dialect::tp, Dialect::fpc, Dialect::objfpc, Dialect::delphi}) {
     FormatOptions options = PlainOptions();
     options.dialect = dialect;
-    VerifyFormat(source, CommentsNest(dialect) ? nested : flat, 0, options, DialectName(dialect));
+    const std::string& expected = CommentsNest(dialect) ? nested : flat;
+    VerifyFormat(source, expected, 0, options, DialectName(dialect));
+    // However the source is read: a read may end between any two characters of an opener.
+    for (std::size_t chunk = 1; chunk <= 7; ++chunk) {
+      testing::ChunkedSource input(source, chunk);
+      MemorySink output;
+      ASSERT_EQ(RunPass(1, input, output, options, testing::EmptyDictionary()), 0);
+      testing::ExpectEngineOutput(source, output.text(), expected, 0,
+                                  std::string(DialectName(dialect)) + ", read " +
+                                      std::to_string(chunk) + " bytes at a time");
+    }
   }
 }
 

@@ -453,7 +453,7 @@ __attribute__((noinline)) bool LexerCore::NestedOpenerAt(std::size_t& i, std::si
   if (c != '(') return false;
   if (i + 2 >= end_ && !sourceDone_) {
     pos_ = i;
-    Refill();  // what follows the block: zeros once the source is done
+    Ensure(3);  // the two bytes after it, or zeros once the source is done
     i = pos_;
     limit = std::min(end_, i + (Room() - kMargin) / 2);
   }
