@@ -12,10 +12,12 @@
 //    output again with the same options gives the same bytes, at every option set but
 //    those with a comment column (-y), where docs/STABILITY.md lists causes still known
 //    to break it (KEMPT_FUZZ_FIXED_POINT=0 in the environment turns the check off);
-//  - the program stays the same: for a source that the proof's lexer reads as Borland
-//    Pascal, the proof finds the tokens of the source in the output of one pass, and in
-//    that of three with the allowances of line wrapping. (Other dialects' text, such as a
-//    "//" comment, is refused by the proof and left as it was.) A text with a '^' in it is
+//  - the program stays the same: for a source with no string left open at its line end
+//    (which the passes read on into the next line, and the proof refuses), the proof finds
+//    the tokens of the source in the output of one pass, and in that of three with the
+//    allowances of line wrapping, both read in the dialect the options name (Borland
+//    Pascal, or objfpc, where comments nest); the forms of other dialects ("//" comments,
+//    "+=", "**", "&name") are read in every dialect. A text with a '^' in it is
 //    not held to this: the proof reads a caret as the compiler does, by where it stands in
 //    the declarations and by the conditional branches before it, which the rules do not
 //    follow, so on such text (valid or not) a refusal is the expected, safe answer. What
@@ -106,8 +108,9 @@ struct Choice {
   std::size_t chunk = 1;  // chunk size of the second reading
 };
 
-// Byte 0: flags; byte 1: indent step; byte 2: line length; byte 3: comment column and
-// chunk size. Every value the command line can give is reachable, and only those.
+// Byte 0: flags (bit 7: the objfpc dialect); byte 1: indent step; byte 2: line length;
+// byte 3: comment column and chunk size. Every value the command line can give is
+// reachable, and only those.
 Choice DecodeChoice(const std::uint8_t* bytes) {
   Choice choice;
   FormatOptions& o = choice.options;
@@ -118,6 +121,7 @@ Choice DecodeChoice(const std::uint8_t* bytes) {
   o.commentColumnSet = (flags & 0x08) != 0;
   bool wraps = (flags & 0x10) != 0;
   choice.caseModes = (flags >> 5) & 0x03;
+  o.dialect = (flags & 0x80) != 0 ? kempt::Dialect::objfpc : kempt::Dialect::bp7;
   o.indentStep = static_cast<std::uint8_t>(bytes[1] % 11);
   if (o.indentStep == 0) o.structureBlocks = false;  // -d:0
   o.lineLength = wraps ? static_cast<std::uint8_t>(40 + bytes[2] % 215) : 255;
@@ -193,21 +197,29 @@ std::string OnePass(std::string_view text, const FormatOptions& options,
 
 [[noreturn]] void Fail(const char* what, std::string_view expected, std::string_view actual);
 
-bool IsBorlandPascal(std::string_view text) {
+// Whether the proof reads `text` in `dialect` with no string left open at its line end: a
+// token of that kind never appears in the canonical stream otherwise (content bytes that
+// low are escaped).
+bool ClosesItsStrings(std::string_view text, kempt::Dialect dialect) {
   kempt::MemorySource source(text);
-  kempt::PascalLexer lexer(source, kempt::TokenRules{});
-  while (!lexer.Fill().empty()) {
+  kempt::PascalLexer lexer(source, kempt::TokenRules{.dialect = dialect});
+  for (std::string_view chunk = lexer.Fill(); !chunk.empty(); chunk = lexer.Fill()) {
+    if (chunk.find(static_cast<char>(kempt::kUnclosedToken)) != std::string_view::npos) {
+      return false;
+    }
   }
-  return lexer.note().empty();
+  return true;
 }
 
 // The source line at which the proof finds `after` to differ from `before`; 0 when it
 // finds the same program.
-std::uint32_t ChangedLine(std::string_view before, std::string_view after, bool wrapAllowances) {
+std::uint32_t ChangedLine(std::string_view before, std::string_view after, bool wrapAllowances,
+                          kempt::Dialect dialect) {
   kempt::MemorySource beforeSource(before);
   kempt::MemorySource afterSource(after);
   kempt::ProofResult proof = kempt::ProveSameProgram(
-      beforeSource, afterSource, kempt::TokenRules{.wrapAllowances = wrapAllowances});
+      beforeSource, afterSource,
+      kempt::TokenRules{.wrapAllowances = wrapAllowances, .dialect = dialect});
   return proof.same ? 0 : std::max<std::uint32_t>(proof.line, 1);
 }
 
@@ -240,10 +252,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (kept != expected) Fail("a formatting pass lost or added a character", expected, kept);
 
   std::string_view text = UpToEndOfText(source);
-  bool borlandPascal = IsBorlandPascal(text);
-  bool provable = borlandPascal && text.find('^') == std::string_view::npos;
+  const kempt::Dialect dialect = choice.options.dialect;
+  bool provable = text.find('^') == std::string_view::npos && ClosesItsStrings(text, dialect);
   if (provable) {
-    if (std::uint32_t line = ChangedLine(text, once, false)) {
+    if (std::uint32_t line = ChangedLine(text, once, false, dialect)) {
       FailProof("a formatting pass changed the program", line, text, once);
     }
   }
@@ -261,7 +273,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
            wrappedKept);
     }
     if (provable) {
-      if (std::uint32_t line = ChangedLine(text, wrapped, true)) {
+      if (std::uint32_t line = ChangedLine(text, wrapped, true, dialect)) {
         FailProof("the three passes changed the program", line, text, wrapped);
       }
     }

@@ -23,8 +23,9 @@ using testing::ScratchDirectory;
 using Files = std::map<std::string, std::string>;
 
 const char kProgram[] = "program p;\r\nbegin\r\nwriteln(1+2);\r\nend.\r\n";
-// A text the proof refuses: the formatter would break the Free Pascal "+=".
-const char kRefused[] = "program c;\r\nbegin\r\nx+=1;\r\nend.\r\n";
+// A text the proof refuses: a string left open at its line end, which the formatter would
+// read on into the next line and space there.
+const char kRefused[] = "program c;\r\nbegin x:='it\r\n',s;\r\nend.\r\n";
 using testing::BadOption;
 const std::string kNotAllowed = testing::NotAllowedInOptionFile("-a (in about)");
 const char kFileNotFound[] = "\nFile not found\n  missing\n";

@@ -33,8 +33,9 @@ const char kWrapped[] =
     "  10, 11, 12, 13, 14, 15, 16, 17, 18,\n"
     "  19, 20, 21, 22, 23, 24, 25, 26, 27);\n";
 const char kDos[] = "program p;\r\nbegin\r\nx:=1;\r\nend.\r\n";
-// The proof refuses to format it: "+=" would be parted.
-const char kRefused[] = "program c;\nbegin\nx+=1;\nend.\n";
+// The proof refuses to format it: a string left open at its line end would be read on into
+// the next line, and the code there spaced as its text.
+const char kRefused[] = "program c;\nbegin x:='it\n',s;\nend.\n";
 
 std::string Shown(const std::vector<std::string>& arguments) {
   std::string shown;

@@ -147,7 +147,7 @@ TEST(CliProjectOptions, EachFileTakesTheNearestProjectFile) {
 // the project excludes comes back as it went in, and messages, the --check list and the
 // --diff headers name it.
 TEST(CliProjectOptions, StandardInputTakesTheOptionsOfItsName) {
-  const char kRefused[] = "program c;\nbegin\nx+=1;\nend.\n";
+  const char kRefused[] = "program c;\nbegin x:='it\n',s;\nend.\n";  // a string left open
   struct Case {
     std::vector<std::string> arguments;
     std::string input;

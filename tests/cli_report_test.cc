@@ -21,12 +21,14 @@ using testing::Transcript;
 using Files = std::map<std::string, std::string>;
 
 const char kProgram[] = "program p;\r\nbegin\r\nwriteln(1+2);\r\nend.\r\n";
-// The formatter would put blanks into the "//" comment's code: the proof refuses pass 1.
-const char kRefused[] = "program p;\r\n// x:=a+b\r\nbegin\r\nend.\r\n";
-// Kept compact and wrapped at 40, wrapping would move the "//" comment's words onto a line of code:
-// pass 3 refused.
+// A string left open at its line end: the formatter would read it on into the next line, and
+// write the reserved word there, which is the string's text, in its letter case. The proof
+// refuses pass 1, also with -k.
+const char kRefused[] = "program p; x:='it\r\n',begin;\r\nbegin\r\nend.\r\n";
+// Kept compact and wrapped at 40, after a caret that follows a conditional branch, where the
+// proof compares the rest of the text byte for byte: wrapping refused.
 const char kUnwrappable[] =
-    "begin\r\na:=1;\r\nb:=2; // aaaaaaaa bbbbbbbbbb cccccccccc dddddddddd\r\nend.\r\n";
+    "begin\r\nb:=2;\r\n{$IFDEF A}a{$ENDIF}^M; cccccccccc:=dddddddddd+eeeeeeeeee;";
 const char kReadOnlyLine[] = "  (left as it was: the file is read-only)\n";
 
 std::string Formatted(std::string_view text, FormatOptions options = {}) {

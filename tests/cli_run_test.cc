@@ -69,7 +69,7 @@ TEST(CliRun, ASecondRunThatChangesTheTextBacksUpTheFirstRunsText) {
 // the other files are formatted, and the run ends with status 1.
 TEST(CliRun, AFileWhoseProgramWouldChangeIsLeftAsItWas) {
   ScratchDirectory dir;
-  const std::string changed = "program c;\r\nbegin\r\nx+=1; // another dialect\r\nend.\r\n";
+  const std::string changed = "program c;\r\nbegin x:='it\r\n',s;\r\nend.\r\n";
   dir.Write("A.PAS", kProgram);
   dir.Write("B.PAS", changed);
   dir.Write("B.BAK", "an old backup");

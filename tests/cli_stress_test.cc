@@ -57,6 +57,7 @@ std::string Formatted(const std::string& text, bool wrap) {
 std::string ProgramChange(const std::string& before, const std::string& after) {
   testing::TokenRules rules;
   rules.wrapAllowances = true;
+  rules.dialect = ChooseDialect(before, FileName(0));
   testing::MeaningResult result = testing::CompareMeaning(
       testing::UpToEndOfFileMark(before), testing::WithoutTrailingEndOfFileMarks(after), rules);
   return result.verdict == testing::MeaningVerdict::Same ? "" : result.detail + " ";

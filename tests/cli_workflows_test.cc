@@ -570,19 +570,20 @@ TEST(CliWorkflows, LineEndsWritten) {
 }
 
 // Texts the formatter would break today, with the lines the proof refuses them with: a
-// Free Pascal "+=" in pass 1, and with -k -s:40 a wrap that breaks a Free Pascal "//"
-// comment, which the compact pass 1 keeps, in pass 2.
-const char kChanged[] = "program c;\r\nbegin\r\nx+=1; // another dialect\r\nend.\r\n";
+// string left open at its line end, which pass 1 reads on into the next line and spaces
+// there; and with -k -s:40 a wrap after a caret that follows a conditional branch, where the
+// proof compares the rest of the text byte for byte, in pass 2 (the compact pass 1 changes
+// only what stands in front of the caret, and no line end follows it).
+const char kChanged[] = "program c;\r\nbegin x:='it\r\n',s;\r\nend.\r\n";
 const char kLeftAsItWas[] = "  (left as it was: formatting would change the program at line 3)\n";
 const char kUnwrappable[] =
-    "begin\r\na:=1;\r\nb:=2; // aaaaaaaa bbbbbbbbbb cccccccccc dddddddddd\r\nend.\r\n";
+    "begin\r\nb:=2;\r\n{$IFDEF A}a{$ENDIF}^M; cccccccccc:=dddddddddd+eeeeeeeeee;";
 const char kNotWrapped[] = "  (not wrapped: wrapping would change the program at line 3)\n";
 // What pass 1 makes of kUnwrappable, with each kind of line end.
 const char kUnwrappableOnePass[] =
-    "Begin\r\n  a:=1;\r\n  b:=2; // aaaaaaaa bbbbbbbbbb cccccccccc dddddddddd\r\nEnd.\r\n"
-    "\x1a\x1a";
+    "Begin\r\n  b:=2;\r\n  {$IFDEF A}a{$ENDIF}^M; cccccccccc:=dddddddddd+eeeeeeeeee;";
 const char kUnwrappableOnePassLf[] =
-    "Begin\n  a:=1;\n  b:=2; // aaaaaaaa bbbbbbbbbb cccccccccc dddddddddd\nEnd.\n";
+    "Begin\n  b:=2;\n  {$IFDEF A}a{$ENDIF}^M; cccccccccc:=dddddddddd+eeeeeeeeee;\n";
 
 // --check, --diff and the filter go through the proof like the in-place run: a text whose
 // pass 1 is refused is shown as unchanged, one whose wrapping is refused as its one-pass
@@ -591,16 +592,14 @@ TEST(CliWorkflows, RefusedByTheProofInEveryMode) {
   const std::string diffOfW =
       "--- a/w.pas\n"
       "+++ b/w.pas\n"
-      "@@ -1,4 +1,5 @@\n"
+      "@@ -1,3 +1,3 @@\n"
       "-begin\r\n"
-      "-a:=1;\r\n"
-      "-b:=2; // aaaaaaaa bbbbbbbbbb cccccccccc dddddddddd\r\n"
-      "-end.\r\n"
+      "-b:=2;\r\n"
+      "-{$IFDEF A}a{$ENDIF}^M; cccccccccc:=dddddddddd+eeeeeeeeee;\n"
+      "\\ No newline at end of file\n"
       "+Begin\r\n"
-      "+  a:=1;\r\n"
-      "+  b:=2; // aaaaaaaa bbbbbbbbbb cccccccccc dddddddddd\r\n"
-      "+End.\r\n"
-      "+\x1a\x1a\n"
+      "+  b:=2;\r\n"
+      "+  {$IFDEF A}a{$ENDIF}^M; cccccccccc:=dddddddddd+eeeeeeeeee;\n"
       "\\ No newline at end of file\n";
   const std::string left = kLeftAsItWas;
   const std::string notWrapped = kNotWrapped;
@@ -639,8 +638,7 @@ TEST(CliWorkflows, ATextNotWrappedGetsTheLineEndsAskedFor) {
   std::string lf = kUnwrappable;
   lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
   // From LF line ends pass 1 ends the text with the source's last line end, as always.
-  const std::string lfOnePassLf =
-      "Begin\n  a:=1;\n  b:=2; // aaaaaaaa bbbbbbbbbb cccccccccc dddddddddd\nEnd.\n";
+  const std::string lfOnePassLf = kUnwrappableOnePassLf;
   struct Case {
     std::string source;
     std::string eol;

@@ -326,7 +326,8 @@ std::string CauseOf(std::string_view before, std::string_view after, const Token
   return "token " + DescribeToken(token);
 }
 
-// `text` without the blanks and tabs that end its lines before its first 0x1A.
+// `text` without the blanks and tabs that end its lines before its first 0x1A, and without
+// the line ends in front of that point.
 std::string WithoutBlanksAtLineEnds(const std::string& text) {
   const std::size_t mark = std::min(text.find('\x1a'), text.size());
   std::string trimmed;
@@ -339,6 +340,7 @@ std::string WithoutBlanksAtLineEnds(const std::string& text) {
     trimmed += c;
   }
   trimmed.resize(trimmed.size() - blanks);
+  while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r')) trimmed.pop_back();
   return trimmed + text.substr(mark);
 }
 
@@ -392,19 +394,25 @@ void RunCorpusInPlace(const std::vector<std::string>& options, const FormatOptio
       problems[i] = "not reported or gone";
       return;
     }
+    // The run reads each file in the dialect its text and name show.
+    FormatOptions fileFormat = format;
+    fileFormat.dialect = ChooseDialect(originals[i], name);
+    const TokenRules strict{.dialect = fileFormat.dialect};
+    const TokenRules wrapping{.wrapAllowances = true, .dialect = fileFormat.dialect};
     if (refusedPass[i] == 1) {
       if (after != originals[i] || hasBackup) problems[i] = "left as it was, but changed";
-      causes[i] = CauseOf(originals[i], AfterPasses(originals[i], format, 1), TokenRules{});
+      causes[i] = CauseOf(originals[i], AfterPasses(originals[i], fileFormat, 1), strict);
       return;
     }
-    // A source without CR comes out as Unix text, whose lines end in no blank: a comment
-    // that ended a line with blanks has lost them. Compared without them on both sides.
+    // A source without CR comes out as Unix text, whose lines end in no blank and which ends
+    // in one line end: a comment that ended a line with blanks has lost them, one never
+    // closed the empty lines at its end. Compared without them on both sides.
     const bool unixText = originals[i].find('\r') == std::string::npos;
     const std::string before = unixText ? WithoutBlanksAtLineEnds(originals[i]) : originals[i];
     const std::string written = unixText ? WithoutBlanksAtLineEnds(after) : after;
     MemorySource a(before);
     MemorySource b(written);
-    if (!ProveSameProgram(a, b, TokenRules{.wrapAllowances = wraps}).same) {
+    if (!ProveSameProgram(a, b, wraps ? wrapping : strict).same) {
       problems[i] = "its program changed";
     }
     // A file that comes out as it went in is not written, and gets no backup.
@@ -414,16 +422,15 @@ void RunCorpusInPlace(const std::vector<std::string>& options, const FormatOptio
       problems[i] += " (no backup of the original)";
     }
     if (refusedPass[i] == 2) {
-      if (after != AfterPasses(originals[i], format, 1)) problems[i] += " (not the one-pass text)";
-      std::string onePass = AfterPasses(originals[i], format, 1);
-      std::string wrapped = AfterPasses(originals[i], format, 2);
+      std::string onePass = AfterPasses(originals[i], fileFormat, 1);
+      if (after != onePass) problems[i] += " (not the one-pass text)";
+      std::string wrapped = AfterPasses(originals[i], fileFormat, 2);
       MemorySource w1(onePass);
       MemorySource w2(wrapped);
-      bool wrapKept = ProveSameProgram(w1, w2, TokenRules{.wrapAllowances = true}).same;
+      bool wrapKept = ProveSameProgram(w1, w2, wrapping).same;
       causes[i] =
-          wrapKept
-              ? "pass 3: " + CauseOf(wrapped, AfterPasses(originals[i], format, 3), TokenRules{})
-              : "pass 2: " + CauseOf(onePass, wrapped, TokenRules{.wrapAllowances = true});
+          wrapKept ? "pass 3: " + CauseOf(wrapped, AfterPasses(originals[i], fileFormat, 3), strict)
+                   : "pass 2: " + CauseOf(onePass, wrapped, wrapping);
     }
   });
   std::map<std::string, std::vector<std::string>> byCause;

@@ -165,9 +165,59 @@ TEST(FormatPass, CommentColumn) {
        "procedure p;\r\n    (*c*) var h: word;\r\n    begin\r\n      h := 1;\r\n    end;"},
       // A brace glued to a caret may make the control character ^{: nothing comes between.
       {"a brace glued to a caret stays there", at5, "p: ^{x}T; {c}", "p: ^{x} T;     {c}"},
+      // A line comment is moved where it opens a line, as a paren-star comment is.
+      {"a line comment opening a line", at5, "x;\r\n// c", "x;\r\n    // c"},
+      {"a line comment after code is not moved", at5, "x; // c", "x; // c"},
+      {"a brace in a line comment opens nothing", at20, "x; // {c}", "x; // {c}"},
+      {"// opening a line inside a comment is its text", at5, "{a\r\n// b}", "    {a\r\n// b}"},
   };
   for (const ColumnCase& c : cases) {
     VerifyFormat(c.source, c.expected, 0, c.options, c.name);
+  }
+}
+
+// Comments of other dialects: a line comment in every dialect, whose quote opens no string and
+// whose END closes nothing; comments that nest in fpc and objfpc, where the END after an inner
+// comment is still comment text, and in Borland Pascal is code that closes the block.
+TEST(FormatPass, CommentsOfOtherDialects) {
+  const std::string source =
+      "begin\r\nx:=1; // it's end\r\ny:=2;\r\n{ a { b } end }\r\nz:=&end;\r\n"
+      "(* a (* b *) end *)\r\nw:=3;\r\nend.";
+  const std::string nested =
+      "begin\r\n  x := 1; // it's end\r\n  y := 2;\r\n  { a { b } end }\r\n  z := &end;\r\n"
+      "  (* a (* b *) end *)\r\n  w := 3;\r\nend.";
+  const std::string flat =
+      "begin\r\n  x := 1; // it's end\r\n  y := 2;\r\n  { a { b } \r\nend }\r\nz := &end;\r\n"
+      "(* a (* b *) end * )\r\nw := 3;\r\nend.";
+  for (Dialect dialect :
+       {Dialect::bp7, Dialect::tp, Dialect::fpc, Dialect::objfpc, Dialect::delphi}) {
+    FormatOptions options = PlainOptions();
+    options.dialect = dialect;
+    const std::string& expected = CommentsNest(dialect) ? nested : flat;
+    VerifyFormat(source, expected, 0, options, DialectName(dialect));
+    // However the source is read: a read may end between any two characters of an opener.
+    for (std::size_t chunk = 1; chunk <= 7; ++chunk) {
+      testing::ChunkedSource input(source, chunk);
+      MemorySink output;
+      ASSERT_EQ(RunPass(1, input, output, options, testing::EmptyDictionary()), 0);
+      testing::ExpectEngineOutput(source, output.text(), expected, 0,
+                                  std::string(DialectName(dialect)) + ", read " +
+                                      std::to_string(chunk) + " bytes at a time");
+    }
+  }
+}
+
+// A name escaped with '&' keeps its spelling where the dialect has such names; Borland Pascal
+// has none, and converts the word as it always did.
+TEST(FormatPass, EscapedNamesKeepTheirSpelling) {
+  const char source[] = "x:=&for+&Unit*For;";
+  for (Dialect dialect : {Dialect::bp7, Dialect::objfpc, Dialect::delphi}) {
+    FormatOptions options;
+    options.dialect = dialect;
+    testing::ExpectEngineOutput(
+        source, FormatText(source, options, testing::BuiltinDictionary()),
+        dialect == Dialect::bp7 ? "X := &For + &Unit * For;" : "X := &for + &Unit * For;", 0,
+        DialectName(dialect));
   }
 }
 

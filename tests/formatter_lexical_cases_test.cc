@@ -8,7 +8,8 @@
 // ends after the end of the program. Each reader is asked in its own way: the format pass
 // by the state it is left in after formatting the source, the wrap scanner by its queries
 // (fed once by whole lines and once character by character), the proof's lexer by the
-// canonical tokens it writes.
+// canonical tokens it writes. A row is read in Borland Pascal unless it names another
+// dialect (where comments nest).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -109,6 +110,7 @@ struct LexicalCase {
   const char* name;
   std::string source;  // "\n" line ends, given as CR LF
   Reading reading;
+  Dialect dialect = Dialect::bp7;
 };
 
 // ---- The format pass: the state it is left in ----
@@ -119,11 +121,12 @@ struct LexicalCase {
 struct FormatPassReader {
   bool structureBlocks = true;
 
-  Answer Ask(const std::string& source, Reading question) const {
+  Answer Ask(const std::string& source, Reading question, Dialect dialect) const {
     static const KeywordDictionary kNoWords;
     FormatOptions options;
     options.convertKeywords = false;
     options.structureBlocks = structureBlocks;
+    options.dialect = dialect;
     FormatterState state(options, kNoWords);
     std::string text = source + " ";
     MemorySource in(text);
@@ -144,6 +147,8 @@ struct FormatPassReader {
         case LexState::QuoteString:
         case LexState::DoubleQuoteString:
           return {.reading = Reading::InString};
+        case LexState::LineComment:
+          return {.reading = Reading::InComment};
         case LexState::BraceComment:
         case LexState::ParenStarComment:
           // The format pass copies a directive as it copies a comment: it does not tell
@@ -198,16 +203,16 @@ Answer EndFromAfterProgram(Answer afterProgram) {
 }
 
 /// The scanner given the source as whole lines, as the wrap pass gives the lines it copies.
-Answer AskScannerByLines(const std::string& source, Reading question) {
-  WrapScanner scanner;
+Answer AskScannerByLines(const std::string& source, Reading question, Dialect dialect) {
+  WrapScanner scanner(CommentsNest(dialect));
   scanner.TakeLines(Probed(source, question), 0);
   if (AsksEnd(question)) return EndFromAfterProgram(AskScanner(scanner, Reading::InProgram));
   return AskScanner(scanner, question);
 }
 
 /// The scanner given one character at a time, as the wrap pass gives a line it may break.
-Answer AskScannerByCharacters(const std::string& given, Reading question) {
-  WrapScanner scanner;
+Answer AskScannerByCharacters(const std::string& given, Reading question, Dialect dialect) {
+  WrapScanner scanner(CommentsNest(dialect));
   std::string source = Probed(given, question);
   for (std::size_t i = 0; i < source.size(); ++i) {
     char c = source[i];
@@ -228,20 +233,40 @@ struct CanonicalToken {
   std::string content;
 };
 
+/// Whether the comment or directive `text` (its opener first) has been closed by its last
+/// byte, where comments nest when `nests`: each '{' inside a brace comment, and each "(*"
+/// inside a paren-star one that no ')' follows, needs a closer of its own.
+bool ClosedAtItsEnd(std::string_view text, bool nests) {
+  bool brace = text.starts_with("{");
+  std::size_t depth = 0;
+  for (std::size_t i = brace ? 1 : 2; i < text.size(); ++i) {
+    char c = text[i];
+    bool closes = brace ? c == '}' : c == ')' && text[i - 1] == '*' && i >= 3;
+    if (closes && depth == 0) return i + 1 == text.size();
+    if (closes) --depth;
+    bool opens =
+        brace ? c == '{'
+              : c == '*' && text[i - 1] == '(' && (i + 1 == text.size() || text[i + 1] != ')');
+    if (nests && opens) ++depth;
+  }
+  return false;
+}
+
 /// Whether the last token is a comment or a directive not closed yet, whose tabs and line
-/// ends are written as they are.
-bool InComment(const std::vector<CanonicalToken>& tokens) {
+/// ends are written as they are. A line comment (no row has a tab in one) holds no line end:
+/// a byte 9 after it is the token of the line end in assembler code.
+bool InComment(const std::vector<CanonicalToken>& tokens, bool nests) {
   if (tokens.empty()) return false;
   const CanonicalToken& last = tokens.back();
   if (last.kind != kCommentToken && last.kind != kDirectiveToken) return false;
   std::string_view text = last.content;
-  if (text.starts_with("{")) return text.size() < 2 || !text.ends_with("}");
-  return text.size() < 4 || !text.ends_with("*)");  // "(*)" is open
+  if (text.starts_with("//")) return false;
+  return !ClosedAtItsEnd(text, nests);  // "(*)" is open
 }
 
-/// The canonical stream of `text`, cut into its tokens.
-std::vector<CanonicalToken> Lex(const std::string& text) {
-  PascalLexer lexer(std::string_view(text), TokenRules{});
+/// The canonical stream of `text` read in `dialect`, cut into its tokens.
+std::vector<CanonicalToken> Lex(const std::string& text, Dialect dialect) {
+  PascalLexer lexer(std::string_view(text), TokenRules{.dialect = dialect});
   std::string stream;
   for (std::string_view chunk = lexer.Fill(); !chunk.empty(); chunk = lexer.Fill()) {
     stream += chunk;
@@ -252,7 +277,7 @@ std::vector<CanonicalToken> Lex(const std::string& text) {
     if (b == kEscape && i + 1 < stream.size()) {
       tokens.back().content += static_cast<char>(stream[++i] - 0x40);
     } else if (static_cast<unsigned char>(b) < kEscape &&
-               !(InComment(tokens) && (b == '\t' || b == '\n'))) {
+               !(InComment(tokens, CommentsNest(dialect)) && (b == '\t' || b == '\n'))) {
       tokens.push_back({b, ""});
     } else {
       tokens.back().content += b;
@@ -261,10 +286,10 @@ std::vector<CanonicalToken> Lex(const std::string& text) {
   return tokens;
 }
 
-Answer AskProof(const std::string& source, Reading question) {
+Answer AskProof(const std::string& source, Reading question, Dialect dialect) {
   if (AsksCaret(question)) {
     // A pointer is a symbol '^' with the name after it; ^X is a character of a string.
-    std::vector<CanonicalToken> tokens = Lex(source);
+    std::vector<CanonicalToken> tokens = Lex(source, dialect);
     if (tokens.empty()) return {.reading = Reading::InCode};
     const CanonicalToken& last = tokens.back();
     if (last.kind == kStringToken) return {.reading = Reading::ControlCharacter};
@@ -275,7 +300,7 @@ Answer AskProof(const std::string& source, Reading question) {
   }
   if (AsksContext(question)) {
     // A name after the source is a token of its own only in code.
-    std::vector<CanonicalToken> tokens = Lex(source + " Zq");
+    std::vector<CanonicalToken> tokens = Lex(source + " Zq", dialect);
     const CanonicalToken& last = tokens.back();
     switch (last.kind) {
       case kWordToken:
@@ -294,12 +319,12 @@ Answer AskProof(const std::string& source, Reading question) {
   }
   if (AsksAsm(question)) {
     // Inside assembler code a line end is a token.
-    std::vector<CanonicalToken> tokens = Lex(source + "\r\nZq");
+    std::vector<CanonicalToken> tokens = Lex(source + "\r\nZq", dialect);
     bool lineEnd = tokens.size() >= 2 && tokens[tokens.size() - 2].kind == kLineEndToken;
     return {.reading = lineEnd ? Reading::InAsm : Reading::OutsideAsm};
   }
   // The end of the program is marked by a token of its own.
-  std::vector<CanonicalToken> tokens = Lex(Probed(source, question) + " Zq");
+  std::vector<CanonicalToken> tokens = Lex(Probed(source, question) + " Zq", dialect);
   bool after = std::any_of(tokens.begin(), tokens.end(), [](const CanonicalToken& token) {
     return token.kind == kAfterProgramToken;
   });
@@ -449,21 +474,105 @@ const std::vector<LexicalCase>& Cases() {
       {"a longer name is no conditional", "{$IFDEFA}begin end.", Reading::AfterProgram},
       {"{$ENDIF} with none open", "{$ENDIF}begin end.", Reading::AfterProgram},
       {"a conditional in lower case", "{$ifdef A}begin end.", Reading::InProgram},
+      // A comment to the end of the line, in every dialect: nothing in it opens a string, a
+      // comment or a directive, or ends the program.
+      {"a line comment", "x:=1 // it's", Reading::InComment},
+      {"a line comment at the start", "// x", Reading::InComment},
+      {"a quote in it opens no string", "x:=1 // it's\ny:=2", Reading::InCode},
+      {"a brace in it opens no comment", "x:=1 // {\ny:=2", Reading::InCode},
+      {"(* in it opens no comment", "x:=1 //(*\ny:=2", Reading::InCode},
+      {"a directive in it is none", "x:=1 // {$I a\ny:=2", Reading::InCode},
+      {"it ends at its line end", "x:=1 // c\ny:='a", Reading::InString},
+      {"a line comment in a line comment", "x:=1 // a // b\ny:=2", Reading::InCode},
+      {"one '/' is a division", "x:=a/ {c", Reading::InComment},
+      {"'/' and a blank and '/'", "x:=a/ /b", Reading::InCode},
+      {"// in a brace comment opens nothing", "x:={ // }y", Reading::InCode},
+      {"// in a (* comment opens nothing", "x:=(* // *)y", Reading::InCode},
+      {"// in a string opens nothing", "x:='//'", Reading::InCode},
+      {"// in a string that goes on", "x:='// it''s", Reading::InString},
+      {"// after a comment", "x:={c}// it's", Reading::InComment},
+      {"// after a string", "x:='a'// it's", Reading::InComment},
+      {"a line comment leaves the token before", "x:=p // c\n^Q", Reading::Pointer},
+      {"after an operator and a line comment", "x:= // c\n^Q", Reading::ControlCharacter},
+      {"after ^/ the next '/' is a division", "x:=^//a^Q", Reading::Pointer},
+      {"END in a line comment", "begin x:=1 // end", Reading::EndName},
+      {"END before a line comment", "begin x:=1; end // c\n", Reading::EndKeyword},
+      {"a line comment before the point", "begin end // c\n.", Reading::AfterProgram},
+      {"a conditional in a line comment", "//{$IFDEF A}\nbegin end.", Reading::AfterProgram},
+      {"a line comment in assembler code", "begin asm mov ax,1 // end", Reading::InAsm},
+      {"and the END after it", "begin asm mov ax,1 // c\nend", Reading::OutsideAsm},
+      // The operators of other dialects, and what follows them.
+      {"after '+='", "x+=^Q", Reading::ControlCharacter},
+      {"after '-='", "x-= ^Q", Reading::ControlCharacter},
+      {"after '*='", "x*=^Q", Reading::ControlCharacter},
+      {"after '/='", "x/=^Q", Reading::ControlCharacter},
+      {"after '**'", "x:=a**^Q", Reading::ControlCharacter},
+      {"after '<<'", "x:=a<<^Q", Reading::ControlCharacter},
+      {"after '><'", "x:=a><^Q", Reading::ControlCharacter},
+      {"(** still opens a comment", "x:=a(**b", Reading::InComment},
+      {"**) still closes one", "x:=(*a**)b", Reading::InCode},
+      // Names and numbers of other dialects.
+      {"a name escaped with '&'", "x:=&Type^Q", Reading::Pointer},
+      {"'&' and a reserved word", "x:=&begin^Q", Reading::Pointer},
+      {"an octal number", "x:=&17^Q", Reading::ControlCharacter},
+      {"a binary number", "x:=%0101^Q", Reading::ControlCharacter},
+      {"BEGIN after '&' opens no block", "begin x:=&begin; end", Reading::EndKeyword},
+      {"CASE after '&' opens no block", "begin x:=&case; end", Reading::EndKeyword},
+      {"a word with digits after a reserved word's letters", "begin case0:=1; end",
+       Reading::EndKeyword},
+      {"and with END's", "begin x:=end2", Reading::EndName},
+      {"and with '_'", "begin x:=end_", Reading::EndName},
+      {"'_' before END", "begin x:=_end", Reading::EndName},
+      {"digits inside a name", "begin x:=a1end", Reading::EndName},
+      {"a name of a reserved word and '_'", "begin case_1:=1; end", Reading::EndKeyword},
+      // Comments that nest, in Free Pascal's fpc and objfpc modes.
+      {"a brace comment in a brace comment", "x:={a{b}c", Reading::InComment, Dialect::objfpc},
+      {"and in fpc", "x:={a{b}c", Reading::InComment, Dialect::fpc},
+      {"closed", "x:={a{b}c}", Reading::InCode, Dialect::objfpc},
+      {"not in Borland Pascal", "x:={a{b}c", Reading::InCode},
+      {"nor in tp", "x:={a{b}c", Reading::InCode, Dialect::tp},
+      {"nor in delphi", "x:={a{b}c", Reading::InCode, Dialect::delphi},
+      {"two levels", "x:={a{{b}}c", Reading::InComment, Dialect::objfpc},
+      {"over lines", "x:={a\n{b}\nc", Reading::InComment, Dialect::objfpc},
+      {"a (* comment in a (* comment", "x:=(*a(*b*)c", Reading::InComment, Dialect::objfpc},
+      {"closed too", "x:=(*a(*b*)c*)", Reading::InCode, Dialect::objfpc},
+      {"not in Borland Pascal either", "x:=(*a(*b*)c", Reading::InCode},
+      {"nor in delphi either", "x:=(*a(*b*)c", Reading::InCode, Dialect::delphi},
+      {"(** opens one inside", "x:=(*a(**)c", Reading::InComment, Dialect::objfpc},
+      {"(*) inside closes", "x:=(*a(*)c", Reading::InCode, Dialect::objfpc},
+      {"(*) inside closes the inner one", "x:=(*a(*b(*)c", Reading::InComment, Dialect::objfpc},
+      {"(*) still opens at the start", "x:=(*)a", Reading::InComment, Dialect::objfpc},
+      {"'(' and '*' on two lines open nothing", "x:=(*a(\n*b*)c", Reading::InCode, Dialect::objfpc},
+      {"(*( (* opens two", "x:=(*a(*(*b*)*)c", Reading::InComment, Dialect::objfpc},
+      {"a brace in (* does not nest", "x:=(*a{b*)c", Reading::InCode, Dialect::objfpc},
+      {"(* in a brace does not nest", "x:={a(*b}c", Reading::InCode, Dialect::objfpc},
+      {"a quote in a nested comment", "x:={a{'}b'}c", Reading::InCode, Dialect::objfpc},
+      {"a quote in a nested comment that goes on", "x:={a{'}'c", Reading::InComment,
+       Dialect::objfpc},
+      {"a line comment in a nested comment", "x:={a{//}\nb", Reading::InComment, Dialect::objfpc},
+      {"a brace directive nests", "x:={$I a{b}c", Reading::InDirective, Dialect::objfpc},
+      {"and closes", "x:={$I a{b}c}y", Reading::InCode, Dialect::objfpc},
+      {"a (*$ directive nests", "x:=(*$I a(*b*)c", Reading::InDirective, Dialect::objfpc},
+      {"END in a nested comment", "begin x:=1{a{b}end}", Reading::EndName, Dialect::objfpc},
+      {"END after the first closer in Borland Pascal", "begin x:=1{a{b}end", Reading::EndKeyword},
+      {"a caret after a nested comment", "x:=p{a{b}c}^Q", Reading::Pointer, Dialect::objfpc},
+      {"a type's pointer and a nested brace", "type P=^{a{b}c", Reading::InComment,
+       Dialect::objfpc},
   };
   return cases;
 }
 
 struct Reader {
   const char* name;
-  Answer (*ask)(const std::string& source, Reading question);
+  Answer (*ask)(const std::string& source, Reading question, Dialect dialect);
 };
 
-Answer AskFormatPass(const std::string& source, Reading question) {
-  return FormatPassReader{.structureBlocks = true}.Ask(source, question);
+Answer AskFormatPass(const std::string& source, Reading question, Dialect dialect) {
+  return FormatPassReader{.structureBlocks = true}.Ask(source, question, dialect);
 }
 
-Answer AskFormatPassWithoutBlocks(const std::string& source, Reading question) {
-  return FormatPassReader{.structureBlocks = false}.Ask(source, question);
+Answer AskFormatPassWithoutBlocks(const std::string& source, Reading question, Dialect dialect) {
+  return FormatPassReader{.structureBlocks = false}.Ask(source, question, dialect);
 }
 
 const Reader kReaders[] = {
@@ -478,10 +587,11 @@ TEST(LexicalCases, EveryReaderReadsEveryCaseAlike) {
   for (const LexicalCase& c : Cases()) {
     std::string source = Crlf(c.source);
     for (const Reader& reader : kReaders) {
-      Answer answer = reader.ask(source, c.reading);
+      Answer answer = reader.ask(source, c.reading, c.dialect);
       if (!answer.asked) continue;
       EXPECT_EQ(NameOf(answer.reading), NameOf(c.reading))
-          << c.name << ": " << reader.name << " over \"" << Visible(source) << "\"";
+          << c.name << ": " << reader.name << " over \"" << Visible(source) << "\" in "
+          << DialectName(c.dialect);
     }
   }
 }

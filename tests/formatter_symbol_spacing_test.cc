@@ -75,6 +75,24 @@ const SpacingCase kSpacingCases[] = {
     {"y (*****) x:=1", "y (*****) x := 1"},
     {"(*a}b*)x", "(*a}b*) x"},
     {"{a*)b}x", "{a*)b} x"},
+    // The forms of other dialects, read in every dialect: an operator that assigns is spaced
+    // like ":=", "**" like '*', and "<<", ">>" and "><" stay whole.
+    {"x+=1;", "x += 1;"},
+    {"x-=1;y*=2;z/=3;", "x -= 1; y *= 2; z /= 3;"},
+    {"Size+=1;", "Size += 1;"},  // no sign of an exponent after the 'e'
+    {"x += 1;", "x += 1;"},
+    {"x+= y", "x += y"},
+    {"x:=a**b;", "x := a ** b;"},
+    {"x:=a ** b*c;", "x := a ** b * c;"},
+    {"x:=a<<b>>c><d;", "x := a << b >> c >< d;"},
+    {"x:=%0101+&17;", "x := %0101 + &17;"},
+    {"x:=&end+&Type;", "x := &end + &Type;"},
+    // A comment to the end of the line is copied as it stands, and spaced like a brace.
+    {"x:=1;// it's {a+b,c", "x := 1; // it's {a+b,c"},
+    {"x:=a//  b;c", "x := a//  b;c"},
+    {"x:=a //b", "x := a //b"},
+    {"{a}//b", "{a} //b"},
+    {"x:=a/ /b", "x := a / / b"},
 };
 
 std::string Line(const char* text) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formatter/format.h"
+#include "proof/token_proof.h"
 #include "support/corpus.h"
 #include "support/engine.h"
 #include "support/expect_output.h"
@@ -56,9 +57,10 @@ void ExpectWraps(const std::vector<WrapCase>& cases, std::uint8_t lineLength = 4
     std::string wrapped = Wrap(source, lineLength, options);
     ExpectEngineOutput(source, wrapped, Crlf(c.expected), 0, c.name, where);
     if (!c.checkMeaning) continue;
-    testing::MeaningResult meaning =
-        testing::CompareMeaning(source, wrapped, testing::TokenRules{.wrapAllowances = true});
-    EXPECT_EQ(meaning.verdict, testing::MeaningVerdict::Same) << c.name << ": " << meaning.detail;
+    // The proof itself, which reads the forms of every dialect.
+    ProofResult proof = ProveSameProgram(
+        source, wrapped, TokenRules{.wrapAllowances = true, .dialect = options.dialect});
+    EXPECT_TRUE(proof.same) << c.name << ": the program differs at line " << proof.line;
   }
 }
 
@@ -399,6 +401,55 @@ TEST(WrapPass, OnlyLiteralQuotesCount) {
   });
 }
 
+// A comment to the end of the line is never broken, in every dialect: a break would make the
+// rest of it code. Nothing in it opens a literal or a comment.
+TEST(WrapPass, LineCommentsStayWhole) {
+  for (Dialect dialect : {Dialect::bp7, Dialect::objfpc}) {
+    FormatOptions options = PlainOptions();
+    options.dialect = dialect;
+    ExpectWraps(
+        {
+            {"a line comment is not broken",
+             "x\n  a := b; // aaaa bbbb cccc dddd eeee ffff gggg\ny",
+             "x\n  a := b; // aaaa bbbb cccc dddd eeee ffff gggg\ny"},
+            {"a line comment that begins a line",
+             "x\n  // aaaa bbbb cccc dddd eeee ffff gggg hhhh\ny",
+             "x\n  // aaaa bbbb cccc dddd eeee ffff gggg hhhh\ny"},
+            {"the code in front of it breaks",
+             "x\n  aaaaa := bbbbb + ccccc + ddddd + eeeee; // c\ny",
+             "x\n  aaaaa := bbbbb + ccccc + ddddd + \n  eeeee; // c\ny"},
+            {"a quote in it opens no literal",
+             "x\n  a := b; // it's\n  aaaaa := bbbbb + ccccc + ddddd + eeeee + fffff;\ny",
+             "x\n  a := b; // it's\n  aaaaa := bbbbb + ccccc + ddddd + \n  eeeee + fffff;\ny"},
+            {"a brace in it opens no comment",
+             "x\n  a := b; // {\n  aaaaa := bbbbb + ccccc + ddddd + eeeee + fffff;\ny",
+             "x\n  a := b; // {\n  aaaaa := bbbbb + ccccc + ddddd + \n  eeeee + fffff;\ny"},
+        },
+        40, options);
+  }
+}
+
+// Joined by "+", two literals are the constant of their joined text only in Borland Pascal:
+// elsewhere {$H+} may make the whole an AnsiString and its parts ShortStrings. There a
+// literal is never parted; the line breaks elsewhere, or stays long.
+TEST(WrapPass, LiteralsArePartedOnlyInBorlandPascal) {
+  const std::string source = "x\n  s := 'aaaa bbbb cccc dddd eeee ffff gggg';\ny";
+  for (Dialect dialect :
+       {Dialect::bp7, Dialect::tp, Dialect::fpc, Dialect::objfpc, Dialect::delphi}) {
+    FormatOptions options = PlainOptions();
+    options.dialect = dialect;
+    ExpectWraps(
+        {{DialectName(dialect).data(), source,
+          dialect == Dialect::bp7 ? "x\n  s := 'aaaa bbbb cccc dddd eeee ffff '\n  +'gggg';\ny"
+                                  : source}},
+        40, options);
+    ExpectWraps({{"a literal that fits on the next line moves there whole",
+                  "x\n  Writeln(aaaa, bbbb, cccc, dddd, 'eeee ffff');\ny",
+                  "x\n  Writeln(aaaa, bbbb, cccc, dddd, \n  'eeee ffff');\ny"}},
+                40, options);
+  }
+}
+
 // No break falls inside a token, a glued string constant or a directive.
 TEST(WrapPass, NoBreakInsideAToken) {
   ExpectWraps({
@@ -570,6 +621,10 @@ TEST(WrapPass, CommentColumn) {
           {"or stays behind a deeper indentation",
            "x\n      aaaa := bbbb + cccc + dddd + ee; {ffff}",
            "x\n      aaaa := bbbb + cccc + dddd + ee; \n      {ffff}"},
+          // A line comment goes to the comment column where it opens a line; its text is
+          // copied as it stands.
+          {"a line comment opening a line", "x\n  // a {b} (*c*)", "x\n    // a {b} (*c*)"},
+          {"a line comment after code", "x; // a {b} (*c*)", "x; // a {b} (*c*)"},
       },
       40, at5);
 }

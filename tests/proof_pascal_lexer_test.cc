@@ -505,6 +505,73 @@ TEST(TokenComparison, SkipsASourceItDoesNotAcceptAndFlagsSuchOutput) {
   EXPECT_EQ(broken.detail, "output not accepted: line 1: string not closed on its line");
 }
 
+// Comments nest as Free Pascal reads them in its fpc and objfpc modes: a '{' inside a brace
+// comment and a "(*" inside a paren-star one open one more (but "(*)" closes one); in
+// Borland Pascal, tp and delphi the first closer ends a comment.
+TEST(PascalLexer, NestsCommentsWhereTheDialectDoes) {
+  struct NestCase {
+    const char* name;
+    std::string source;
+    std::string nested;  // the tokens in fpc and objfpc
+    std::string flat;    // in Borland Pascal, tp and delphi
+  };
+  const std::vector<NestCase> cases = {
+      {"a brace comment in a brace comment", "{a{b}c}x", "C({a{b}c}) W(x)",
+       "C({a{b}) W(c) S(}) W(x)"},
+      {"a paren-star comment in a paren-star comment", "(*a(*b*)c*)x", "C((*a(*b*)c*)) W(x)",
+       "C((*a(*b*)) W(c) S(*) S()) W(x)"},
+      {"(*) inside closes one", "(*a(*b(*)c*)x", "C((*a(*b(*)c*)) W(x)",
+       "C((*a(*b(*)) W(c) S(*) S()) W(x)"},
+      {"(** inside opens one", "(*a(**)c*)x", "C((*a(**)c*)) W(x)", "C((*a(**)) W(c) S(*) S()) W(x)"},
+      {"the kinds do not nest in each other", "{a(*b}x(*c{d*)y", "C({a(*b}) W(x) C((*c{d*)) W(y)",
+       "C({a(*b}) W(x) C((*c{d*)) W(y)"},
+      {"a directive nests", "{$I a{b}}x", "D({$I a{b}}) W(x)", "D({$I a{b}) S(}) W(x)"},
+      {"over lines", "{a\n{b\n}\n}x", "C({a<LF>\n{b<LF>\n}<LF>\n}) W(x)",
+       "C({a<LF>\n{b<LF>\n}) S(}) W(x)"},
+      {"a line comment inside is comment text", "{a{ // }\n}}x", "C({a{ // }<LF>\n}) S(}) W(x)",
+       "C({a{ // }) S(}) S(}) W(x)"},
+      {"not closed", "{a{b}", "C({a{b})", "C({a{b})"},
+  };
+  for (const NestCase& c : cases) {
+    for (Dialect dialect :
+         {Dialect::bp7, Dialect::tp, Dialect::fpc, Dialect::objfpc, Dialect::delphi}) {
+      LexResult result = LexPascal(c.source, TokenRules{.dialect = dialect});
+      EXPECT_EQ(Dump(result.tokens), CommentsNest(dialect) ? c.nested : c.flat)
+          << c.name << " in " << DialectName(dialect);
+    }
+  }
+}
+
+// Where the text after a comment is code in one dialect and comment text in another, a
+// change of it is told by the reading of the dialect.
+TEST(TokenComparison, ReadsCommentsByTheDialect) {
+  const TokenRules nestedWrap{.wrapAllowances = true, .dialect = Dialect::objfpc};
+  const TokenRules flatWrap{.wrapAllowances = true, .dialect = Dialect::delphi};
+  const TokenRules nestedStrict{.dialect = Dialect::fpc};
+  // A blank after the inner comment: between tokens, or in comment text.
+  EXPECT_EQ(CompareMeaning("{a{b}c}", "{a{b} c}", flatWrap).verdict, MeaningVerdict::Same);
+  EXPECT_EQ(CompareMeaning("{a{b}c}", "{a{b} c}", nestedStrict).verdict, MeaningVerdict::Differs);
+  EXPECT_EQ(CompareMeaning("{a{b}c}", "{a{b} c}", nestedWrap).verdict, MeaningVerdict::Same);
+  // A word split: a word in the one, comment text in the other.
+  EXPECT_EQ(CompareMeaning("(*a(*b*)cd*)", "(*a(*b*)c d*)", flatWrap).verdict,
+            MeaningVerdict::Differs);
+  EXPECT_EQ(CompareMeaning("(*a(*b*)cd*)", "(*a(*b*)c d*)", nestedWrap).verdict,
+            MeaningVerdict::Same);
+}
+
+// A string constant joined from literals by "+" is the constant of the joined text only in
+// Borland Pascal: under {$H+} a constant of more than 255 characters is an AnsiString, and
+// parts of it are ShortStrings, so the wrap allowances join literals there alone.
+TEST(TokenComparison, JoinsLiteralsOnlyInBorlandPascal) {
+  for (Dialect dialect :
+       {Dialect::bp7, Dialect::tp, Dialect::fpc, Dialect::objfpc, Dialect::delphi}) {
+    MeaningResult result = CompareMeaning("s:='abcdef';", "s := 'abc'\r\n  + 'def';",
+                                          TokenRules{.wrapAllowances = true, .dialect = dialect});
+    EXPECT_EQ(result.verdict == MeaningVerdict::Same, dialect == Dialect::bp7)
+        << DialectName(dialect) << ": " << result.detail;
+  }
+}
+
 TEST(TokenComparison, JoinsOnlyStringsLinkedByPlus) {
   LexResult result = LexPascal("x+'a'+'b'#13+y+'c'", kWrap);
   EXPECT_EQ(Dump(result.tokens), "W(x) S(+) Str(ab<CR>) S(+) W(y) S(+) Str(c)");

@@ -32,6 +32,7 @@ struct ProofCase {
   std::string after;
   bool wrap;
   std::uint32_t line;  // 0: the same program
+  Dialect dialect = Dialect::bp7;
 };
 
 // Longer than every buffer of the lexer, so that each token kind crosses their edges.
@@ -40,6 +41,12 @@ const std::string kLongWord = Repeated("w", 150000);
 const std::string kLongLiteral = "'" + Repeated("s", 150000) + "'";
 const std::string kLongBlanks(150000, ' ');
 const std::string kEmptyLines(150000, '\n');
+// A paren-star comment with comments nested in it, each on a line of its own, which closes
+// only at its last "*)" where comments nest (objfpc).
+std::string Lines(std::string_view line, std::size_t count) {
+  return Repeated(line, line.size() * count);
+}
+const std::string kNestedLines = Lines("(*b(*)c(**) x\n", 100000);
 const std::uint32_t kLongCommentLastLine =
     1 + static_cast<std::uint32_t>(std::count(kLongComment.begin(), kLongComment.end(), '\n'));
 
@@ -99,10 +106,16 @@ TEST(ProveSameProgram, GivesOneVerdictAndLineWhateverTheReadSize) {
        "tail",
        false, 1},
       {"only marks and line ends after the mark", "x\x1A\r\n\x1A", "x\x1A\x1A", false, 0},
+      {"a long nested comment re-indented", "(*a" + kNestedLines + "*)y;",
+       "(*a" + Lines("(*b(*)c(**) x\r\n   ", 100000) + "*)y;", false, 0, Dialect::objfpc},
+      {"the code after a long nested comment changed", "(*a" + kNestedLines + "*)y;",
+       "(*a" + kNestedLines + "*)z;", false, 100001, Dialect::objfpc},
+      {"where comments do not nest, code after the first closer", "(*a" + kNestedLines + "*)y;",
+       "(*a" + Lines("(*b(*)c(**)  x\n", 100000) + "*)y;", false, 0},
   };
   for (const ProofCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const TokenRules& rules = c.wrap ? kWrap : kStrict;
+    const TokenRules rules{.wrapAllowances = c.wrap, .dialect = c.dialect};
     // Read where they are in memory, the texts give the verdict, line and offset of reading.
     const ProofResult inMemory = ProveSameProgram(std::string_view(c.before), c.after, rules);
     EXPECT_EQ(inMemory.status, 0);
@@ -129,6 +142,27 @@ TEST(ProveSameProgram, TakesATextInMemoryThatHasNoBytes) {
   EXPECT_FALSE(differs.same);
   EXPECT_EQ(differs.line, 1u);
   EXPECT_EQ(differs.offset, 0u);
+}
+
+// What a pass that does not know line comments may do: join the line after one onto it,
+// so that the code there becomes comment text. The proof refuses it in every dialect, also
+// under the wrap allowances, at the line of the code the comment swallows; a line comment
+// moved whole to a line of its own is no change.
+TEST(ProveSameProgram, RefusesALineJoinedOntoALineComment) {
+  const std::string source = "begin\r\n  x := 1; // it's {\r\n  y := 2;\r\nend.\r\n";
+  const std::string joined = "begin\r\n  x := 1; // it's {  y := 2;\r\nend.\r\n";
+  const std::string moved = "begin\r\n  x := 1;\r\n  // it's {\r\n  y := 2;\r\nend.\r\n";
+  for (Dialect dialect :
+       {Dialect::bp7, Dialect::tp, Dialect::fpc, Dialect::objfpc, Dialect::delphi}) {
+    for (bool wrap : {false, true}) {
+      const TokenRules rules{.wrapAllowances = wrap, .dialect = dialect};
+      const ProofResult refused = ProveSameProgram(source, joined, rules);
+      EXPECT_FALSE(refused.same) << DialectName(dialect) << (wrap ? ", wrap" : "");
+      EXPECT_EQ(refused.line, 3u) << DialectName(dialect) << (wrap ? ", wrap" : "");
+      EXPECT_TRUE(ProveSameProgram(source, moved, rules).same)
+          << DialectName(dialect) << (wrap ? ", wrap" : "");
+    }
+  }
 }
 
 TEST(ProveSameProgram, AReadFailureLeavesTheProofUndecided) {

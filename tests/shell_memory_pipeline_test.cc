@@ -32,7 +32,7 @@ const Source kSources[] = {
      "begin\r\nx:=1\r\nend.\r\n\x1a"
      "a note\r\n"},
     {"marks and line ends after the mark", "begin\r\nx:=1\r\nend.\r\n\x1a\x1a\r\n"},
-    {"refused by the proof", "program p4;\r\n// x:=a+b\r\nbegin\r\nend.\r\n"},
+    {"refused by the proof", "program p4; x:='it\r\n',s;\r\nbegin\r\nend.\r\n"},
     {"empty", ""},
 };
 
@@ -78,7 +78,7 @@ TEST(FormatInMemory, GivesWhatTheRunInPlaceWrites) {
 }
 
 TEST(FormatInMemory, ATextRefusedByTheProofComesBackAsItWas) {
-  const std::string source = "program p4;\r\n// x:=a+b\r\nbegin\r\nend.\r\n";
+  const std::string source = "program p4; x:='it\r\n',s;\r\nbegin\r\nend.\r\n";
   for (EolMode eol : {EolMode::Crlf, EolMode::Lf}) {
     std::string formatted;
     Refusal refusal;

@@ -36,10 +36,10 @@ std::string Name(int file) {
 
 constexpr int kRefused = 4;  // a text whose formatting the proof refuses
 
-// A different text for every file, long enough to wrap at 60 columns; file 4 has a line
-// comment of another dialect, which formatting would turn into code.
+// A different text for every file, long enough to wrap at 60 columns; file 4 has a string
+// left open at its line end, which formatting would read on into the next line.
 std::string Source(int file) {
-  if (file == kRefused) return "program p4;\r\n// x:=a+b\r\nbegin\r\nend.\r\n";
+  if (file == kRefused) return "program p4; x:='it\r\n',s;\r\nbegin\r\nend.\r\n";
   return "program p" + std::to_string(file) +
          ";\r\nvar total:integer;\r\nbegin\r\nif total>0 then writeln('file " +
          std::to_string(file) + " has a string literal long enough to be wrapped',total*2)\r\n" +

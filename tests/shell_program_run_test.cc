@@ -243,7 +243,7 @@ TEST(PipelineFailure, ALargeFileIsReadAgainForTheProofAndAFailureThereLeavesItAs
 TEST(PipelineFailure, AFileLeftAsItWasNeedsNoTemporaryFile) {
   // Its first pass refused, nothing of it is written: a folder that takes no new file
   // (here: every create fails) does not stop the run there.
-  const std::string refused = "program p;\r\n// x:=a+b\r\nbegin\r\nend.\r\n";
+  const std::string refused = "program p; x:='it\r\n',s;\r\nbegin\r\nend.\r\n";
   ScratchDirectory dir;
   dir.Write("A.PAS", refused);
   dir.Write("B.PAS", kSource);

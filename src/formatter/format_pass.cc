@@ -16,6 +16,10 @@ void StartPass(FormatterState& state) {
 
 void BeginPiece(FormatterState& state) {
   if (state.lexState != LexState::Code) {
+    // Where comments nest, an opener inside one is left to the comment's text, which
+    // counts it.
+    if (state.TextHasRules() && OpensNestedComment(state)) [[unlikely]]
+      return;
     HandleQuotedChar(state, state.currentChar);
     return;
   }
@@ -46,7 +50,11 @@ void ContinuePiece(FormatterState& state) {
   }
   if (state.lexState != LexState::Code) {
     // The text of strings and comments is copied unchanged.
-    state.TakeQuotedRun(state.lineText);
+    if (state.TextHasRules()) [[unlikely]] {
+      TakeTextByItsRules(state);
+    } else {
+      state.TakeQuotedRun(state.lineText);
+    }
   }
 }
 

@@ -8,6 +8,12 @@ FormatterState::FormatterState(const FormatOptions& formatOptions, const Keyword
     : LineWriter(formatOptions.commentColumnSet, formatOptions.commentColumn,
                  !formatOptions.keepCompact),
       options(formatOptions),
+      statesWithTextRules(static_cast<std::uint8_t>(
+          (1u << static_cast<unsigned>(LexState::LineComment)) |
+          (CommentsNest(formatOptions.dialect)
+               ? (1u << static_cast<unsigned>(LexState::BraceComment)) |
+                     (1u << static_cast<unsigned>(LexState::ParenStarComment))
+               : 0u))),
       dictionary(dict),
       reservedWords(ReservedWordsOf(formatOptions.dialect)),
       dialectBit(DialectBit(formatOptions.dialect)) {}

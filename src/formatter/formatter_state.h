@@ -15,6 +15,7 @@
 #include "formatter/source_reader.h"
 #include "keywords/dictionary.h"
 #include "platform/byte_stream.h"
+#include "platform/dialect.h"
 
 namespace kempt {
 
@@ -25,6 +26,7 @@ enum class LexState : std::uint8_t {
   BraceComment = 2,
   ParenStarComment = 3,
   DoubleQuoteString = 4,
+  LineComment = 5,  // from "//" to the end of its line
 };
 
 /// What the rules of the format pass know of the text read so far.
@@ -37,6 +39,8 @@ struct RuleState {
   // that closes it touches the block stack.
   std::uint8_t asmDepth = 0;
   TokenBefore tokenBefore = TokenBefore::Other;
+  // The comments open inside the comment being read, where comments nest: 0 outside one.
+  std::uint32_t commentDepth = 0;
   char charBeforeWord = 0;    // the source character in front of the word being handled
   bool afterProgram = false;  // past an "end." (EndsProgram), where notes may follow
 
@@ -47,6 +51,7 @@ struct RuleState {
     caseDepth = 0;
     parenDepth = 0;
     asmDepth = 0;
+    commentDepth = 0;
     tokenBefore = TokenBefore::Other;
     charBeforeWord = 0;
     afterProgram = false;
@@ -63,6 +68,15 @@ struct FormatterState : RuleState, SourceReader, LineWriter {
   FormatterState(const FormatOptions& options, const KeywordDictionary& dictionary);
 
   const FormatOptions options;  // the file's options, read-only during the passes
+  // Bit n: the text of LexState n has rules beyond its closing character, which
+  // TakeTextByItsRules follows: a line comment's, and where comments nest (CommentsNest), a
+  // comment's.
+  const std::uint8_t statesWithTextRules;
+
+  /// Whether the text at the look-ahead (not code) has rules beyond its closing character.
+  bool TextHasRules() const {
+    return ((statesWithTextRules >> static_cast<std::uint8_t>(lexState)) & 1) != 0;
+  }
   const KeywordDictionary& dictionary;
   const ReservedWordIndex& reservedWords;  // the words of the file's dialect
   const DialectSet dialectBit;             // the file's dialect, for the dictionary's words

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "formatter/char_classes.h"
+#include "platform/dialect.h"
 
 namespace kempt {
 
@@ -117,10 +118,26 @@ inline TokenBefore TokenOfColon(char next) {
   return next == '=' ? TokenBefore::Other : TokenBefore::Declares;
 }
 
-/// The token a '=' is, with `before` in front of it: the tail of ":=", "<=" or ">=", or an
-/// '=' of its own.
+/// The token a '=' is, with `before` in front of it: the tail of ":=", "<=", ">=" or of an
+/// operator that assigns ("+=", "-=", "*=", "/="), or an '=' of its own.
 inline TokenBefore TokenOfEquals(char before) {
-  return before == ':' || before == '<' || before == '>' ? TokenBefore::Other : TokenBefore::Equals;
+  switch (before) {
+    case ':':
+    case '<':
+    case '>':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+      return TokenBefore::Other;
+    default:
+      return TokenBefore::Equals;
+  }
+}
+
+/// Whether a '/' with `next` behind it opens a comment that runs to the end of its line.
+constexpr bool OpensLineComment(char next) {
+  return next == '/';
 }
 
 /// Whether a character between two tokens is a blank to the compiler, which leaves the
@@ -159,6 +176,14 @@ inline WordGlue GlueInFront(char before, char first, bool digitsOfNumber) {
   if (before == '$' && IsHexLetter(first)) return WordGlue::HexDigits;
   if (IsDigit(before) && digitsOfNumber) return WordGlue::NumberTail;
   return WordGlue::None;
+}
+
+/// Whether a word glued to `before` is a name escaped with '&' (&end, &Type), which keeps its
+/// spelling: outside assembler code, where the assembler's "take it as a name" prefix
+/// leaves a word to its letter case as any other, and in the dialects that have such names.
+/// Borland Pascal has none, and writes the word as it always did.
+inline bool IsEscapedName(char before, bool inAsm, Dialect dialect) {
+  return before == '&' && !inAsm && dialect != Dialect::bp7;
 }
 
 /// Whether a character in front of a word may glue it to something: a digit, '@', '&' or

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "formatter/lexical_rules.h"
+
 namespace kempt {
 namespace {
 
@@ -30,6 +32,7 @@ void LineWriter::BindSink(ByteSink& sink) {
   outFlushed_ = 0;
   dropped_ = 0;
   writeError_ = 0;
+  lineCommentOpens_ = false;
 }
 
 void LineWriter::PutPrefix(PieceStart start, char next) {
@@ -37,17 +40,18 @@ void LineWriter::PutPrefix(PieceStart start, char next) {
   std::size_t blanks = 0;
   if (!newLineDue_) {
     blanks = CommentColumnBlanksAfterCode(start, next);
-  } else if (commentColumnSet_ && start == PieceStart::Anywhere && OpensComment(next)) {
+  } else if (commentColumnSet_ && OpensComment(start, next)) {
     blanks = commentColumn_ > 1 ? commentColumn_ - 1 : 0;
   } else {
     blanks = lineIndent_;
   }
   commentColumnShift_ = static_cast<std::uint8_t>(blanks - (newLineDue_ ? lineIndent_ : 0));
+  lineCommentOpens_ = false;
   if (newLineDue_ || blanks > 0) lineText.PutInFront(newLineDue_, blanks);
 }
 
 std::size_t LineWriter::CommentColumnBlanksAfterCode(PieceStart start, char next) const {
-  if (!commentColumnSet_ || start != PieceStart::Anywhere || !OpensComment(next)) return 0;
+  if (!commentColumnSet_ || !OpensComment(start, next)) return 0;
   std::size_t blanks = commentColumn_ > 1 ? commentColumn_ - 1 : 0;
   // After code the blanks go in once: a comment that already has as many in front of it
   // got them from an earlier pass or run, and stays where it is.
@@ -64,15 +68,23 @@ std::size_t LineWriter::BlanksBefore(std::size_t most) const {
   return count;
 }
 
-bool LineWriter::OpensComment(char next) const {
-  return !lineText.empty() &&
-         (lineText[0] == '{' ||
-          (lineText[0] == '(' && (lineText.size() > 1 ? lineText[1] == '*' : next == '*')));
+bool LineWriter::OpensComment(PieceStart start, char next) const {
+  if (start == PieceStart::InLiteral || lineText.empty()) return false;
+  char second = lineText.size() > 1 ? lineText[1] : next;
+  switch (lineText[0]) {
+    case '{':
+      return true;
+    case '(':
+      return second == '*';
+    case '/':
+      return (start == PieceStart::Code || lineCommentOpens_) && OpensLineComment(second);
+    default:
+      return false;
+  }
 }
 
 std::uint8_t LineWriter::MovedIndent(WrapBreak wrap, PieceStart start, char next) const {
-  if (wrap != WrapBreak::InCode || !commentColumnSet_ || start != PieceStart::Anywhere ||
-      !OpensComment(next)) {
+  if (wrap != WrapBreak::InCode || !commentColumnSet_ || !OpensComment(start, next)) {
     return lineIndent_;
   }
   // The option's check keeps the column within the line length.

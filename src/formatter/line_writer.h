@@ -17,6 +17,7 @@ namespace kempt {
 /// Where a piece begins, for the comment-column rule of the writer.
 enum class PieceStart : std::uint8_t {
   Anywhere,   // a piece that begins with "{" or "(*" opens a comment
+  Code,       // in code: one that begins with "//" opens a comment too
   InLiteral,  // inside a string: nothing opens a comment
 };
 
@@ -84,6 +85,10 @@ class LineWriter {
 
   /// How many bytes this pass has written before the piece being assembled.
   std::size_t OutputOffset() const { return dropped_ + lineText.Written(); }
+
+  /// The piece being assembled begins with the "//" of a line comment, which the comment
+  /// column moves as it moves a brace; told by the rule that takes it, in code.
+  void PieceOpensLineComment() { lineCommentOpens_ = true; }
 
   /// The indentation of the current output line.
   std::uint8_t LineIndent() const { return lineIndent_; }
@@ -175,8 +180,9 @@ class LineWriter {
   void PutPrefix(PieceStart start, char next);
   /// How many blanks, up to `most`, stand in the written text right in front of lineText.
   std::size_t BlanksBefore(std::size_t most) const;
-  /// Whether lineText, with `next` after it, begins with "{" or "(*", which open a comment.
-  bool OpensComment(char next) const;
+  /// Whether lineText, with `next` after it, begins with "{" or "(*", which open a comment,
+  /// or, when it begins in code (PieceStart::Code or PieceOpensLineComment), with "//".
+  bool OpensComment(PieceStart start, char next) const;
 
   static constexpr std::size_t kOutputFlushSize = 64 * 1024;
 
@@ -185,6 +191,8 @@ class LineWriter {
   const std::uint8_t continuingColumns_;  // of the "+'" that continues a parted string
   // What PutPrefix put in front of its piece beyond the line's indentation.
   std::uint8_t commentColumnShift_ = 0;
+  // The piece opens a line comment (PieceOpensLineComment); read and cleared by PutPrefix.
+  bool lineCommentOpens_ = false;
   ByteSink* sink_ = nullptr;
   // The written text before this has gone to the sink (lineText holds the buffer).
   std::size_t outFlushed_ = 0;

@@ -98,6 +98,10 @@ class SourceReader {
     return inPosition_ < inEnd_ || !Refill() || inBuffer_[inPosition_] == kEndOfFileMark;
   }
 
+  /// The byte behind the look-ahead, 0x1A when the text ends at the look-ahead; reads
+  /// nothing, but may refill the buffer as AtEnd does.
+  char ByteAfterLookAhead() { return AtEnd() ? kEndOfFileMark : inBuffer_[inPosition_]; }
+
   /// Whether currentChar came from the source (false for the 0x1A of the end).
   bool CurrentCharFromSource() const { return readFromSource_; }
 

@@ -217,13 +217,33 @@ bool ReservedWordOfPieceIsOf(const PieceText& piece) {
   while (state.currentChar == ' ') state.TakeChar(state.lineText);
 }
 
+/// The '=' of an operator that assigns ("+=", "-=", "*=", "/="), whose first character is the
+/// last of the piece: the two stay together and are spaced like ":=".
+[[gnu::noinline]] void TakeAssigningOperator(FormatterState& state) {
+  state.tokenBefore = TokenOfEquals(LastInPiece(state));
+  state.TakeChar(state.lineText);
+  if (!Has(state.currentChar, kGluedToOperator)) PutBlankAfter(state);
+}
+
 /// A sign right after an 'e' or 'E', which may be the sign of an exponent (1.5e-3): no
-/// blank in front of it, nor between it and a digit.
+/// blank in front of it, nor between it and a digit. With a '=' behind it, it assigns
+/// (Size+=1).
 [[gnu::noinline]] void TakeSignAfterLetterE(FormatterState& state) {
   state.TakeChar(state.lineText);
   state.tokenBefore = TokenBefore::Other;
   char next = state.currentChar;
+  if (next == '=') {
+    state.BlankBefore();
+    TakeAssigningOperator(state);
+    return;
+  }
   if (!Has(next, kGluedToOperator) && !IsDigit(next)) PutBlankAfter(state);
+}
+
+/// The second '*' of "**", the power operator, whose first '*' is the last of the piece.
+[[gnu::noinline]] void TakePowerStar(FormatterState& state) {
+  state.TakeChar(state.lineText);
+  if (!Has(state.currentChar, kGluedToOperator)) PutBlankAfter(state);
 }
 
 /// An operator with -k: no blank around it.
@@ -251,6 +271,16 @@ bool ReservedWordOfPieceIsOf(const PieceText& piece) {
       !Has(previous, afterConstant ? kNothingOrBlank : kNothingOrBlank | kOperatorTail);
   state.tokenBefore = noted;
   TakeSymbol(state, ch, blankBefore);
+  // "+=" and the like, and "**", are one operator each; "(**" opened a comment before.
+  bool assigns = ch == '+' || ch == '-' || ch == '*' || ch == '/';
+  if (assigns && state.currentChar == '=') [[unlikely]] {
+    TakeAssigningOperator(state);
+    return;
+  }
+  if (ch == '*' && state.currentChar == '*') [[unlikely]] {
+    TakePowerStar(state);
+    return;
+  }
   if (!Has(state.currentChar, kGluedToOperator)) PutBlankAfter(state);
 }
 
@@ -340,6 +370,26 @@ void IndentAsTheCommentColumn(FormatterState& state, std::size_t opener) {
   std::uint16_t column = state.options.commentColumn > 1 ? state.options.commentColumn - 1 : 0;
   state.SetLineIndent(
       static_cast<std::uint8_t>(std::min<std::uint16_t>(column, state.options.lineLength / 2)));
+}
+
+/// The "//" that opens a comment to the end of the line: taken as it stands, with nothing
+/// put in front of it or behind it, as a brace is. A comment leaves the token before it as
+/// it is.
+[[gnu::noinline, gnu::cold]] void OpenLineComment(FormatterState& state) {
+  if (state.lineText.empty()) state.PieceOpensLineComment();
+  state.TakeChar(state.lineText);
+  IndentAsTheCommentColumn(state, 1);
+  state.lexState = LexState::LineComment;
+  if (!state.AtEnd()) state.TakeChar(state.lineText);
+}
+
+/// A '/': a division, or the start of a comment to the end of the line.
+void TakeSlash(FormatterState& state) {
+  if (OpensLineComment(state.ByteAfterLookAhead())) [[unlikely]] {
+    OpenLineComment(state);
+    return;
+  }
+  HandleOperator(state, '/', TokenBefore::Other);
 }
 
 void TakeOpenParen(FormatterState& state) {
@@ -451,7 +501,7 @@ constexpr std::array<SymbolHandler, 256> MakeHandlers() {
   set('+', TakeOperator<'+'>);
   set('-', TakeOperator<'-'>);
   set('*', TakeOperator<'*'>);
-  set('/', TakeOperator<'/'>);
+  set('/', TakeSlash);
   set('<', TakeOperator<'<'>);
   set('>', TakeOperator<'>'>);
   set('(', TakeOpenParen);
@@ -476,8 +526,9 @@ void HandleSymbol(FormatterState& state, char ch) {
 }
 
 void HandleQuotedChar(FormatterState& state, char) {
-  // The one character that can close the string or comment: Code closes nothing.
-  static constexpr char kClosers[] = {0, '\'', '}', '*', '"'};
+  // The one character that can close the string or comment: Code closes nothing, and the
+  // line end that closes a line comment never begins a piece.
+  static constexpr char kClosers[] = {0, '\'', '}', '*', '"', '\n'};
   TakeLookAhead(state);
   // Most calls are for a character that does not close: the first of a comment's line, a
   // '*' in a comment of braces, a quote in a comment.
@@ -485,6 +536,12 @@ void HandleQuotedChar(FormatterState& state, char) {
   if (state.previousChar != kClosers[static_cast<std::uint8_t>(lex)]) return;
   if (lex == LexState::ParenStarComment) {
     if (state.currentChar != ')') return;  // only "*)" closes
+    if (state.commentDepth != 0) {
+      // It closes a comment inside the comment.
+      --state.commentDepth;
+      if (!state.AtEnd()) state.TakeChar(state.lineText);
+      return;
+    }
     // The ')' is no token: the comment leaves the token before it as it is.
     state.lexState = LexState::Code;
     if (state.AtEnd()) return;  // the writer adds the last character
@@ -493,6 +550,10 @@ void HandleQuotedChar(FormatterState& state, char) {
     return;
   }
   if (lex == LexState::BraceComment) {
+    if (state.commentDepth != 0) {
+      --state.commentDepth;  // it closes a comment inside the comment
+      return;
+    }
     if (state.tokenBefore == TokenBefore::CaretBrace) {
       // ^{ may be the constant: what follows the '}' may be the rest of a string ('}').
       state.tokenBefore = TokenBefore::Operand;
@@ -501,6 +562,48 @@ void HandleQuotedChar(FormatterState& state, char) {
     }
   }
   state.lexState = LexState::Code;
+}
+
+[[gnu::noinline]] void TakeTextByItsRules(FormatterState& state) {
+  if (state.lexState != LexState::LineComment) {
+    TakeNestingCommentText(state);
+    return;
+  }
+  state.TakeQuotedRun(state.lineText);
+  if (IsLineEnd(state.currentChar)) state.lexState = LexState::Code;  // its text ends there
+}
+
+void TakeNestingCommentText(FormatterState& state) {
+  bool brace = state.lexState == LexState::BraceComment;
+  char opener = brace ? '{' : '(';
+  for (;;) {
+    state.TakeRun(
+        state.lineText, [opener](char c) { return IsQuotedRunStop(c) || c == opener; }, true);
+    if (state.currentChar != opener || state.AtEnd()) return;
+    state.TakeChar(state.lineText);
+    if (brace) {
+      ++state.commentDepth;
+      continue;
+    }
+    if (state.currentChar != '*' || state.AtEnd()) continue;
+    state.TakeChar(state.lineText);
+    if (state.currentChar != ')') {
+      ++state.commentDepth;
+      continue;
+    }
+    // "(*)": its '*' and the ')' close a comment, this one when none is open inside it.
+    if (state.commentDepth != 0) {
+      --state.commentDepth;
+      if (state.AtEnd()) return;
+      state.TakeChar(state.lineText);
+      continue;
+    }
+    state.lexState = LexState::Code;
+    if (state.AtEnd()) return;  // the writer adds the last character
+    state.TakeChar(state.lineText);
+    BlankAfterParen(state);
+    return;
+  }
 }
 
 }  // namespace kempt

@@ -64,7 +64,11 @@ void HandleTakenWord(FormatterState& state, std::string_view text) {
   bool caretWord = state.tokenBefore == TokenBefore::CaretLetter;
   NoteWord(state, caretWord ? CaretWordRestIsReserved(state, text) : IsReserved(state, found),
            glue);
-  WriteWord(state, word);
+  if (IsEscapedName(before, state.asmDepth != 0, state.options.dialect)) {
+    state.lineText += word.View();  // &end: a name spelt as written
+  } else {
+    WriteWord(state, word);
+  }
   if (found != 0 && state.reservedWords.rows[found - 1].movesBlocks) {
     kempt::MoveBlocks(state, BlockWordOfRow(found - 1), glue);
   }

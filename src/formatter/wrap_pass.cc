@@ -13,6 +13,7 @@
 #include "formatter/wrap_scanner.h"
 #include "platform/byte_block.h"
 #include "platform/byte_runs.h"
+#include "platform/dialect.h"
 #include "platform/text_bytes.h"
 
 namespace kempt {
@@ -76,7 +77,8 @@ struct PieceFacts {
   bool newLine = false;         // the piece begins a line
   bool firstOfLine = false;
   bool startsInString = false;
-  bool startsInLiteral = false;  // or in a directive: nothing there opens a comment
+  bool startsInLiteral = false;  // or in a directive or line comment: nothing opens a comment
+  bool startsInCode = false;     // a "//" there opens a comment
   bool breakAllowed = false;
   bool afterProgram = false;   // it stands after the end of the program
   std::uint32_t constant = 0;  // the string constant it starts in
@@ -169,8 +171,13 @@ class PieceWriter {
 
   /// Inside a literal or a directive a brace or "(*" opens no comment, and comment-column
   /// blanks there would change the literal's value or the directive.
+  // Inside a literal, a directive or a line comment a brace or "(*" opens no comment, and
+  // comment-column blanks there would change the literal's value or the directive; in code
+  // a "//" opens one too.
   static PieceStart Start(const PieceFacts& facts) {
-    return facts.startsInLiteral ? PieceStart::InLiteral : PieceStart::Anywhere;
+    return facts.startsInLiteral ? PieceStart::InLiteral
+           : facts.startsInCode  ? PieceStart::Code
+                                 : PieceStart::Anywhere;
   }
 
   /// The column a piece may end at and stay on its line.
@@ -245,7 +252,7 @@ std::size_t UnbrokenStretch(const FormatterState& state, std::uint8_t lastColumn
   if (state.options.commentColumnSet) {
     // A piece that may open a comment goes by itself: the blanks put in front of it move
     // what follows.
-    if (state.currentChar == '{' || state.currentChar == '(') return 0;
+    if (state.currentChar == '{' || state.currentChar == '(' || state.currentChar == '/') return 0;
     std::size_t stretch = 0;
     for (std::size_t i = 1; i <= limit; ++i) {
       std::uint8_t classes = WrapClass(at(i));
@@ -327,10 +334,11 @@ void WrapPass(FormatterState& state) {
   state.ReadChar();
   if (state.EndsAtStart()) return;
 
-  WrapScanner scanner;
+  WrapScanner scanner(CommentsNest(state.options.dialect));
   PieceWriter writer(state);
   HeldPieces held;
   std::uint32_t leftWhole = 0;  // a constant held too long: none of its literals is parted
+  const bool partsLiterals = JoinedLiteralsAreOneConstant(state.options.dialect);
   bool firstPieceOfLine = true;
   std::uint8_t keptIndent = 0;
   WholeLines more;
@@ -347,7 +355,8 @@ void WrapPass(FormatterState& state) {
     facts.keptIndent = keptIndent;
     facts.offset = state.SourceOffset();
     facts.startsInString = scanner.InString();
-    facts.startsInLiteral = scanner.InLiteral() || scanner.InDirective();
+    facts.startsInLiteral = scanner.InLiteral() || scanner.InDirective() || scanner.InLineComment();
+    facts.startsInCode = !scanner.InLiteral() && !scanner.InComment();
     facts.breakAllowed = scanner.BreakAllowed(state.currentChar);
     facts.constant = scanner.Constant();
     facts.afterProgram = scanner.AfterProgram();
@@ -391,7 +400,7 @@ void WrapPass(FormatterState& state) {
     facts.lineIndent = state.LineIndent();
     facts.newLine = state.NewLineDue();
 
-    bool mayPart = facts.constant != leftWhole;
+    bool mayPart = partsLiterals && facts.constant != leftWhole;
     if (held.empty()) {
       // Parting a literal waits for the token after its constant, unless that is known.
       Follow follow = scanner.Watched();

@@ -34,7 +34,7 @@ constexpr std::array<CodeAction, 256> MakeCodeActions() {
   for (int c = 0; c < 256; ++c) {
     if (TokenOfSymbol(static_cast<char>(c)) == TokenBefore::Operand) table[c] = CodeAction::Closer;
   }
-  for (char c : {'\'', '"', '{', '(', '^', ':', '=', '$', '#'}) {
+  for (char c : {'\'', '"', '{', '(', '/', '^', ':', '=', '$', '#'}) {
     table[static_cast<unsigned char>(c)] = CodeAction::Rule;
   }
   return table;
@@ -45,13 +45,14 @@ constexpr std::array<CodeAction, 256> kCodeActions = MakeCodeActions();
 constexpr std::size_t kBlock = byte_block::kSize;
 
 /// One bit for each of the 16 positions from `at`, whose bytes up to at[17] are read: set
-/// where code has to be looked at one character at a time. That is where a quote, a double
-/// quote, a brace, a caret or "(*" stands, and where "end" or "asm" begins in any letter
-/// case, which may be a word of its own.
+/// where code may have to be looked at one character at a time. That is where a quote, a
+/// double quote, a brace, a caret, "(*" or a '/' (which may open a line comment) stands, and
+/// where "end" or "asm" begins in any letter case, which may be a word of its own.
 std::uint32_t StopBits(const char* at) {
   byte_block::Bytes c0 = byte_block::Load(at), c1 = byte_block::Load(at + 1),
                     c2 = byte_block::Load(at + 2);
-  auto stops = (c0 == '\'') | (c0 == '"') | (c0 == '{') | (c0 == '^') | ((c0 == '(') & (c1 == '*'));
+  auto stops = (c0 == '\'') | (c0 == '"') | (c0 == '{') | (c0 == '^') | (c0 == '/') |
+               ((c0 == '(') & (c1 == '*'));
   // Or-ing 0x20 makes every upper-case letter lower case and no other byte a letter.
   byte_block::Bytes l0 = c0 | 0x20, l1 = c1 | 0x20, l2 = c2 | 0x20;
   auto words =
@@ -60,12 +61,13 @@ std::uint32_t StopBits(const char* at) {
 }
 
 /// What StopBits looks for, one character at a time.
-enum StopChar : std::uint8_t { kNoStop, kAlwaysStop, kParenStop, kWordStop };
+enum StopChar : std::uint8_t { kNoStop, kAlwaysStop, kParenStop, kSlashStop, kWordStop };
 
 constexpr std::array<std::uint8_t, 256> MakeStopChars() {
   std::array<std::uint8_t, 256> table{};
   for (char c : {'\'', '"', '{', '^'}) table[static_cast<unsigned char>(c)] = kAlwaysStop;
   table['('] = kParenStop;
+  table['/'] = kSlashStop;
   for (char c : {'a', 'A', 'e', 'E'}) table[static_cast<unsigned char>(c)] = kWordStop;
   return table;
 }
@@ -99,7 +101,11 @@ void WrapScanner::Take(char c, char next) {
       break;
     case Mode::Brace:
       if (directiveName_ != NameState::None) TakeDirectiveName(c, next);
-      if (c == '}') mode_ = Mode::Code;
+      if (commentsNest_) {
+        TakeNestingComment(c, next);
+      } else if (c == '}') {
+        mode_ = Mode::Code;
+      }
       break;
     case Mode::ParenStar:
       if (directiveName_ != NameState::None) TakeDirectiveName(c, next);
@@ -107,13 +113,60 @@ void WrapScanner::Take(char c, char next) {
         openerStar_ = false;
         directive_ = next == '$';
         if (directive_) directiveName_ = NameState::Dollar;
+      } else if (commentsNest_) {
+        TakeNestingComment(c, next);
       } else if (c == '*' && next == ')') {
         mode_ = Mode::Code;
         commentCloser_ = true;
         watching_ = true;
       }
       break;
+    case Mode::Line:
+      break;
   }
+}
+
+/// A character of a comment where comments nest: a '{' in a brace comment opens one more, a
+/// "(*" in a paren-star comment too unless a ')' follows it: "*)" closes one, also in
+/// "(*)".
+void WrapScanner::TakeNestingComment(char c, char next) {
+  if (mode_ == Mode::Brace) {
+    if (c == '{') {
+      ++commentDepth_;
+    } else if (c == '}') {
+      if (commentDepth_ == 0) {
+        mode_ = Mode::Code;
+      } else {
+        --commentDepth_;
+      }
+    }
+    return;
+  }
+  bool afterParen = openerParen_;
+  openerParen_ = c == '(';
+  if (c != '*') return;
+  if (next != ')') {
+    if (afterParen) ++commentDepth_;
+    return;
+  }
+  if (commentDepth_ != 0) {
+    --commentDepth_;
+    return;
+  }
+  mode_ = Mode::Code;
+  commentCloser_ = true;
+  watching_ = true;
+}
+
+/// The first character from `p` on that TakeNestingComment has to see, or `end`: a brace in
+/// a brace comment, a '*' or '(' in a paren-star comment.
+const char* WrapScanner::FindInNestingComment(const char* p, const char* end) const {
+  if (mode_ == Mode::Brace) {
+    while (p != end && *p != '{' && *p != '}') ++p;
+  } else {
+    while (p != end && *p != '*' && *p != '(') ++p;
+  }
+  return p;
 }
 
 /// Takes the characters of `text` one after the other, as Take would; `after` is the
@@ -152,6 +205,13 @@ void WrapScanner::TakeText(std::string_view text, char after) {
           ++p;
           break;
         }
+        if (commentsNest_) {
+          p = FindInNestingComment(p, end);
+          if (p == end) return;
+          Take(*p, p + 1 != end ? p[1] : after);
+          ++p;
+          break;
+        }
         p = std::find(p, end, '}');
         if (p == end) return;
         mode_ = Mode::Code;
@@ -163,11 +223,21 @@ void WrapScanner::TakeText(std::string_view text, char after) {
           ++p;
           break;
         }
+        if (commentsNest_) {
+          // The character after a '(' is seen too: a '*' there opens a comment.
+          if (!openerParen_) p = FindInNestingComment(p, end);
+          if (p == end) return;
+          Take(*p, p + 1 != end ? p[1] : after);
+          ++p;
+          break;
+        }
         p = std::find(p, end, '*');
         if (p == end) return;
         Take('*', p + 1 != end ? p[1] : after);
         ++p;
         break;
+      case Mode::Line:
+        return;  // the rest of the line is its text
     }
   }
 }
@@ -175,7 +245,10 @@ void WrapScanner::TakeText(std::string_view text, char after) {
 /// A line ends: literals cannot run past it.
 void WrapScanner::EndLine() {
   FinishWord();
-  if (mode_ == Mode::Quote || mode_ == Mode::DoubleQuote) mode_ = Mode::Code;
+  if (mode_ == Mode::Quote || mode_ == Mode::DoubleQuote || mode_ == Mode::Line) {
+    mode_ = Mode::Code;
+  }
+  openerParen_ = false;
   previous_ = 0;
   caretLetter_ = false;
   controlCharacterX_ = false;
@@ -294,6 +367,8 @@ const char* WrapScanner::TakeStretch(const char* p, const char* end, char after)
       return true;
     case kParenStop:
       return (at + 1 != end ? at[1] : after) == '*';
+    case kSlashStop:
+      return OpensLineComment(at + 1 != end ? at[1] : after);
     case kWordStop: {
       if (end - at < 3) return false;
       char second = static_cast<char>(at[1] | 0x20), third = static_cast<char>(at[2] | 0x20);
@@ -310,7 +385,10 @@ const char* WrapScanner::TakeStretch(const char* p, const char* end, char after)
 [[gnu::always_inline]] inline bool WrapScanner::IsStop(const char* at, const char* stretch,
                                                        const char* end, char after) const {
   char c = *at;
-  if ((c & ~0x20) != 'E' && (c & ~0x20) != 'A') return true;  // a quote, brace, caret, "(*"
+  if ((c & ~0x20) != 'E' && (c & ~0x20) != 'A') {
+    // A quote, brace, caret, "(*", or a '/' when a second one follows.
+    return c != '/' || OpensLineComment(at + 1 != end ? at[1] : after);
+  }
   // "end" or "asm": a word of its own, unless letters or digits follow, or letters come
   // before, or it is glued to a prefix that makes it a name.
   if (end - at < 3) return false;  // it goes on behind `end`: TakeWord sees it
@@ -407,7 +485,8 @@ void WrapScanner::TakeCode(char c, char next) {
     // Any token but a comment or directive between END and a point makes them no end of
     // the program. An END is always watched.
     afterEnd = afterEnd_;
-    if (afterEnd && c != ' ' && c != '\t' && c != '{' && !(c == '(' && next == '*')) {
+    if (afterEnd && c != ' ' && c != '\t' && c != '{' && !(c == '(' && next == '*') &&
+        !(c == '/' && OpensLineComment(next))) {
       afterEnd_ = false;
     }
   }
@@ -444,6 +523,16 @@ void WrapScanner::TakeCode(char c, char next) {
       if (next == '*') {
         mode_ = Mode::ParenStar;
         openerStar_ = true;
+        openerParen_ = false;
+      } else {
+        token_ = TokenOfSymbol(c);
+      }
+      break;
+    case '/':
+      // A line comment leaves the token before it as it is, and holds no directive.
+      if (OpensLineComment(next)) {
+        mode_ = Mode::Line;
+        directive_ = false;
       } else {
         token_ = TokenOfSymbol(c);
       }
@@ -587,6 +676,8 @@ bool WrapScanner::ContinuesConstant(char c, char next) const {
       return true;
     case '(':
       return next == '*';
+    case '/':
+      return OpensLineComment(next);
     default:
       return (IsDigit(c) || IsIdentifierLetter(c)) && token_ == TokenBefore::Number;
   }

@@ -25,6 +25,9 @@ enum class Follow : std::uint8_t {
 /// given line by line (TakeText, EndLine) or as whole lines (TakeLines).
 class WrapScanner {
  public:
+  /// A scanner of a text in which comments nest when `commentsNest` (CommentsNest).
+  explicit WrapScanner(bool commentsNest = false) : commentsNest_(commentsNest) {}
+
   /// Takes one character of a line; `next` is the character after it.
   void Take(char c, char next);
 
@@ -38,7 +41,7 @@ class WrapScanner {
   /// the wrap pass gives most of its text here.
   void TakeLines(std::string_view text, char after);
 
-  /// A line ends: literals cannot run past it.
+  /// A line ends: literals and line comments cannot run past it.
   void EndLine();
 
   bool InString() const { return mode_ == Mode::Quote; }
@@ -51,7 +54,13 @@ class WrapScanner {
   bool InLiteral() const { return mode_ == Mode::Quote || mode_ == Mode::DoubleQuote; }
 
   /// Inside a comment or a directive.
-  bool InComment() const { return mode_ == Mode::Brace || mode_ == Mode::ParenStar; }
+  bool InComment() const {
+    return mode_ == Mode::Brace || mode_ == Mode::ParenStar || mode_ == Mode::Line;
+  }
+
+  /// Inside a comment that runs to the end of its line, whose text is copied as it stands:
+  /// a break there would end it, and nothing in it opens a comment.
+  bool InLineComment() const { return mode_ == Mode::Line; }
 
   /// Inside a directive, whose text is part of the program.
   bool InDirective() const { return InComment() && directive_; }
@@ -61,7 +70,7 @@ class WrapScanner {
 
   /// Whether a line break may stand here, between the last character taken and `next`.
   bool BreakAllowed(char next) const {
-    if (inAsm_ || mode_ == Mode::DoubleQuote) return false;
+    if (inAsm_ || mode_ == Mode::DoubleQuote || mode_ == Mode::Line) return false;
     // Between a caret and its X (^ with a blank as X is a constant too).
     if (controlCharacterX_) return false;
     if (InDirective()) return false;
@@ -87,7 +96,7 @@ class WrapScanner {
   Follow Watched() const { return watchedFollow_; }
 
  private:
-  enum class Mode { Code, Quote, DoubleQuote, Brace, ParenStar };
+  enum class Mode { Code, Quote, DoubleQuote, Brace, ParenStar, Line };
   // What a digit belongs to: a number glues the letters after it to itself.
   enum class Digits : std::uint8_t { Number, CharacterCode, ControlCharacter };
   // Reading the name of a directive, which may open or close a conditional.
@@ -118,6 +127,8 @@ class WrapScanner {
   void TakeCode(char c, char next);
   void TakeDirectiveName(char c, char next);
   void TakeCaret(char before, char next);
+  void TakeNestingComment(char c, char next);
+  const char* FindInNestingComment(const char* p, const char* end) const;
   bool TakeWatched(char c, char next);
   void UpdateWatching() {
     watching_ = follow_ == Follow::Open || controlCharacterX_ || caretLetter_ || commentCloser_ ||
@@ -132,8 +143,12 @@ class WrapScanner {
   void TakeThreeLetterWord();
   bool LastWordIsIdentifier() const;
 
+  const bool commentsNest_;
   Mode mode_ = Mode::Code;
   bool directive_ = false;
+  // The comments open inside the comment being read, where comments nest.
+  std::uint32_t commentDepth_ = 0;
+  bool openerParen_ = false;  // the last character of a paren-star comment is a '(' of its text
   NameState directiveName_ = NameState::None;
   char name_[8] = {};  // longer than the name of any conditional
   std::size_t nameLength_ = 0;

@@ -46,6 +46,14 @@ constexpr bool CommentsNest(Dialect dialect) {
   return dialect == Dialect::fpc || dialect == Dialect::objfpc;
 }
 
+/// Whether string constants joined by '+' are the constant their joined text is, so that a
+/// long literal may be parted into two: in Borland Pascal, where every string constant is a
+/// ShortString. Where {$H+} may make a constant of more than 255 characters an AnsiString,
+/// 'ab' + 'cd' may be another type than 'abcd'.
+constexpr bool JoinedLiteralsAreOneConstant(Dialect dialect) {
+  return dialect == Dialect::bp7;
+}
+
 /// Whether the dialect reserves the words of exceptions and classes (try, except, finally,
 /// raise, class, property, ...), so that they may open and close blocks.
 constexpr bool HasClassWords(Dialect dialect) {

@@ -331,7 +331,7 @@ class LexerCore::CodeCursor {
   // A symbol of `length` bytes.
   __attribute__((always_inline)) bool Symbol(char c, Action action, std::size_t length) {
     if (slow_ && lexer_.between_.stringOpen) [[unlikely]] {
-      if (c == '+' && length == 1 && lexer_.rules_.wrapAllowances) {
+      if (c == '+' && length == 1 && lexer_.joinsStrings_) {
         HoldPlus();
         return true;
       }

@@ -9,6 +9,8 @@ namespace kempt::proof {
 LexerCore::LexerCore(ByteSource* source, std::string_view text, const TokenRules& rules)
     : source_(source),
       rules_(rules),
+      joinsStrings_(rules.wrapAllowances && JoinedLiteralsAreOneConstant(rules.dialect)),
+      commentsNest_(CommentsNest(rules.dialect)),
       text_(text),
       inText_(source == nullptr),
       buffer_(new char[kInputSize + kPadding]),

@@ -207,6 +207,7 @@ class LexerCore {
   void LexRaw();
 
   void StartComment(std::size_t openerLength, char closer, bool directive, char kind);
+  bool NestedOpenerAt(std::size_t& i, std::size_t& limit);
   void StartNumber(std::size_t prefixLength, bool decimal);
   void StartWord(std::size_t prefixLength);
   void StartString();
@@ -220,6 +221,10 @@ class LexerCore {
 
   ByteSource* source_ = nullptr;  // or the text in memory:
   TokenRules rules_;
+  // Under the wrap allowances, string constants joined by "+" compare by their joined value
+  // (where the dialect makes them one constant).
+  const bool joinsStrings_;
+  const bool commentsNest_;  // the dialect's comments nest (CommentsNest)
   std::string_view text_;
   std::size_t textRead_ = 0;  // where the next read of text_ begins
   bool inText_ = false;       // the block is a part of text_, not a copy
@@ -251,9 +256,11 @@ class LexerCore {
   char commentCloser_ = 0;  // '}', ')' for "*)", '\n' for a line comment
   bool dropAllWhitespace_ = false;
   bool atLineStart_ = false;
-  bool afterStar_ = false;  // the last byte of the comment is a '*' of its body
-  bool skipLf_ = false;     // the last byte was a CR, whose LF belongs to the same line end
-  char word_[16] = {};      // the first letters of the word being read, upper case
+  bool afterStar_ = false;          // the last byte of the comment is a '*' of its body
+  bool nesting_ = false;            // the comment being read nests
+  std::uint32_t commentDepth_ = 0;  // the comments open inside it
+  bool skipLf_ = false;             // the last byte was a CR, whose LF belongs to the same line end
+  char word_[16] = {};              // the first letters of the word being read, upper case
   std::size_t wordLength_ = 0;
   // Between tokens.
   Between between_;

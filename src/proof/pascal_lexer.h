@@ -30,8 +30,8 @@ class LexerCore;  // the lexer's workings, private to the proof (lexer_core.h)
 /// How strictly two texts are compared.
 struct TokenRules {
   /// The allowances line wrapping needs: string constants joined by "+" compare by their
-  /// joined value, and blanks, tabs and line ends inside a comment (never a directive) do
-  /// not count.
+  /// joined value (where the dialect makes them one constant: JoinedLiteralsAreOneConstant),
+  /// and blanks, tabs and line ends inside a comment (never a directive) do not count.
   bool wrapAllowances = false;
   /// The language the texts are read as (whether comments nest, which words are reserved).
   Dialect dialect = Dialect::bp7;
@@ -84,6 +84,10 @@ struct TokenStart {
 /// Lexes one source. Fill() gives the canonical stream chunk by chunk; once it reports the
 /// end of the text (the first 0x1A or the end of the source), ReadTail() gives the source's
 /// bytes from its first 0x1A on.
+///
+/// Where the dialect's comments nest (CommentsNest), a '{' inside a brace comment or directive
+/// opens one more, which its own '}' closes; a "(*" inside a paren-star one too, unless a ')'
+/// follows it: "*)" closes one, also in "(*)".
 ///
 /// Token equality in the canonical form: blanks, tabs, form feeds and line ends only separate
 /// tokens; words and numbers compare without regard to ASCII letter case; a string constant is

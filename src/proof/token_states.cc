@@ -381,6 +381,8 @@ __attribute__((always_inline)) inline void LexerCore::StartComment(std::size_t o
   dropAllWhitespace_ = rules_.wrapAllowances && !directive && closer != '\n';
   atLineStart_ = false;
   afterStar_ = false;
+  nesting_ = commentsNest_ && closer != '\n';
+  commentDepth_ = 0;
   skipLf_ = false;
   state_ = State::Comment;
 }
@@ -433,19 +435,58 @@ void LexerCore::CountConditional(std::size_t nameAt) {
   if (closes) --openConditionals_;
 }
 
+// Where comments nest, at in_[i] inside a comment: a '{' of a brace comment, or a "(*" of a
+// paren-star one, which opens one more inside it; it is copied and i moved past it. The
+// "(*" of "(*)" opens nothing: its '*' and the ')' close one, which is left to the '*'.
+// False, with nothing done, for any other byte. A "(*" is told from "(*)" by the bytes
+// after it, which a refill may have to bring (the block keeps them from pos_ = i on).
+// `limit` is the end of the bytes the loop over the body may read, set anew after a refill.
+__attribute__((noinline)) bool LexerCore::NestedOpenerAt(std::size_t& i, std::size_t& limit) {
+  const char c = in_[i];
+  if (commentCloser_ == '}') {
+    if (c != '{') return false;
+    EmitContent(c);
+    ++i;
+    ++commentDepth_;
+    return true;
+  }
+  if (c != '(') return false;
+  if (i + 2 >= end_ && !sourceDone_) {
+    pos_ = i;
+    Ensure(3);  // the two bytes after it, or zeros once the source is done
+    i = pos_;
+    limit = std::min(end_, i + (Room() - kMargin) / 2);
+  }
+  if (in_[i + 1] != '*' || in_[i + 2] == ')') return false;
+  EmitContent('(');
+  EmitContent('*');
+  i += 2;
+  ++commentDepth_;
+  return true;
+}
+
 // The body of a comment up to and with its closer. Borland Pascal comments do not nest:
-// the first closer ends them.
+// the first closer ends them. Where the dialect's comments nest, the closer ends the comment
+// once every comment opened inside it is closed.
 void LexerCore::LexComment() {
   const char closer = commentCloser_;
   // The bytes besides line ends, 0x1A and escaped ones that end a plain run of the body.
-  const bool twoStops = closer == ')';
+  // Where comments nest, the openers too: a '{' of a brace comment, and a '(' of a paren-star
+  // one, whose ')' after a '*' is then looked at by itself.
+  const bool twoStops = closer == ')' || nesting_;
   const char stopA = closer == '}' ? '}' : closer == ')' ? '*' : kEndOfFileMark;
-  const char stopB = closer == ')' ? ')' : stopA;
+  const char stopB = !nesting_ ? (closer == ')' ? ')' : stopA) : closer == '}' ? '{' : '(';
   while (true) {
     std::size_t limit = std::min(end_, pos_ + (Room() - kMargin) / 2);
     std::size_t i = pos_;
     while (i < limit) {
-      if (!atLineStart_ && !dropAllWhitespace_) {
+      if (nesting_ && NestedOpenerAt(i, limit)) [[unlikely]] {
+        afterStar_ = false;
+        atLineStart_ = false;
+        skipLf_ = false;
+        continue;
+      }
+      if (!atLineStart_ && !dropAllWhitespace_ && !(nesting_ && afterStar_)) {
         // A plain run, blanks included, in one copy.
         std::size_t j =
             i +
@@ -458,6 +499,7 @@ void LexerCore::LexComment() {
           afterStar_ = false;
           skipLf_ = false;
           if (i == limit) break;
+          if (nesting_) continue;  // the byte that ended the run may open a comment
         }
       }
       char c = in_[i];
@@ -503,9 +545,14 @@ void LexerCore::LexComment() {
       EmitContent(c);
       ++i;
       if (c == closer && (closer == '}' || afterStar_)) {
-        pos_ = i;
-        state_ = State::Code;
-        return;
+        if (commentDepth_ == 0) {
+          pos_ = i;
+          state_ = State::Code;
+          return;
+        }
+        --commentDepth_;  // it closes a comment inside this one
+        afterStar_ = false;
+        continue;
       }
       afterStar_ = c == '*';
     }
