@@ -37,6 +37,13 @@ const ChoiceCase kChoiceCases[] = {
      Dialect::fpc},
     {"modeswitch alone", "{$modeswitch exceptions}\nprogram p;\n", "p.pas", Dialect::fpc},
     {"modeswitch before the extension", "{$modeswitch class}\n", "p.dpr", Dialect::fpc},
+    // The long-string switch is Free Pascal's: under it a parted literal is another constant.
+    {"long strings on", "{$H+}\nbegin end.\n", "p.pas", Dialect::fpc},
+    {"long strings among switches", "{$I-,h-}\nbegin end.\n", "p.pas", Dialect::fpc},
+    {"long strings by name", "{$LONGSTRINGS ON}\nbegin end.\n", "p.pas", Dialect::fpc},
+    {"other switches are Borland Pascal's", "{$I-,R+}{$X+}\nbegin end.\n", "p.pas", Dialect::bp7},
+    {"a switch letter H in a comment", "{H+}\nbegin end.\n", "p.pas", Dialect::bp7},
+    {"a mode wins over the switch", "{$H+}{$mode delphi}\nbegin end.\n", "p.pas", Dialect::delphi},
     {"modeswitch and a mode", "{$modeswitch out}{$mode objfpc}\n", "p.pas", Dialect::objfpc},
 
     // Not a mode directive: inside comments and strings, other directives.

@@ -251,6 +251,18 @@ bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+// Whether a switch directive's text ("H+", "I-,H+") sets the long-string switch, which
+// Borland Pascal does not have: under it a literal parted by '+' is another constant, so
+// the text must not be read as Borland Pascal.
+bool SwitchesLongStrings(std::string_view text) {
+  for (std::size_t i = 0; i + 1 < text.size() && IsLetter(text[i]); i += 3) {
+    if (text[i + 1] != '+' && text[i + 1] != '-') return false;
+    if (text[i] == 'H' || text[i] == 'h') return true;
+    if (i + 2 >= text.size() || text[i + 2] != ',') return false;
+  }
+  return false;
+}
+
 // What the text shows of its dialect, gathered token by token.
 class DialectSigns {
  public:
@@ -266,7 +278,10 @@ class DialectSigns {
                branchDepth_ > 0) {
       --branchDepth_;
     }
-    if (SpellsInAnyCase(name, "modeswitch")) modeSwitch_ = true;
+    if (SpellsInAnyCase(name, "modeswitch") || SpellsInAnyCase(name, "longstrings") ||
+        SwitchesLongStrings(text)) {
+      modeSwitch_ = true;
+    }
     if (!SpellsInAnyCase(name, "mode")) return;
     std::size_t start = length;
     while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
