@@ -737,9 +737,9 @@ TEST(CliWorkflows, HelpAndVersion) {
   EXPECT_EQ(help.exitStatus, 0);
   ASSERT_EQ(help.output.substr(0, usage.size()), usage);
   const std::string longOptions = help.output.substr(usage.size());
-  for (const char* option : {"--check", "--diff", "--quiet", "--no-backup", "--eol=<crlf|lf|keep>",
-                             "--jobs=N", "--no-config", "--stdin-filepath=PATH", "--help",
-                             "--version"}) {
+  for (const char* option :
+       {"--check", "--diff", "--quiet", "--no-backup", "--eol=<crlf|lf|keep>", "--jobs=N",
+        "--no-config", "--stdin-filepath=PATH", "--help", "--version"}) {
     EXPECT_NE(longOptions.find("\n" + std::string(option) + " "), std::string::npos)
         << option << " in\n"
         << longOptions;

@@ -17,8 +17,8 @@ Status FormatInMemory(std::string_view source, const FormatOptions& options,
                                     source, formatted, refusal);
     if (status == 0) {
       status = KeepLinesAsWritten(source, lines,
-                                   ProofRulesForAllPasses(PassCount(options), passes.dialect()),
-                                   formatted, refusal);
+                                  ProofRulesForAllPasses(PassCount(options), passes.dialect()),
+                                  formatted, refusal);
     }
     // Pass 1 refused: left as it was, not even the line ends change.
     if (status == 0 && refusal->pass == 1) *formatted = std::string(source);
