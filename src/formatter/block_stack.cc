@@ -87,6 +87,11 @@ void TrackCase(FormatterState& state, Role role) {
   }
 }
 
+/// Whether a blank goes between a word and `c` glued to it ("if(a)" is written "If (a)").
+bool IsSpacedAfterWord(char c) {
+  return c == '(' || c == '[';
+}
+
 /// Whether a comment begins at the look-ahead ("{", or "(*" as far as the buffer shows).
 bool OpensCommentHere(FormatterState& state) {
   if (state.currentChar == '{') return true;
@@ -115,6 +120,12 @@ void Open(FormatterState& state, const BlockWord& word) {
     std::uint8_t afterWord = state.Column();
     while (state.currentChar == ' ') state.TakeChar(state.lineText);
     state.blocks.Top().alignColumn = state.Column();
+    // A parenthesis or bracket glued to the word gets a blank in front of it, which
+    // the next run reads as the blank after the word.
+    if (!state.options.keepCompact && state.Column() == afterWord &&
+        IsSpacedAfterWord(state.currentChar)) {
+      state.blocks.Top().alignColumn = static_cast<std::uint8_t>(afterWord + 1);
+    }
     // A comment there gets the comment column's blanks in front of it, which the next run
     // reads as blanks after the word: the condition aligns one column behind the word,
     // whatever blanks stand there.
