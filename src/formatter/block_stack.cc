@@ -67,7 +67,10 @@ void CloseTop(FormatterState& state) {
   const BlockEntry& entry = blocks.Top();
   // Begun by a line of its own, as the wrap pass may do, the closing word goes to the
   // block's indentation.
-  if (state.breakIndents.Noting()) state.breakIndents.Note(state.OutputOffset(), entry.indent);
+  if (state.breakIndents.Noting()) {
+    state.breakIndents.Note(state.OutputOffset(), entry.indent);
+    state.breakIndents.NoteClose(state.OutputOffset());
+  }
   // Inside assembler code a line end ends a statement: an END that follows an instruction
   // on its line closes the ASM block where it stands.
   bool asmEndAfterInstruction = state.asmDepth == blocks.blockDepth && !state.NewLineDue();
@@ -114,6 +117,9 @@ void Open(FormatterState& state, const BlockWord& word) {
     indent = static_cast<std::uint8_t>(state.Column() - 6);
   }
   if (!PushBlock(state.blocks, closer, indent)) return;
+  if (state.breakIndents.Noting() && indent == state.LineIndent()) {
+    state.breakIndents.NoteOpen(state.OutputOffset(), indent);
+  }
 
   if (word.role == Role::Asm) state.asmDepth = state.blocks.blockDepth;
   if (word.role == Role::If || word.role == Role::While || word.role == Role::Until) {
