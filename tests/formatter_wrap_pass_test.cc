@@ -821,6 +821,15 @@ TEST(WrapPass, TheOutputFormatsToItself) {
             "          FBlobBuffers [FUpdateBlobBuffers [r]^. OrgBufID] := \n"
             "          FUpdateBlobBuffers [r];\nend.\n"),
        2},
+      // A BEGIN right below takes the block's place, at the new line's indentation.
+      {"a block opened behind a break, then BEGIN", with(80, 0),
+       Crlf("begin\n  with cursor as TIBCursor do for SQLVarNr := 0 to High(ParamBinding) + "
+            "1111111 do\n  begin\n    Xxxxxxxx := Aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa + "
+            "Bbbbbbbbbbbbbbbbbbbbbbbbbbbbb;\n  end;\nend.\n"),
+       Crlf("begin\n  with cursor as TIBCursor do for SQLVarNr := 0 to High (ParamBinding) + \n"
+            "    1111111 do\n    begin\n      Xxxxxxxx := Aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa + \n"
+            "      Bbbbbbbbbbbbbbbbbbbbbbbbbbbbb;\n    end;\nend.\n"),
+       2},
       {"a block opened behind a closing word the last pass moves", with(60, 0),
        Crlf("begin\n  if (result = tkIdentifier) or (SectionLength <> Length(Infos)) then begin\n"
             "  Error(SErrInvalidCharacter, [tStart, tcol, TokenStart[0]]);\n  end;\nend.\n"),

@@ -230,7 +230,9 @@ class MovedBlocks {
       // The block's first piece in that pass may begin with the blank the break replaces.
       std::size_t from = breaks[i].first == 0 ? 0 : breaks[i].first - 1;
       if (breaks[i].second > lineIndent && notes.OpensBetween(from, end, lineIndent)) {
-        if (regions_.size() < kMostRegions) {
+        // Only a block still open at the line's end has lines below (at the line end
+        // itself a BEGIN on the next line may have noted its own place).
+        if (regions_.size() < kMostRegions && notes.At(lineEnd - 1) > lineIndent) {
           regions_.push_back(
               {lineIndent, static_cast<std::uint8_t>(breaks[i].second - lineIndent)});
         }
@@ -243,17 +245,41 @@ class MovedBlocks {
   /// How much deeper the last pass indents a line that the first pass indents by
   /// `lineIndent`.
   std::uint8_t ShiftOfLine(std::uint8_t lineIndent) {
-    while (!regions_.empty() && lineIndent <= regions_.back().from) regions_.pop_back();
-    return regions_.empty() ? 0 : regions_.back().shift;
+    while (!regions_.empty()) {
+      Region& region = regions_.back();
+      if (lineIndent > region.from) {
+        region.stage = Stage::Inside;
+        return region.shift;
+      }
+      // A BEGIN right below the block's line takes the block's place, at its indentation,
+      // and so does the END that closes it.
+      if (lineIndent == region.from && region.stage != Stage::Closed) {
+        region.stage = region.stage == Stage::Fresh ? Stage::Begun : Stage::Closed;
+        if (region.stage == Stage::Begun || region.begun) {
+          region.begun = true;
+          return region.shift;
+        }
+      }
+      regions_.pop_back();
+    }
+    return 0;
   }
 
   bool empty() const { return regions_.empty(); }
 
  private:
   static constexpr std::size_t kMostRegions = 32;
+  enum class Stage : std::uint8_t {
+    Fresh,   // no line read below the block's line yet
+    Begun,   // the line right below it stands at its indentation (a BEGIN)
+    Inside,  // a line deeper than the block's line has been read
+    Closed,  // a line at its indentation after lines inside it (the END of that BEGIN)
+  };
   struct Region {
     std::uint8_t from;   // the first pass's indentation of the line the block opened on
     std::uint8_t shift;  // how much deeper the last pass indents its lines
+    Stage stage = Stage::Fresh;
+    bool begun = false;  // a BEGIN took the block's place
   };
   std::vector<Region> regions_;
 };
@@ -419,8 +445,10 @@ void WrapPass(FormatterState& state) {
       std::uint8_t shift = moved.empty() ? 0 : moved.ShiftOfLine(firstPassIndent);
       writer.SetBlockShift(shift);
       if (shift != 0) {
+        // The last pass indents no line deeper than half the line length.
         keptIndent = static_cast<std::uint8_t>(
-            std::min<unsigned>(firstPassIndent + shift, std::max<unsigned>(firstPassIndent, 127)));
+            std::min<unsigned>(firstPassIndent + shift,
+                               std::max<unsigned>(firstPassIndent, state.options.lineLength / 2)));
         state.PlaceAt(static_cast<std::uint8_t>(state.Column() + keptIndent - firstPassIndent),
                       keptIndent, true);
       }
