@@ -179,6 +179,14 @@ TEST(BlockStack, IndentationFormatsToItself) {
       {"a condition continued after an until that moves",
        "begin\n  repeat\n    y; until a or\n  b;\nend.",
        "begin\n  repeat\n    y; \n  until a or\n        b;\nend."},
+      // The blank that goes between IF and a '(' glued to it counts in the condition's column.
+      {"a continued condition glued to its word",
+       "begin\n   if(a) or\n     ((b<>'') and\n      (c)) then\n    x:=1;\nend.",
+       "begin\n  if (a) or\n     ( (b <> '') and\n     (c) ) \n  then\n    x := 1;\nend."},
+      {"a continued loop condition glued to its word",
+       "begin\n  while(a>b) or\n  c do x;\n  repeat until[a]<=s or\n  b;\nend.",
+       "begin\n  while (a > b) or\n        c \n  do x;\n  repeat until [a] <= s or\n"
+       "               b;\nend."},
       // No ':' in assembler code is a case label (@@1:, es:[di]).
       {"assembler code in a case branch",
        "procedure x;\nbegin\n case v of\n  1: begin end;\n  else for k := 0 to 3 do\n"

@@ -102,6 +102,11 @@ const ChoiceCase kChoiceCases[] = {
     {"operator declaration", "operator + (a, b: TVec): TVec;\n", "u.pas", Dialect::objfpc},
     {"assignment operator", "operator := (a: Integer): TVec;\n", "u.pas", Dialect::objfpc},
     {"a named operator", "operator and (a, b: TSet): TSet;\n", "u.pas", Dialect::objfpc},
+    // A line broken after a symbol goes on: the wrap pass may put a name operator there.
+    {"operator continuing a broken line", "type T = record\n  x: T&\n  operator = (;\nend;\n",
+     "u.inc", Dialect::bp7},
+    {"operator after a directive", "end;\n{$ifdef X}\noperator + (a, b: T): T;\n", "u.pas",
+     Dialect::objfpc},
 
     // Generic brackets without specialize: delphi; with it, objfpc.
     {"delphi generics", "type TStack<T> = class\n  FItems: TList<T>;\nend;\n", "u.pas",

@@ -805,6 +805,38 @@ TEST(WrapPass, TheOutputFormatsToItself) {
       {"a part of a literal too long for any line, -k", compact(with(40, 0)),
        Crlf("begin\n  s := 'aaaa " + std::string(40, 'b') + " cccc';\nend.\n"),
        Crlf("begin\n  s := 'aaaa " + std::string(40, 'b') + " '\n  +'cccc';\nend.\n"), 2},
+      // A block opened behind a break (the DO of a FOR broken in its bounds) is indented
+      // by the last pass from the new line, deeper than the first pass had it: its lines
+      // are measured there. A block whose closing word the last pass moves to a line of its
+      // own (THEN BEGIN behind a broken condition) stays where it was.
+      {"a block opened behind a break", with(80, 0),
+       Crlf("begin\n  if assigned(FUpdateBlobBuffers) then for r:=0 to "
+            "length(FUpdateBlobBuffers)-1 do\n"
+            "  if assigned(FUpdateBlobBuffers[r]) then\n"
+            "  if FUpdateBlobBuffers[r]^.OrgBufID >= 0 then\n"
+            "  FBlobBuffers[FUpdateBlobBuffers[r]^.OrgBufID] := FUpdateBlobBuffers[r];\nend.\n"),
+       Crlf("begin\n  if assigned (FUpdateBlobBuffers) then for r := 0 to length \n"
+            "    (FUpdateBlobBuffers) - 1 do\n      if assigned (FUpdateBlobBuffers [r] ) then\n"
+            "        if FUpdateBlobBuffers [r]^. OrgBufID >= 0 then\n"
+            "          FBlobBuffers [FUpdateBlobBuffers [r]^. OrgBufID] := \n"
+            "          FUpdateBlobBuffers [r];\nend.\n"),
+       2},
+      // A BEGIN right below takes the block's place, at the new line's indentation.
+      {"a block opened behind a break, then BEGIN", with(80, 0),
+       Crlf("begin\n  with cursor as TIBCursor do for SQLVarNr := 0 to High(ParamBinding) + "
+            "1111111 do\n  begin\n    Xxxxxxxx := Aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa + "
+            "Bbbbbbbbbbbbbbbbbbbbbbbbbbbbb;\n  end;\nend.\n"),
+       Crlf("begin\n  with cursor as TIBCursor do for SQLVarNr := 0 to High (ParamBinding) + \n"
+            "    1111111 do\n    begin\n      Xxxxxxxx := Aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa + \n"
+            "      Bbbbbbbbbbbbbbbbbbbbbbbbbbbbb;\n    end;\nend.\n"),
+       2},
+      {"a block opened behind a closing word the last pass moves", with(60, 0),
+       Crlf("begin\n  if (result = tkIdentifier) or (SectionLength <> Length(Infos)) then begin\n"
+            "  Error(SErrInvalidCharacter, [tStart, tcol, TokenStart[0]]);\n  end;\nend.\n"),
+       Crlf("begin\n  if (result = tkIdentifier) or (SectionLength <> Length \n     (Infos) ) \n"
+            "  then begin\n    Error (SErrInvalidCharacter, [tStart, tcol, TokenStart \n"
+            "    [0] ] );\n  end;\nend.\n"),
+       2},
       // A comment behind code is measured with the comment column's blanks in front of it.
       {"a paren-star comment the comment column pushes past the line", with(60, 20),
        Crlf("begin\n  if not (Status.Use_StdErrout) then (* StdErr is flushed after every "

@@ -67,7 +67,10 @@ void CloseTop(FormatterState& state) {
   const BlockEntry& entry = blocks.Top();
   // Begun by a line of its own, as the wrap pass may do, the closing word goes to the
   // block's indentation.
-  if (state.breakIndents.Noting()) state.breakIndents.Note(state.OutputOffset(), entry.indent);
+  if (state.breakIndents.Noting()) {
+    state.breakIndents.Note(state.OutputOffset(), entry.indent);
+    state.breakIndents.NoteClose(state.OutputOffset());
+  }
   // Inside assembler code a line end ends a statement: an END that follows an instruction
   // on its line closes the ASM block where it stands.
   bool asmEndAfterInstruction = state.asmDepth == blocks.blockDepth && !state.NewLineDue();
@@ -85,6 +88,11 @@ void TrackCase(FormatterState& state, Role role) {
              blocks.blockDepth == static_cast<std::uint8_t>(state.caseDepth + 1)) {
     state.SetLineIndent(static_cast<std::uint8_t>(state.options.indentStep + blocks.Top().indent));
   }
+}
+
+/// Whether a blank goes between a word and `c` glued to it ("if(a)" is written "If (a)").
+bool IsSpacedAfterWord(char c) {
+  return c == '(' || c == '[';
 }
 
 /// Whether a comment begins at the look-ahead ("{", or "(*" as far as the buffer shows).
@@ -109,12 +117,21 @@ void Open(FormatterState& state, const BlockWord& word) {
     indent = static_cast<std::uint8_t>(state.Column() - 6);
   }
   if (!PushBlock(state.blocks, closer, indent)) return;
+  if (state.breakIndents.Noting() && indent == state.LineIndent()) {
+    state.breakIndents.NoteOpen(state.OutputOffset(), indent);
+  }
 
   if (word.role == Role::Asm) state.asmDepth = state.blocks.blockDepth;
   if (word.role == Role::If || word.role == Role::While || word.role == Role::Until) {
     std::uint8_t afterWord = state.Column();
     while (state.currentChar == ' ') state.TakeChar(state.lineText);
     state.blocks.Top().alignColumn = state.Column();
+    // A parenthesis or bracket glued to the word gets a blank in front of it, which
+    // the next run reads as the blank after the word.
+    if (!state.options.keepCompact && state.Column() == afterWord &&
+        IsSpacedAfterWord(state.currentChar)) {
+      state.blocks.Top().alignColumn = static_cast<std::uint8_t>(afterWord + 1);
+    }
     // A comment there gets the comment column's blanks in front of it, which the next run
     // reads as blanks after the word: the condition aligns one column behind the word,
     // whatever blanks stand there.

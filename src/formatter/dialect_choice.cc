@@ -235,6 +235,11 @@ bool StartsStatement(Token token) {
          token.word != Word::End && token.word != Word::Except && token.word != Word::Finally;
 }
 
+// Whether a declaration may begin after `token`: a ';', a word, or the text's start.
+bool BeginsDeclaration(Token token) {
+  return token.symbol == 0 || token.symbol == Symbol(';');
+}
+
 std::optional<Dialect> DialectOfMode(std::string_view mode) {
   if (auto named = DialectNamed(mode); named && *named != Dialect::bp7) return named;
   if (SpellsInAnyCase(mode, "delphiunicode")) return Dialect::delphi;
@@ -307,6 +312,7 @@ class DialectSigns {
     tokensSinceKey_ = IsKey(token) ? 0 : tokensSinceKey_ < 3 ? tokensSinceKey_ + 1 : 3;
     if (tokensSinceKey_ < 3 || bracketTokens_ != 0) Look(token);
     if (token.word == Word::Asm) inAsm_ = true;
+    threeBefore_ = twoBefore_;
     twoBefore_ = before_;
     before_ = token;
     return true;
@@ -364,8 +370,9 @@ class DialectSigns {
       classWords_ = true;
       specialize_ = true;
     }
-    // operator + (, operator := (, operator and ( ... at a line start.
-    if (two.word == Word::Operator && two.lineStart &&
+    // operator + (, operator := (, operator and ( ... at a line start, where a declaration
+    // begins: after a ';' or a word (a line broken after a symbol goes on an expression).
+    if (two.word == Word::Operator && two.lineStart && BeginsDeclaration(threeBefore_) &&
         (IsOperatorSymbol(one.symbol) || IsWord(one)) && token.symbol == Symbol('(')) {
       classWords_ = true;
     }
@@ -416,6 +423,7 @@ class DialectSigns {
   int tokensSinceKey_ = 3;  // 0: this token is a key (IsKey), 3: none of the last three
   Token before_;
   Token twoBefore_;
+  Token threeBefore_;
 };
 
 // The first byte from `p` on that is not a blank: indentation is a good part of a source,

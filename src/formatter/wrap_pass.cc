@@ -136,7 +136,11 @@ class PieceWriter {
   void Write(const PieceFacts& facts, bool mayPartString, bool last) {
     WrapBreak wrap = Decide(facts, mayPartString);
     state_.PlaceAt(ColumnOf(facts), facts.lineIndent, facts.newLine);
-    if (wrap != WrapBreak::None) state_.SetLineIndent(NewLineIndent(facts, wrap));
+    if (wrap != WrapBreak::None) {
+      std::uint8_t indent = NewLineIndent(facts, wrap);
+      state_.SetLineIndent(indent);
+      lineBreaks_.push_back({facts.offset, indent});
+    }
     // The token rules look at what stands on the line in front of the next piece.
     std::string_view piece = state_.lineText.view();
     if (facts.newLine) behind_ = Behind();
@@ -166,8 +170,19 @@ class PieceWriter {
   /// pass noted that indentation at each point of its output, which this pass reads.
   std::uint8_t NewLineIndent(const PieceFacts& facts, WrapBreak wrap) const {
     std::size_t at = facts.offset + (wrap == WrapBreak::AfterClosingQuote ? 1 : 0);
-    return std::max(facts.keptIndent, state_.breakIndents.At(at));
+    return std::max(facts.keptIndent,
+                    static_cast<std::uint8_t>(state_.breakIndents.At(at) + blockShift_));
   }
+
+  /// The breaks put into the current line: the offset of the piece each is in front of, and
+  /// the new line's indentation.
+  const std::vector<std::pair<std::size_t, std::uint8_t>>& LineBreaks() const {
+    return lineBreaks_;
+  }
+  void ForgetLineBreaks() { lineBreaks_.clear(); }
+
+  /// How much deeper than the first pass the last one indents the lines read now.
+  void SetBlockShift(std::uint8_t shift) { blockShift_ = shift; }
 
   /// Inside a literal or a directive a brace or "(*" opens no comment, and comment-column
   /// blanks there would change the literal's value or the directive.
@@ -195,6 +210,78 @@ class PieceWriter {
   const std::uint8_t lastColumn_;
   Behind behind_;
   std::uint8_t shift_ = 0;  // how far breaks moved the pieces read after them
+  std::uint8_t blockShift_ = 0;
+  std::vector<std::pair<std::size_t, std::uint8_t>> lineBreaks_;
+};
+
+/// The blocks opened behind a break the pass puts in: the last pass indents such a block's
+/// lines from the new line, deeper than the first pass had them, and the pass measures
+/// them there. A block's lines are those after its line that the first pass indents
+/// deeper than that line.
+class MovedBlocks {
+ public:
+  /// At the end of a line indented by `lineIndent` in the first pass's output, at offset
+  /// `lineEnd`: a block opened behind the last break before it, on the line, is moved.
+  void EndLine(const PieceWriter& writer, const BreakIndents& notes, std::size_t lineEnd,
+               std::uint8_t lineIndent) {
+    const auto& breaks = writer.LineBreaks();
+    std::size_t end = lineEnd;
+    for (std::size_t i = breaks.size(); i-- > 0;) {
+      // The block's first piece in that pass may begin with the blank the break replaces.
+      std::size_t from = breaks[i].first == 0 ? 0 : breaks[i].first - 1;
+      if (breaks[i].second > lineIndent && notes.OpensBetween(from, end, lineIndent)) {
+        // Only a block still open at the line's end has lines below (at the line end
+        // itself a BEGIN on the next line may have noted its own place).
+        if (regions_.size() < kMostRegions && notes.At(lineEnd - 1) > lineIndent) {
+          regions_.push_back(
+              {lineIndent, static_cast<std::uint8_t>(breaks[i].second - lineIndent)});
+        }
+        return;
+      }
+      end = from;
+    }
+  }
+
+  /// How much deeper the last pass indents a line that the first pass indents by
+  /// `lineIndent`.
+  std::uint8_t ShiftOfLine(std::uint8_t lineIndent) {
+    while (!regions_.empty()) {
+      Region& region = regions_.back();
+      if (lineIndent > region.from) {
+        region.stage = Stage::Inside;
+        return region.shift;
+      }
+      // A BEGIN right below the block's line takes the block's place, at its indentation,
+      // and so does the END that closes it.
+      if (lineIndent == region.from && region.stage != Stage::Closed) {
+        region.stage = region.stage == Stage::Fresh ? Stage::Begun : Stage::Closed;
+        if (region.stage == Stage::Begun || region.begun) {
+          region.begun = true;
+          return region.shift;
+        }
+      }
+      regions_.pop_back();
+    }
+    return 0;
+  }
+
+  bool empty() const { return regions_.empty(); }
+
+ private:
+  static constexpr std::size_t kMostRegions = 32;
+  enum class Stage : std::uint8_t {
+    Fresh,   // no line read below the block's line yet
+    Begun,   // the line right below it stands at its indentation (a BEGIN)
+    Inside,  // a line deeper than the block's line has been read
+    Closed,  // a line at its indentation after lines inside it (the END of that BEGIN)
+  };
+  struct Region {
+    std::uint8_t from;   // the first pass's indentation of the line the block opened on
+    std::uint8_t shift;  // how much deeper the last pass indents its lines
+    Stage stage = Stage::Fresh;
+    bool begun = false;  // a BEGIN took the block's place
+  };
+  std::vector<Region> regions_;
 };
 
 /// Pieces read while it is open whether a literal may be parted: until the token after its
@@ -341,14 +428,30 @@ void WrapPass(FormatterState& state) {
   const bool partsLiterals = JoinedLiteralsAreOneConstant(state.options.dialect);
   bool firstPieceOfLine = true;
   std::uint8_t keptIndent = 0;
+  std::uint8_t firstPassIndent = 0;  // of the line, as the first pass wrote it
+  MovedBlocks moved;
   WholeLines more;
   while (!state.AtEnd()) {
     state.lineText.clear();
     state.KeepLine();
     if (IsLineEnd(state.currentChar)) {
       scanner.EndLine();
+      if (!writer.LineBreaks().empty()) {
+        moved.EndLine(writer, state.breakIndents, state.SourceOffset(), firstPassIndent);
+        writer.ForgetLineBreaks();
+      }
       state.StartLine();  // with no open block: the line keeps its indentation
-      keptIndent = state.LineIndent();
+      firstPassIndent = keptIndent = state.LineIndent();
+      std::uint8_t shift = moved.empty() ? 0 : moved.ShiftOfLine(firstPassIndent);
+      writer.SetBlockShift(shift);
+      if (shift != 0) {
+        // The last pass indents no line deeper than half the line length.
+        keptIndent = static_cast<std::uint8_t>(
+            std::min<unsigned>(firstPassIndent + shift,
+                               std::max<unsigned>(firstPassIndent, state.options.lineLength / 2)));
+        state.PlaceAt(static_cast<std::uint8_t>(state.Column() + keptIndent - firstPassIndent),
+                      keptIndent, true);
+      }
       firstPieceOfLine = true;
     }
     PieceFacts facts;
@@ -370,7 +473,8 @@ void WrapPass(FormatterState& state) {
       std::size_t count = UnbrokenStretch(state, writer.LastColumn());
       if (count > 0) {
         more.count = 0;
-        if (!state.options.commentColumnSet) {
+        // Lines copied as they stand keep their indentation: none may be moved deeper.
+        if (!state.options.commentColumnSet && moved.empty() && writer.LineBreaks().empty()) {
           FindWholeLinesAfter(state.BufferedAhead(), count - 1, state.options.lineLength,
                               writer.LastColumn(), more);
         }
