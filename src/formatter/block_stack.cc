@@ -94,6 +94,26 @@ bool OpensCommentHere(FormatterState& state) {
   return state.currentChar == '(' && !ahead.empty() && ahead[0] == '*';
 }
 
+/// Whether the look-ahead, glued to the word before it, gets a blank in front of it: a
+/// parenthesis, a bracket or an operator (not with -k).
+bool GetsBlankAfterWord(const FormatterState& state) {
+  if (state.options.keepCompact) return false;
+  switch (state.currentChar) {
+    case '(':
+    case '[':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '=':
+    case '<':
+    case '>':
+      return true;
+    default:
+      return false;
+  }
+}
+
 void Open(FormatterState& state, const BlockWord& word) {
   if (!word.opens) return;
   Closer closer = *word.opens;
@@ -119,6 +139,9 @@ void Open(FormatterState& state, const BlockWord& word) {
     // reads as blanks after the word: the condition aligns one column behind the word,
     // whatever blanks stand there.
     if (state.options.commentColumnSet && OpensCommentHere(state)) {
+      state.blocks.Top().alignColumn = static_cast<std::uint8_t>(afterWord + 1);
+    } else if (state.Column() == afterWord && GetsBlankAfterWord(state)) {
+      // The blank put in front of it is read by the next run as a blank after the word.
       state.blocks.Top().alignColumn = static_cast<std::uint8_t>(afterWord + 1);
     }
   }
