@@ -9,9 +9,10 @@
 //  - the engine gives the same bytes however its input arrives (one block, or small chunks
 //    that split every run the reader takes at once);
 //  - a formatted text is a fixed point: for a source the proof accepts, formatting the
-//    output again with the same options gives the same bytes, at every option set but
-//    those with a comment column (-y), where docs/STABILITY.md lists causes still known
-//    to break it (KEMPT_FUZZ_FIXED_POINT=0 in the environment turns the check off);
+//    output again with the same options gives the same bytes, at every option set with
+//    neither a line length (-s) nor a comment column (-y), where docs/STABILITY.md lists
+//    causes still known to break it (KEMPT_FUZZ_FIXED_POINT in the environment: 0 turns
+//    the check off, "s" adds the sets with a line length, "all" checks every set);
 //  - the program stays the same: for a source with no string left open at its line end
 //    (which the passes read on into the next line, and the proof refuses), the proof finds
 //    the tokens of the source in the output of one pass, and in that of three with the
@@ -230,10 +231,27 @@ std::uint32_t ChangedLine(std::string_view before, std::string_view after, bool 
 }
 
 [[noreturn]] void Fail(const char* what, std::string_view expected, std::string_view actual) {
-  std::fprintf(stderr, "%s\n--- expected (%zu bytes):\n%.*s\n--- actual (%zu bytes):\n%.*s\n", what,
-               expected.size(), static_cast<int>(expected.size()), expected.data(), actual.size(),
-               static_cast<int>(actual.size()), actual.data());
+  // Written with fwrite: a NUL in the text must not end it.
+  std::fprintf(stderr, "%s\n--- expected (%zu bytes):\n", what, expected.size());
+  std::fwrite(expected.data(), 1, expected.size(), stderr);
+  std::fprintf(stderr, "\n--- actual (%zu bytes):\n", actual.size());
+  std::fwrite(actual.data(), 1, actual.size(), stderr);
+  std::fputc('\n', stderr);
   std::abort();
+}
+
+// The option sets at which the fixed point is checked, from KEMPT_FUZZ_FIXED_POINT: "0"
+// none, "s" also those with a line length, "all" every set; by default those with
+// neither a line length nor a comment column.
+enum class FixedPointSets { None, OnePass, LineLengths, All };
+
+FixedPointSets FixedPointSetsAsked() {
+  const char* asked = std::getenv("KEMPT_FUZZ_FIXED_POINT");
+  std::string_view value = asked == nullptr ? "" : asked;
+  if (value == "0") return FixedPointSets::None;
+  if (value == "s") return FixedPointSets::LineLengths;
+  if (value == "all") return FixedPointSets::All;
+  return FixedPointSets::OnePass;
 }
 
 }  // namespace
@@ -279,14 +297,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  static const bool checkFixedPoint = [] {
-    const char* asked = std::getenv("KEMPT_FUZZ_FIXED_POINT");
-    return asked == nullptr || std::string_view(asked) != "0";
-  }();
   // With a comment column (-y) or a line length (-s) the fixed point does not hold yet for
-  // every text: docs/STABILITY.md.
-  bool fixedPointHolds = !choice.options.commentColumnSet && kempt::PassCount(choice.options) == 1;
-  if (checkFixedPoint && provable && fixedPointHolds) {
+  // every text (docs/STABILITY.md); KEMPT_FUZZ_FIXED_POINT asks for those sets too.
+  static const FixedPointSets checked = FixedPointSetsAsked();
+  bool wraps = kempt::PassCount(choice.options) == 3;
+  bool fixedPointChecked = choice.options.commentColumnSet ? checked == FixedPointSets::All
+                           : wraps                         ? checked >= FixedPointSets::LineLengths
+                                                           : checked >= FixedPointSets::OnePass;
+  if (provable && fixedPointChecked) {
     std::string again = kempt::FormatText(written, choice.options, dictionary);
     if (again != written) Fail("formatting the output again changed it", written, again);
   }

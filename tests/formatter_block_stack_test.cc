@@ -187,6 +187,12 @@ TEST(BlockStack, IndentationFormatsToItself) {
        "begin\n  while(a>b) or\n  c do x;\n  repeat until[a]<=s or\n  b;\nend.",
        "begin\n  while (a > b) or\n        c \n  do x;\n  repeat until [a] <= s or\n"
        "               b;\nend."},
+      // The blank that goes in front of a '(', '[' or operator glued to IF, WHILE or UNTIL
+      // counts in the condition's column.
+      {"a condition glued to its word",
+       "begin\nif(a or\nb) then x;\nrepeat until-a>0 or\nb;\nwhile[a]<=s or\nb do;\nend.",
+       "begin\n  if (a or\n     b) \n  then x;\n  repeat until - a > 0 or\n               b;\n"
+       "  while [a] <= s or\n        b \n  do;\nend."},
       // No ':' in assembler code is a case label (@@1:, es:[di]).
       {"assembler code in a case branch",
        "procedure x;\nbegin\n case v of\n  1: begin end;\n  else for k := 0 to 3 do\n"

@@ -90,16 +90,31 @@ void TrackCase(FormatterState& state, Role role) {
   }
 }
 
-/// Whether a blank goes between a word and `c` glued to it ("if(a)" is written "If (a)").
-bool IsSpacedAfterWord(char c) {
-  return c == '(' || c == '[';
-}
-
 /// Whether a comment begins at the look-ahead ("{", or "(*" as far as the buffer shows).
 bool OpensCommentHere(FormatterState& state) {
   if (state.currentChar == '{') return true;
   std::string_view ahead = state.BufferedAhead();
   return state.currentChar == '(' && !ahead.empty() && ahead[0] == '*';
+}
+
+/// Whether the look-ahead, glued to the word before it, gets a blank in front of it: a
+/// parenthesis, a bracket or an operator (not with -k).
+bool GetsBlankAfterWord(const FormatterState& state) {
+  if (state.options.keepCompact) return false;
+  switch (state.currentChar) {
+    case '(':
+    case '[':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '=':
+    case '<':
+    case '>':
+      return true;
+    default:
+      return false;
+  }
 }
 
 void Open(FormatterState& state, const BlockWord& word) {
@@ -126,16 +141,13 @@ void Open(FormatterState& state, const BlockWord& word) {
     std::uint8_t afterWord = state.Column();
     while (state.currentChar == ' ') state.TakeChar(state.lineText);
     state.blocks.Top().alignColumn = state.Column();
-    // A parenthesis or bracket glued to the word gets a blank in front of it, which
-    // the next run reads as the blank after the word.
-    if (!state.options.keepCompact && state.Column() == afterWord &&
-        IsSpacedAfterWord(state.currentChar)) {
-      state.blocks.Top().alignColumn = static_cast<std::uint8_t>(afterWord + 1);
-    }
     // A comment there gets the comment column's blanks in front of it, which the next run
     // reads as blanks after the word: the condition aligns one column behind the word,
     // whatever blanks stand there.
     if (state.options.commentColumnSet && OpensCommentHere(state)) {
+      state.blocks.Top().alignColumn = static_cast<std::uint8_t>(afterWord + 1);
+    } else if (state.Column() == afterWord && GetsBlankAfterWord(state)) {
+      // The blank put in front of it is read by the next run as a blank after the word.
       state.blocks.Top().alignColumn = static_cast<std::uint8_t>(afterWord + 1);
     }
   }
