@@ -10,6 +10,7 @@
 namespace kempt {
 namespace {
 
+using testing::BadOption;
 using testing::ExpectRun;
 using testing::FileReport;
 using testing::RunKempt;
@@ -17,11 +18,6 @@ using testing::RunKemptWithInput;
 using testing::ScratchDirectory;
 using testing::Transcript;
 using Files = std::map<std::string, std::string>;
-
-// The refusal of an option names it on the line after the message.
-std::string BadOption(const std::string& option) {
-  return "\nBad option!\n  " + option + "\nKEMPT -h for help\n";
-}
 
 // With -s:40 line 3 is wrapped into three lines: one source line, a run of output lines.
 const char kUnix[] =
