@@ -519,6 +519,15 @@ constexpr std::array<SymbolHandler, 256> MakeHandlers() {
 
 constexpr std::array<SymbolHandler, 256> kHandlers = MakeHandlers();
 
+/// The ')' of the "*)" that ends a comment: no token, so the comment leaves the token before
+/// it as it is.
+void EndParenStarComment(FormatterState& state) {
+  state.lexState = LexState::Code;
+  if (state.AtEnd()) return;  // the writer adds the last character
+  state.TakeChar(state.lineText);
+  BlankAfterParen(state);
+}
+
 }  // namespace
 
 void HandleSymbol(FormatterState& state, char ch) {
@@ -542,11 +551,7 @@ void HandleQuotedChar(FormatterState& state, char) {
       if (!state.AtEnd()) state.TakeChar(state.lineText);
       return;
     }
-    // The ')' is no token: the comment leaves the token before it as it is.
-    state.lexState = LexState::Code;
-    if (state.AtEnd()) return;  // the writer adds the last character
-    state.TakeChar(state.lineText);
-    BlankAfterParen(state);
+    EndParenStarComment(state);
     return;
   }
   if (lex == LexState::BraceComment) {
@@ -598,10 +603,7 @@ void TakeNestingCommentText(FormatterState& state) {
       state.TakeChar(state.lineText);
       continue;
     }
-    state.lexState = LexState::Code;
-    if (state.AtEnd()) return;  // the writer adds the last character
-    state.TakeChar(state.lineText);
-    BlankAfterParen(state);
+    EndParenStarComment(state);
     return;
   }
 }

@@ -1,5 +1,7 @@
 #include "shell/file_pipeline.h"
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -24,14 +26,14 @@ Status StillTheFileRead(FileSystem& files, const std::string& path, const FileIn
   return status;
 }
 
-// Reads all of `input` into *text: the size the file had when it was opened is room enough
-// for the first read, and a second one finds the end.
-Status ReadWhole(InputFile& input, std::string* text) {
+// Reads `input` into *text, to its end or to its first `most` bytes: the size the file had
+// when it was opened is room enough for a whole read, and one more read finds the end.
+Status ReadUpTo(InputFile& input, std::size_t most, std::string* text) {
   try {
     std::size_t used = 0;
-    text->resize(static_cast<std::size_t>(input.Info().size) + 1);
-    for (;;) {
-      if (used == text->size()) text->resize(text->size() * 2);  // it grew meanwhile
+    text->resize(std::min(most, static_cast<std::size_t>(input.Info().size) + 1));
+    while (used < most) {
+      if (used == text->size()) text->resize(std::min(most, text->size() * 2));  // it grew
       Status status = 0;
       std::size_t count = input.Read(text->data() + used, text->size() - used, &status);
       if (status != 0) return status;
@@ -50,19 +52,7 @@ Status ReadStart(FileSystem& files, const std::string& path, std::size_t size, s
   Status status = 0;
   std::unique_ptr<InputFile> input = files.OpenForReading(path, &status);
   if (status != 0) return status;
-  try {
-    text->resize(size);
-    std::size_t used = 0;
-    while (used < size) {
-      std::size_t count = input->Read(text->data() + used, size - used, &status);
-      if (status != 0) return status;
-      if (count == 0) break;
-      used += count;
-    }
-    text->resize(used);
-  } catch (const std::bad_alloc&) {
-    return kHeapOverflow;
-  }
+  if ((status = ReadUpTo(*input, size, text)) != 0) return status;
   return input->Close();
 }
 
@@ -73,7 +63,7 @@ Status PrepareInMemory(FileInProgress& file, InputFile& input, std::string_view 
                        const FormatOptions& runOptions, const KeywordDictionary& dictionary,
                        const WriteOptions& write, const PassRunner& runPass) {
   std::string source;
-  Status status = ReadWhole(input, &source);
+  Status status = ReadUpTo(input, std::numeric_limits<std::size_t>::max(), &source);
   if (status != 0) return status;
   if ((status = input.Close()) != 0) return status;
   const FormatOptions options =
